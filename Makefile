@@ -1,0 +1,41 @@
+# Newcomer entry points: `make run` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: setup configure build run test dicts bench fuzz asan clean
+
+setup:
+	bash scripts/setup
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+dicts: build
+	bash scripts/build-dicts $(BUILD)/bin
+
+run: setup build dicts
+	$(BUILD)/bin/vexa-dictionary
+
+test: setup build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+asan: setup
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=OFF
+	cmake --build build-asan -j $(JOBS) --target engine_tests
+	cd build-asan && ctest --output-on-failure -L engine
+
+bench: setup
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_WITH_BENCH=ON -DVEXA_WITH_GUI=OFF
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run build-bench
+
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_WITH_FUZZ=ON -DVEXA_WITH_GUI=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_table
+
+clean:
+	rm -rf $(BUILD) build-asan build-bench build-fuzz

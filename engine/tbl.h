@@ -1,0 +1,230 @@
+// Public interface of the table engine: the handle, result codes, format kinds,
+// field descriptors, the block buffer and every Tbl routine.
+// The engine never throws: each routine answers a TResult and hands data out
+// through out-parameters. A null handle answers tblInvalidHandle (5).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file/os_file.h"
+
+// ---- Result codes -------------------------------------------------------
+using TResult = uint16_t;
+enum : TResult {
+  tblOk = 0,
+  tblUnsupportedFormat = 1,
+  tblCannotOpen = 2,
+  tblCannotClose = 3,
+  tblInvalidFile = 4,
+  tblInvalidHandle = 5,
+  tblInvalidFileName = 6,
+  tblFileNotFound = 7,
+  tblCannotSeek = 8,
+  tblCannotRead = 9,
+  tblCannotWrite = 10,
+  tblAtBegin = 11,
+  tblAtEnd = 12,
+  tblBufferEmpty = 13,
+  tblInvalidFieldDesc = 14,
+  tblInvalidIndexDesc = 15,
+  tblRecordDeleted = 16,
+};
+// The fixed message of codes 1..16; empty text for 0 and anything above 16.
+const char* TblResultMessage(TResult code);
+
+// ---- Formats --------------------------------------------------------------
+enum TFormatKind : uint8_t {
+  fmtUnknown = 0,
+  fmtDBase3 = 1, fmtDBase4 = 2, fmtDBase5 = 3, fmtDBase7 = 4,
+  fmtFoxPro1 = 5, fmtFoxPro2 = 6, fmtFoxPro3 = 7, fmtFoxPro4 = 8,
+  fmtParadox3 = 9, fmtParadox4 = 10, fmtParadox5 = 11, fmtParadox7 = 12,
+  fmtClarion1 = 13, fmtClarion2 = 14,
+  fmtExcel = 15,
+  fmtEJM = 16,
+};
+constexpr int kFormatCount = 17;
+
+inline bool IsDBaseFamily(TFormatKind f) { return f >= fmtDBase3 && f <= fmtFoxPro4; }
+inline bool IsParadoxFamily(TFormatKind f) { return f >= fmtParadox3 && f <= fmtParadox7; }
+inline bool IsClarionFamily(TFormatKind f) { return f == fmtClarion1 || f == fmtClarion2; }
+inline bool IsEjmFamily(TFormatKind f) { return f == fmtEJM; }
+// Records back to back from DataStart: every family but Paradox.
+inline bool IsSequentialFamily(TFormatKind f) {
+  return IsDBaseFamily(f) || IsClarionFamily(f) || IsEjmFamily(f);
+}
+
+struct TBytePattern {
+  uint16_t Offset;
+  std::array<uint64_t, 4> Allowed;  // bit v set: byte value v is allowed
+};
+struct TFormatSignature {
+  const char* Name;
+  uint8_t PatternCount;
+  std::array<TBytePattern, 7> Patterns;
+};
+extern const std::array<TFormatSignature, kFormatCount> FormatSignatures;
+
+// ---- Field descriptors ---------------------------------------------------
+// Ordinals of the data-access layer's field type enumeration.
+enum TColumnType : uint8_t {
+  ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat,
+  ftCurrency, ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes,
+  ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
+  ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT,
+  ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd,
+};
+constexpr int kColumnTypeCount = 38;
+// "ftString", ... ; "ftUnknown" for values above 37.
+const char* ColumnTypeName(uint8_t kind);
+// Value size per kind for 0..35; 0 = as long as the stored column.
+extern const std::array<uint8_t, 36> KindValueSize;
+
+constexpr size_t kMaxFieldName = 36;
+
+struct TFieldDesc {
+  uint16_t Number = 0;
+  char Name[kMaxFieldName + 1] = {};
+  uint8_t Kind = ftUnknown;  // TColumnType; EJM may carry any byte
+  uint8_t SubKind = 0;       // 0 plain, 1 one-byte integer, 2 packed decimal
+  uint16_t Width = 0;
+  uint8_t Precision = 0;
+  uint8_t Decimals = 0;
+  uint16_t Offset = 0;
+  uint16_t FileWidth = 0;
+  uint16_t ValueSize = 0;
+};
+
+struct TTableHandle;
+TColumnType TblMapFieldType(const TTableHandle* h, uint8_t code, uint8_t width, uint8_t decimals);
+void TblSetValueSize(TFieldDesc& d);
+
+// ---- Block buffer --------------------------------------------------------
+// One block of the file and a cursor on one record inside it.
+class IBuffer {
+ public:
+  explicit IBuffer(TTableHandle* table);
+  TTableHandle* Table = nullptr;
+  std::vector<uint8_t> Records;  // held records back to back, AreaSize bytes
+  std::vector<uint8_t> Block;    // raw block as last read, AreaSize bytes
+  uint8_t* Current = nullptr;
+  int32_t BlockStart = 0;
+  int32_t AreaSize = 0;
+  int32_t Slot = 1;
+  int32_t SlotBase = 0;
+  int32_t RecSize = 0;
+  int32_t Count = 0;
+
+  void GoFirst();
+  void GoLast();
+  bool AtFirst() const;
+  bool AtLast() const;
+  void Next();
+  void Prior();
+  void Clear();
+  bool IsEmpty() const { return Count == 0; }
+  int32_t GetPosition() const;
+  bool SeekPosition(int32_t position);
+  void DeleteCurrent();
+};
+
+// ---- The handle -----------------------------------------------------------
+constexpr int32_t kHeadSize = 2048;
+
+struct TTableHandle {
+  TOsFile FileHandle;
+  TFormatKind Format = fmtUnknown;
+  char FormatName[17] = {};
+  int32_t RecNo = 0;
+  int32_t RecPos = 0;
+  int32_t DataStart = 0;
+  int32_t NamesOffset = 0;
+  int32_t RecordCount = 0;
+  int32_t DeletedCount = 0;
+  uint16_t FieldCount = 0;
+  uint16_t RecordSize = 0;
+  uint16_t DataSize = 0;
+  uint8_t PrefixSize = 0;
+  int32_t BufferPos = 0;
+  int32_t FirstBlock = 0;
+  int32_t LastBlock = 0;
+  int32_t CurBlock = 0;
+  int32_t NextBlock = 0;
+  int32_t PrevBlock = 0;
+  int32_t BlockSize = 0;
+  int32_t BufferSize = 0;
+  int32_t BytesRead = 0;
+  uint16_t TrailerSize = 0;
+  std::vector<TFieldDesc> Fields;
+  std::unique_ptr<IBuffer> Buffer;
+  // The file's header: at least kHeadSize bytes (zero past the end of the file);
+  // longer when the stated header does not fit the first 2048 bytes.
+  std::vector<uint8_t> Head;
+  uint8_t IndexState = 0;  // 0 none, 1 not looked for yet, 2 open
+  TOsFile IndexFile;
+};
+using THandlePtr = std::unique_ptr<TTableHandle>;
+
+struct TRecordInfo {
+  int32_t RecNo = 0;
+  uint8_t Flag1 = 0;
+  uint8_t Flag2 = 0;
+};
+
+// ---- Open and close -----------------------------------------------------
+// handle must be empty on entry (else 5); it is set only on success.
+TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle);
+// Closes the files and frees the handle; empties the caller's variable.
+TResult TblClose(THandlePtr& handle);
+
+// ---- Code page -------------------------------------------------------------
+extern const std::array<uint8_t, 256> OemToAnsiTable;
+void TblOemToAnsi(char* text, size_t length);
+
+// ---- Paradox value encodings (in place) ----------------------------------
+void TblReverseBytes(uint8_t* p, size_t n);
+void TblDecodePdxShort(uint8_t* p);
+void TblEncodePdxShort(uint8_t* p);
+void TblDecodePdxLong(uint8_t* p);
+void TblEncodePdxLong(uint8_t* p);
+void TblDecodePdxNumber(uint8_t* p);
+void TblEncodePdxNumber(uint8_t* p);
+
+// ---- Block layout --------------------------------------------------------
+void TblComputeBlockLayout(TTableHandle* h);
+int32_t TblBlockOffset(const TTableHandle* h, int32_t block);
+void TblLoadBlock(TTableHandle* h);
+
+// ---- Navigation (image: DataSize bytes, may be null; info may be null) ----
+TResult TblFirst(TTableHandle* h);
+TResult TblLast(TTableHandle* h);
+TResult TblNext(TTableHandle* h, uint8_t* image, TRecordInfo* info);
+TResult TblPrior(TTableHandle* h, uint8_t* image, TRecordInfo* info);
+TResult TblCurrent(TTableHandle* h, uint8_t* image, TRecordInfo* info);
+TResult TblGetPosition(TTableHandle* h, int32_t* position);
+TResult TblGotoPosition(TTableHandle* h, int32_t position);
+TResult TblRecordCount(TTableHandle* h, int32_t* count);
+void TblUpdateRecordNumber(TTableHandle* h);
+
+// ---- Field values ----------------------------------------------------------
+// fieldNo 1..FieldCount; value may be null (blank test only).
+TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uint8_t* value,
+                    uint8_t* blank);
+bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored);
+TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
+
+// ---- Writing -------------------------------------------------------------
+TResult TblBlankRecord(TTableHandle* h, uint8_t* image);
+TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
+TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
+TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);
+TResult TblDeleteRecord(TTableHandle* h);
+TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
+TResult TblInsertRecord(TTableHandle* h, const uint8_t* image);
+enum TTableCounter { tcRecordCount, tcDeletedCount };
+void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);

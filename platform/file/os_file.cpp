@@ -1,0 +1,91 @@
+#include "platform/file/os_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+TOsFile::~TOsFile() { Close(); }
+
+TOsFile::TOsFile(TOsFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TOsFile& TOsFile::operator=(TOsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void TOsFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // also drops the flock taken at open
+    fd_ = -1;
+  }
+}
+
+bool TOsFile::Open(const std::string& path, bool readOnly, bool exclusive) {
+  Close();
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool TOsFile::Seek(int64_t offset, int32_t* reported) {
+  if (fd_ < 0 || offset < 0 || offset > INT32_MAX) return false;
+  off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+  if (at < 0) return false;
+  if (reported) *reported = static_cast<int32_t>(at);
+  return true;
+}
+
+int32_t TOsFile::Read(void* buffer, int32_t n) {
+  if (fd_ < 0 || n < 0) return -1;
+  int32_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < n) {
+    ssize_t got = ::read(fd_, out + done, static_cast<size_t>(n - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+bool TOsFile::Write(const void* buffer, int32_t n) {
+  if (fd_ < 0 || n < 0) return false;
+  int32_t done = 0;
+  auto* in = static_cast<const char*>(buffer);
+  while (done < n) {
+    ssize_t put = ::write(fd_, in + done, static_cast<size_t>(n - done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<int32_t>(put);
+  }
+  return true;
+}
+
+int64_t TOsFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}

@@ -1,0 +1,36 @@
+// Files opened in one of four access and sharing modes. Sharing between
+// openers is emulated with flock: a shared open takes a shared lock, an
+// exclusive open an exclusive one, never blocking; a conflict fails the open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TOsFile {
+ public:
+  TOsFile() = default;
+  ~TOsFile();
+  TOsFile(TOsFile&& other) noexcept;
+  TOsFile& operator=(TOsFile&& other) noexcept;
+  TOsFile(const TOsFile&) = delete;
+  TOsFile& operator=(const TOsFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  void Close();
+
+  // Opens an existing file; never creates one. False when refused.
+  bool Open(const std::string& path, bool readOnly, bool exclusive);
+  // Seek from the start; false on failure or an offset outside 0..INT32_MAX.
+  bool Seek(int64_t offset, int32_t* reported = nullptr);
+  // Reads up to n bytes at the current offset, retrying short reads until EOF.
+  // Answers the count delivered, or -1 on failure.
+  int32_t Read(void* buffer, int32_t n);
+  // Writes all n bytes at the current offset; false on failure.
+  bool Write(const void* buffer, int32_t n);
+  // Size of the file in bytes, or -1.
+  int64_t Size() const;
+
+ private:
+  int fd_ = -1;
+};

@@ -1,0 +1,20 @@
+// Subcommands of vexa-table register themselves here; main dispatches by name.
+// Exit codes: 0 success, 1 not found (locate), 2 bad usage, 3 a file the engine refuses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using TCommandFn = int (*)(const std::vector<std::string>& args);
+
+struct TCommandRegistrar {
+  TCommandRegistrar(const char* name, const char* summary, TCommandFn fn);
+};
+
+constexpr int kExitOk = 0;
+constexpr int kExitNotFound = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitRefused = 3;
+
+// Prints "vexa-table <cmd>: <message>" on stderr and answers kExitUsage.
+int UsageError(const std::string& cmd, const std::string& message);

@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/vexa-table/command.h"
+
+namespace {
+
+struct TCommand {
+  const char* summary;
+  TCommandFn fn;
+};
+
+std::map<std::string, TCommand>& Commands() {
+  static std::map<std::string, TCommand> commands;
+  return commands;
+}
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: vexa-table COMMAND [ARGS...]\n\ncommands:\n");
+  for (const auto& [name, cmd] : Commands())
+    std::fprintf(out, "  %-8s %s\n", name.c_str(), cmd.summary);
+  std::fprintf(out, "\nvexa-table COMMAND --help describes one command.\n");
+}
+
+}  // namespace
+
+TCommandRegistrar::TCommandRegistrar(const char* name, const char* summary, TCommandFn fn) {
+  Commands()[name] = TCommand{summary, fn};
+}
+
+int UsageError(const std::string& cmd, const std::string& message) {
+  std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), message.c_str());
+  return kExitUsage;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  auto it = Commands().find(name);
+  if (it == Commands().end()) {
+    std::fprintf(stderr, "vexa-table: unknown command \"%s\"\n", name.c_str());
+    return kExitUsage;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  return it->second.fn(args);
+}
