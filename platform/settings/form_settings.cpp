@@ -1,0 +1,114 @@
+#include "platform/settings/form_settings.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QStringList>
+#include <QWidget>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kRootKey = QStringLiteral("Software\\Zarvo");
+
+QString FormGroupName(const QWidget& form) {
+  return QString::fromLatin1(form.metaObject()->className()).mid(4);
+}
+
+// One opened key: the INI file of the organisation and title, the form's group inside it.
+// The key path "Software\Zarvo\<title>\<form>" maps to <XDG config>/Zarvo/<title>.conf,
+// group <form>; without a title to <XDG config>/Zarvo.conf.
+class FormKey {
+ public:
+  explicit FormKey(const QWidget& form)
+      : store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zarvo"),
+               QGuiApplication::applicationDisplayName()) {
+    store_.beginGroup(FormGroupName(form));
+  }
+  ~FormKey() {
+    store_.endGroup();
+    store_.sync();
+  }
+  FormKey(const FormKey&) = delete;
+  FormKey& operator=(const FormKey&) = delete;
+
+  bool Exists() const { return !store_.childKeys().isEmpty(); }
+  bool Writable() const { return store_.isWritable(); }
+
+  // A stored value that reads as a 32-bit number; anything else counts as absent.
+  std::optional<int32_t> Number(const QString& name) const {
+    const QVariant value = store_.value(name);
+    if (!value.isValid()) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+      return std::nullopt;
+    return static_cast<int32_t>(n);
+  }
+  void SetNumber(const QString& name, int32_t n) {
+    if (Writable()) store_.setValue(name, static_cast<int>(n));
+  }
+
+ private:
+  QSettings store_;
+};
+
+}  // namespace
+
+QString FormRegistryKey(const QWidget& form) {
+  QString key = kRootKey;
+  const QString title = QGuiApplication::applicationDisplayName();
+  if (!title.isEmpty()) key += QLatin1Char('\\') + title;
+  return key + QLatin1Char('\\') + FormGroupName(form);
+}
+
+void LoadFormPlacement(QWidget& form) {
+  const FormKey key(form);
+  if (!key.Exists()) return;
+  if (key.Number(QStringLiteral("Maximized")).value_or(0) != 0) {
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    return;
+  }
+  const QRect outer = form.frameGeometry();
+  const QSize frameExtra = outer.size() - form.size();
+  const QSize minOuter = form.minimumSize() + frameExtra;
+  QSize size = outer.size();
+  if (auto w = key.Number(QStringLiteral("Width"))) size.setWidth(std::max(*w, minOuter.width()));
+  if (auto h = key.Number(QStringLiteral("Height"))) size.setHeight(std::max(*h, minOuter.height()));
+  form.resize(size - frameExtra);
+  QPoint topLeft = form.pos();
+  if (auto left = key.Number(QStringLiteral("Left"))) topLeft.setX(*left);
+  if (auto top = key.Number(QStringLiteral("Top"))) topLeft.setY(*top);
+  form.move(topLeft);
+}
+
+void SaveFormPlacement(const QWidget& form) {
+  FormKey key(form);
+  if (!key.Writable()) return;
+  const bool maximized = form.windowState().testFlag(Qt::WindowMaximized);
+  key.SetNumber(QStringLiteral("Maximized"), maximized ? 1 : 0);
+  if (maximized) return;
+  const QRect outer = form.frameGeometry();
+  key.SetNumber(QStringLiteral("Width"), outer.width());
+  key.SetNumber(QStringLiteral("Height"), outer.height());
+  key.SetNumber(QStringLiteral("Left"), outer.x());
+  key.SetNumber(QStringLiteral("Top"), outer.y());
+}
+
+bool ReadFormBool(const QWidget& form, const QString& name) {
+  return FormKey(form).Number(name).value_or(0) != 0;
+}
+
+void WriteFormBool(const QWidget& form, const QString& name, bool value) {
+  FormKey(form).SetNumber(name, value ? 1 : 0);
+}
+
+int32_t ReadFormInteger(const QWidget& form, const QString& name, int32_t fallback) {
+  return FormKey(form).Number(name).value_or(fallback);
+}
+
+void WriteFormInteger(const QWidget& form, const QString& name, int32_t value) {
+  FormKey(form).SetNumber(name, value);
+}

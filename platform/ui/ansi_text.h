@@ -1,0 +1,12 @@
+// Text between the window (QString) and the tables (bytes of the ANSI code page,
+// Windows-1250). Romanian s and t with comma below are stored as their cedilla forms,
+// the only ones the code page has; characters the code page lacks become '?'.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string_view>
+
+QByteArray ToAnsiText(const QString& text);
+// Stops at the first zero byte.
+QString FromAnsiText(std::string_view bytes);
