@@ -1,0 +1,154 @@
+#include "platform/codepage/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char* kUtf8 = "UTF-8";
+
+// One iconv descriptor, closed on destruction.
+class TIconv {
+ public:
+  TIconv(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~TIconv() {
+    if (Valid()) iconv_close(cd_);
+  }
+  TIconv(const TIconv&) = delete;
+  TIconv& operator=(const TIconv&) = delete;
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Descriptors are cached per thread, keyed by (to, from); an unknown pair is cached too.
+TIconv* Converter(const std::string& to, const std::string& from) {
+  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<TIconv>> cache;
+  auto& slot = cache[{to, from}];
+  if (!slot) slot = std::make_unique<TIconv>(to, from);
+  if (!slot->Valid()) return nullptr;
+  iconv(slot->Get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  return slot.get();
+}
+
+// Length of the UTF-8 sequence that begins with lead (1 for a byte that begins none).
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+// Runs iconv over the whole input. onBad(in, left, out) is called for an input
+// sequence that cannot be converted; it appends a replacement and answers how many
+// input bytes to skip (at least 1).
+template <typename TOnBad>
+void Convert(TIconv* conv, std::string_view input, std::string& out, TOnBad onBad) {
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  char chunk[1024];
+  while (inLeft > 0) {
+    char* dst = chunk;
+    size_t dstLeft = sizeof chunk;
+    size_t rc = iconv(conv->Get(), &in, &inLeft, &dst, &dstLeft);
+    out.append(chunk, dst - chunk);
+    if (rc != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    size_t skip = onBad(in, inLeft, out);
+    if (skip > inLeft) skip = inLeft;
+    in += skip;
+    inLeft -= skip;
+  }
+}
+
+// Replaces the comma-below letters by their cedilla twins.
+std::string CedillaForCommaBelow(std::string_view utf8) {
+  std::string result;
+  result.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    unsigned char n = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c == 0xC8 && n >= 0x98 && n <= 0x9B) {
+      static constexpr unsigned char kCedilla[4][2] = {
+          {0xC5, 0x9E}, {0xC5, 0x9F}, {0xC5, 0xA2}, {0xC5, 0xA3}};
+      result.push_back(static_cast<char>(kCedilla[n - 0x98][0]));
+      result.push_back(static_cast<char>(kCedilla[n - 0x98][1]));
+      ++i;
+    } else {
+      result.push_back(static_cast<char>(c));
+    }
+  }
+  return result;
+}
+
+std::string& AnsiSetting() {
+  static std::string setting = kDefaultAnsiCodePage;
+  return setting;
+}
+
+}  // namespace
+
+bool IsKnownCodePage(const std::string& codePage) {
+  return !codePage.empty() && Converter(kUtf8, codePage) != nullptr &&
+         Converter(codePage, kUtf8) != nullptr;
+}
+
+bool CodePageToUtf8(std::string_view bytes, const std::string& codePage, std::string& out) {
+  out.clear();
+  TIconv* conv = codePage.empty() ? nullptr : Converter(kUtf8, codePage);
+  if (!conv) return false;
+  out.reserve(bytes.size() * 2);
+  Convert(conv, bytes, out, [](char*, size_t, std::string& o) {
+    o.append("\xEF\xBF\xBD");
+    return size_t{1};
+  });
+  return true;
+}
+
+bool Utf8ToCodePage(std::string_view utf8, const std::string& codePage, std::string& out) {
+  out.clear();
+  TIconv* conv = codePage.empty() ? nullptr : Converter(codePage, kUtf8);
+  if (!conv) return false;
+  std::string source = CedillaForCommaBelow(utf8);
+  out.reserve(source.size());
+  Convert(conv, source, out, [](char* in, size_t left, std::string& o) {
+    o.push_back('?');
+    // Skip the lead byte and the continuation bytes that belong to it.
+    size_t length = Utf8SequenceLength(static_cast<unsigned char>(in[0]));
+    size_t skip = 1;
+    while (skip < length && skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+      ++skip;
+    return skip;
+  });
+  return true;
+}
+
+std::string ToUtf8(std::string_view bytes, const std::string& codePage) {
+  std::string out;
+  CodePageToUtf8(bytes, codePage, out);
+  return out;
+}
+
+std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
+  std::string out;
+  Utf8ToCodePage(utf8, codePage, out);
+  return out;
+}
+
+const std::string& SystemAnsiCodePage() { return AnsiSetting(); }
+
+bool SetSystemAnsiCodePage(const std::string& codePage) {
+  if (!IsKnownCodePage(codePage)) return false;
+  AnsiSetting() = codePage;
+  return true;
+}
+
+std::string AnsiToUtf8(std::string_view bytes) { return ToUtf8(bytes, SystemAnsiCodePage()); }
+
+std::string Utf8ToAnsi(std::string_view utf8) { return FromUtf8(utf8, SystemAnsiCodePage()); }

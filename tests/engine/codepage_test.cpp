@@ -1,0 +1,65 @@
+#include "platform/codepage/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, DecodesWindows1250RomanianLetters) {
+  // ă â î ş ţ in windows-1250.
+  EXPECT_EQ(ToUtf8("\xE3\xE2\xEE\xBA\xFE", "windows-1250"), "ăâîşţ");
+}
+
+TEST(CodePage, EncodesCommaBelowAsCedillaBytes) {
+  EXPECT_EQ(FromUtf8("ș ț Ș Ț", "windows-1250"), "\xBA \xFE \xAA \xDE");
+  EXPECT_EQ(FromUtf8("ş ţ Ş Ţ", "windows-1250"), "\xBA \xFE \xAA \xDE");
+}
+
+TEST(CodePage, RoundTripsEveryDefinedByte) {
+  for (const char* cp : {"windows-1250", "windows-1251", "CP866"}) {
+    for (int b = 1; b < 256; ++b) {
+      std::string byte(1, static_cast<char>(b));
+      std::string utf8 = ToUtf8(byte, cp);
+      if (utf8 == "\xEF\xBF\xBD") continue;  // undefined in this code page
+      EXPECT_EQ(FromUtf8(utf8, cp), byte) << cp << " byte " << b;
+    }
+  }
+}
+
+TEST(CodePage, UndefinedByteBecomesReplacementCharacter) {
+  // 0x98 is undefined in windows-1251.
+  EXPECT_EQ(ToUtf8("a\x98z", "windows-1251"), "a\xEF\xBF\xBDz");
+}
+
+TEST(CodePage, UnencodableAndMalformedInputBecomeQuestionMarks) {
+  EXPECT_EQ(FromUtf8("a\xE4\xB8\xAD" "b", "windows-1250"), "a?b");  // a CJK letter
+  EXPECT_EQ(FromUtf8("a\xFF" "b", "windows-1250"), "a?b");
+  EXPECT_EQ(FromUtf8("a\xE4\xB8", "windows-1250"), "a?");  // cut short at the end
+}
+
+TEST(CodePage, UnknownCodePageIsRefused) {
+  std::string out = "x";
+  EXPECT_FALSE(CodePageToUtf8("abc", "no-such-page", out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(Utf8ToCodePage("abc", "", out));
+  EXPECT_FALSE(IsKnownCodePage("no-such-page"));
+  EXPECT_TRUE(IsKnownCodePage("windows-1251"));
+}
+
+TEST(CodePage, SystemAnsiSettingDefaultsToWindows1250) {
+  EXPECT_EQ(SystemAnsiCodePage(), "windows-1250");
+  EXPECT_EQ(Utf8ToAnsi("ț"), "\xFE");
+  EXPECT_FALSE(SetSystemAnsiCodePage("no-such-page"));
+  EXPECT_EQ(SystemAnsiCodePage(), "windows-1250");
+  ASSERT_TRUE(SetSystemAnsiCodePage("windows-1251"));
+  EXPECT_EQ(AnsiToUtf8("\xC0"), "А");  // Cyrillic A
+  ASSERT_TRUE(SetSystemAnsiCodePage(kDefaultAnsiCodePage));
+}
+
+TEST(CodePage, LongTextConvertsWhole) {
+  std::string bytes(10000, '\xE3');
+  std::string utf8 = ToUtf8(bytes, "windows-1250");
+  EXPECT_EQ(utf8.size(), 20000u);
+  EXPECT_EQ(FromUtf8(utf8, "windows-1250"), bytes);
+}
+
+}  // namespace
