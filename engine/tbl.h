@@ -90,7 +90,7 @@ constexpr size_t kMaxFieldName = 36;
 struct TFieldDesc {
   uint16_t Number = 0;
   char Name[kMaxFieldName + 1] = {};
-  uint8_t Kind = ftUnknown;  // TColumnType; EJM may carry any byte
+  uint8_t Kind = ftUnknown;  // TColumnType, 0..37 (an EJM kind byte above 37 is ftUnknown)
   uint8_t SubKind = 0;       // 0 plain, 1 one-byte integer, 2 packed decimal
   uint16_t Width = 0;
   uint8_t Precision = 0;
@@ -167,6 +167,10 @@ struct TTableHandle {
   std::vector<uint8_t> Head;
   uint8_t IndexState = 0;  // 0 none, 1 not looked for yet, 2 open
   TOsFile IndexFile;
+  // Blocks read by consecutive steps in one direction: positive forward, negative
+  // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
+  // more blocks than the file holds (a Paradox chain that loops) ends there.
+  int32_t WalkReads = 0;
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
 

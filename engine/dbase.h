@@ -1,0 +1,31 @@
+// dBASE tables (formats dBASE3, dBASE4, dBASE5, dBASE7).
+//
+// Header, little-endian:
+//   OFFSET  SIZE  MEANING
+//   0       1     version byte (detection only)
+//   4       4     number of records                      -> RecordCount
+//   8       2     header length = offset of record 1     -> DataStart
+//   10      2     record length, deletion mark included  -> RecordSize
+//   12..15  1     detection only
+//   28      1     detection only
+// Field descriptors follow back to back and end with a byte 0D where the next
+// descriptor would begin; the terminator must lie inside the header.
+//   layout            FIRST AT  LENGTH  NAME   TYPE  LENGTH  DECIMALS
+//   dBASE3, dBASE4    32        32      0..10  11    16      17
+//   dBASE5, dBASE7    68        48      0..10  32    33      34
+// A name is the descriptor's first 11 bytes up to the first 00.
+// Record: 1 prefix byte, the deletion mark ("*" = deleted), then the columns
+// back to back in descriptor order.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/bytes.h"
+#include "engine/tbl.h"
+
+// The header length the file states: how much of the file the parser may need.
+uint32_t TblDBaseHeaderLength(TBytes head);
+
+// Parses h->Head into the handle's header values and Fields.
+// tblInvalidFile when the header cannot be used.
+TResult TblParseDBase(TTableHandle* h);

@@ -1,0 +1,59 @@
+#include "engine/ejm.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/fields.h"
+
+namespace {
+constexpr size_t kDescriptorsAt = 85;
+constexpr size_t kDescriptorSize = 3;
+}  // namespace
+
+uint32_t TblEjmHeaderLength(TBytes head) {
+  uint16_t length = 0;
+  ReadU16LE(head, 5, &length);
+  return length;
+}
+
+TResult TblParseEjm(TTableHandle* h) {
+  TBytes head(h->Head);
+  uint16_t headerLength = 0, recordSize = 0, fieldCount = 0;
+  uint32_t records = 0, deleted = 0;
+  ReadU16LE(head, 5, &headerLength);
+  ReadU16LE(head, 9, &recordSize);
+  ReadU16LE(head, 13, &fieldCount);
+  ReadU32LE(head, 15, &records);
+  ReadU32LE(head, 19, &deleted);
+  h->DataStart = headerLength;
+  h->FieldCount = fieldCount;
+  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
+  if (TResult r = TblSetCounter(deleted, &h->DeletedCount)) return r;
+  if (TResult r = TblSetRecordLayout(h, recordSize, 1)) return r;
+
+  // Descriptors and names lie inside the stated header.
+  const size_t limit = std::min<size_t>(head.size(), headerLength);
+  if (!InBounds(limit, kDescriptorsAt, kDescriptorSize * fieldCount)) return tblInvalidFile;
+  h->NamesOffset = static_cast<int32_t>(kDescriptorsAt + kDescriptorSize * fieldCount);
+
+  h->Fields.assign(fieldCount, TFieldDesc{});
+  size_t namePos = static_cast<size_t>(h->NamesOffset);
+  uint32_t offset = 0;
+  for (uint16_t n = 1; n <= fieldCount; ++n) {
+    const uint8_t* raw = head.data() + kDescriptorsAt + kDescriptorSize * (n - 1);
+    std::string_view name;
+    auto next = TblReadZeroTerminated(head, namePos, limit, &name);
+    if (!next) return tblInvalidFile;
+    if (!TblFieldFitsImage(h, offset, raw[1])) return tblInvalidFile;
+    TFieldDesc& d = h->Fields[n - 1];
+    d.Number = n;
+    TblCopyFieldName(name, d.Name);
+    d.Kind = raw[0] < kColumnTypeCount ? raw[0] : static_cast<uint8_t>(ftUnknown);
+    d.Width = d.FileWidth = d.ValueSize = raw[1];
+    d.Decimals = raw[2];
+    d.Offset = static_cast<uint16_t>(offset);
+    namePos = *next;
+    offset += raw[1];
+  }
+  return tblOk;
+}

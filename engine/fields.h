@@ -1,0 +1,33 @@
+// Helpers the family parsers share: names, record layout and the checks that
+// refuse a header the engine cannot use (result 4, "Invalid file").
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "engine/bytes.h"
+#include "engine/tbl.h"
+
+// Largest stored record of the sequential families: one record must fit a block.
+constexpr uint32_t kMaxSequentialRecord = 32768;
+
+// Copies text into name, cut to kMaxFieldName characters, zero-terminated.
+void TblCopyFieldName(std::string_view text, char (&name)[kMaxFieldName + 1]);
+
+// Reads the zero-terminated text that starts at offset and ends before limit
+// (limit is clamped to the span). Answers the offset after its zero byte, or
+// nullopt when no zero byte lies in [offset, limit).
+std::optional<size_t> TblReadZeroTerminated(TBytes bytes, size_t offset, size_t limit,
+                                            std::string_view* text);
+
+// Sets RecordSize, PrefixSize and DataSize; for the sequential families also
+// BlockSize and BufferSize (whole records in 32768 bytes). Answers tblInvalidFile
+// for a record size of 0, below the prefix, or (sequential) above 32768.
+TResult TblSetRecordLayout(TTableHandle* h, uint16_t recordSize, uint8_t prefixSize);
+
+// Stores a header counter; tblInvalidFile when it does not fit a signed 32-bit value.
+TResult TblSetCounter(uint32_t stored, int32_t* counter);
+
+// True when the column's bytes lie wholly inside the record image (DataSize).
+bool TblFieldFitsImage(const TTableHandle* h, uint32_t offset, uint32_t fileWidth);

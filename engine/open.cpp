@@ -1,0 +1,89 @@
+// TblOpen and TblClose: the life of a table handle.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/clarion.h"
+#include "engine/dbase.h"
+#include "engine/ejm.h"
+#include "engine/format.h"
+#include "engine/paradox.h"
+#include "engine/tbl.h"
+
+namespace {
+
+// The longest header the open reads.
+constexpr int64_t kMaxHeadSize = 64 * 1024;
+
+// Bytes of the file the family parser may look at.
+int64_t HeaderLength(const TTableHandle& h) {
+  TBytes head(h.Head);
+  if (IsDBaseFamily(h.Format)) return TblDBaseHeaderLength(head);
+  if (IsParadoxFamily(h.Format)) return TblParadoxHeaderLength(head);
+  if (IsClarionFamily(h.Format)) return TblClarionHeaderLength(head, h.FileHandle.Size());
+  if (IsEjmFamily(h.Format)) return TblEjmHeaderLength(head);
+  return 0;
+}
+
+// A header that does not fit the first kHeadSize bytes is read whole, up to
+// kMaxHeadSize; bytes past the end of the file stay 0. Headers that fit cost no read.
+TResult ReadLongHeader(TTableHandle& h) {
+  const int64_t wanted = std::min(HeaderLength(h), kMaxHeadSize);
+  if (wanted <= static_cast<int64_t>(h.Head.size())) return tblOk;
+  const size_t had = h.Head.size();
+  h.Head.resize(static_cast<size_t>(wanted), 0);
+  if (!h.FileHandle.Seek(static_cast<int64_t>(had))) return tblCannotSeek;
+  if (h.FileHandle.Read(h.Head.data() + had, static_cast<int32_t>(wanted - had)) < 0)
+    return tblCannotRead;
+  return tblOk;
+}
+
+TResult ParseHeader(TTableHandle* h) {
+  if (IsDBaseFamily(h->Format)) return TblParseDBase(h);
+  if (IsParadoxFamily(h->Format)) return TblParseParadox(h);
+  if (IsClarionFamily(h->Format)) return TblParseClarion(h);
+  if (IsEjmFamily(h->Format)) return TblParseEjm(h);
+  return tblUnsupportedFormat;
+}
+
+void SetFormat(TTableHandle& h, TFormatKind format) {
+  h.Format = format;
+  std::memset(h.FormatName, 0, sizeof h.FormatName);
+  std::strncpy(h.FormatName, FormatSignatures[format].Name, sizeof h.FormatName - 1);
+}
+
+}  // namespace
+
+TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle) {
+  if (handle) return tblInvalidHandle;
+  TOsFile file;
+  if (!file.Open(path, readOnly, exclusive)) return tblCannotOpen;
+
+  // Every early return below frees the handle, and with it the file.
+  auto h = std::make_unique<TTableHandle>();
+  h->FileHandle = std::move(file);
+  if (!h->FileHandle.Seek(0)) return tblCannotSeek;
+  h->Head.assign(kHeadSize, 0);
+  if (h->FileHandle.Read(h->Head.data(), kHeadSize) < 0) return tblCannotRead;
+
+  const TFormatKind format = TblDetectFormat(h->Head);
+  if (format == fmtUnknown) return tblUnsupportedFormat;
+  SetFormat(*h, format);
+  h->IndexState = 1;
+
+  if (TResult r = ReadLongHeader(*h)) return r;
+  if (TResult r = ParseHeader(h.get())) return r;
+
+  h->Buffer = std::make_unique<IBuffer>(h.get());
+  h->RecPos = h->DataStart;
+  h->BufferPos = h->DataStart;
+  TblComputeBlockLayout(h.get());
+  handle = std::move(h);
+  return tblOk;
+}
+
+TResult TblClose(THandlePtr& handle) {
+  if (!handle) return tblInvalidHandle;
+  handle->Buffer.reset();
+  handle.reset();  // frees Fields and Head, closes the table file and the side index file
+  return tblOk;
+}

@@ -1,0 +1,149 @@
+#include "engine/paradox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "engine/fields.h"
+
+namespace {
+
+size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? 88 : 120; }
+
+size_t NamesOffset(TFormatKind f, size_t fieldCount) {
+  const size_t base = f == fmtParadox3 ? 171 : f == fmtParadox7 ? 385 : 203;
+  return base + 6 * fieldCount;
+}
+
+TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
+  uint16_t headerLength = 0, firstBlock = 0, lastBlock = 0;
+  uint8_t blockKiB = 0, fieldCount = 0;
+  uint32_t records = 0;
+  ReadU16LE(head, 0, recordSize);
+  ReadU16LE(head, 2, &headerLength);
+  ReadU8(head, 5, &blockKiB);
+  ReadU32LE(head, 6, &records);
+  ReadU16LE(head, 14, &firstBlock);
+  ReadU16LE(head, 16, &lastBlock);
+  ReadU8(head, 33, &fieldCount);
+  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
+  h->DataStart = headerLength;
+  h->DeletedCount = 0;
+  h->FieldCount = fieldCount;
+  h->BlockSize = blockKiB * 1024;
+  h->BufferSize = h->BlockSize;
+  h->FirstBlock = firstBlock;
+  h->LastBlock = lastBlock;
+  return tblOk;
+}
+
+}  // namespace
+
+uint32_t TblParadoxHeaderLength(TBytes head) {
+  uint16_t length = 0;
+  ReadU16LE(head, 2, &length);
+  return length;
+}
+
+TResult TblParseParadox(TTableHandle* h) {
+  TBytes head(h->Head);
+  uint16_t recordSize = 0;
+  if (TResult r = ReadHeaderValues(h, head, &recordSize)) return r;
+  if (TResult r = TblSetRecordLayout(h, recordSize, 0)) return r;
+  // A record must fit the data area of one block.
+  if (recordSize > h->BlockSize - kParadoxBlockHeader) return tblInvalidFile;
+
+  // Field information and names lie inside the stated header.
+  const size_t limit = std::min<size_t>(head.size(), static_cast<size_t>(h->DataStart));
+  const size_t info = InfoOffset(h->Format);
+  if (!InBounds(limit, info, 2 * size_t{h->FieldCount})) return tblInvalidFile;
+  h->NamesOffset = static_cast<int32_t>(NamesOffset(h->Format, h->FieldCount));
+
+  h->Fields.assign(h->FieldCount, TFieldDesc{});
+  size_t namePos = static_cast<size_t>(h->NamesOffset);
+  uint32_t offset = 0;
+  for (uint16_t n = 1; n <= h->FieldCount; ++n) {
+    TFieldDesc& d = h->Fields[n - 1];
+    std::string_view name;
+    auto next = TblReadZeroTerminated(head, namePos, limit, &name);
+    if (!next) return tblInvalidFile;
+    const uint8_t code = head[info + 2 * (n - 1)], size = head[info + 2 * (n - 1) + 1];
+    if (!TblFieldFitsImage(h, offset, size)) return tblInvalidFile;
+    d.Number = n;
+    TblCopyFieldName(name, d.Name);
+    d.Kind = TblMapFieldType(h, code, size, 0);
+    d.Width = d.FileWidth = d.ValueSize = size;
+    d.Decimals = 0;
+    d.Offset = static_cast<uint16_t>(offset);
+    namePos = *next;
+    offset += size;
+  }
+  return tblOk;
+}
+
+// ---- Stored value encodings ------------------------------------------------
+
+void TblReverseBytes(uint8_t* p, size_t n) {
+  if (p && n > 1) std::reverse(p, p + n);
+}
+
+void TblDecodePdxShort(uint8_t* p) {
+  TblReverseBytes(p, 2);
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  v = static_cast<uint16_t>(v - 0x8000u);
+  std::memcpy(p, &v, 2);
+}
+
+void TblEncodePdxShort(uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  v = static_cast<uint16_t>(v + 0x8000u);
+  std::memcpy(p, &v, 2);
+  TblReverseBytes(p, 2);
+}
+
+void TblDecodePdxLong(uint8_t* p) {
+  TblReverseBytes(p, 4);
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  v -= 0x80000000u;
+  std::memcpy(p, &v, 4);
+}
+
+void TblEncodePdxLong(uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  v += 0x80000000u;
+  std::memcpy(p, &v, 4);
+  TblReverseBytes(p, 4);
+}
+
+namespace {
+void InvertBytes(uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+}
+}  // namespace
+
+void TblDecodePdxNumber(uint8_t* p) {
+  if (p[0] >= 0x80) {
+    TblReverseBytes(p, 8);
+    p[7] &= 0x7F;  // clear the sign bit of the native double
+  } else {
+    InvertBytes(p, 8);
+    TblReverseBytes(p, 8);
+  }
+}
+
+void TblEncodePdxNumber(uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  if (v >= 0) {
+    v = -v;
+    std::memcpy(p, &v, 8);
+  } else {
+    InvertBytes(p, 8);
+  }
+  TblReverseBytes(p, 8);
+}
