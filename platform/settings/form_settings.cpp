@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
 #include <limits>
@@ -13,6 +14,13 @@ namespace {
 
 const QString kRootKey = QStringLiteral("Software\\Zarvo");
 
+QString StoreFile() {
+  const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString title = QGuiApplication::applicationDisplayName();
+  return title.isEmpty() ? configHome + QStringLiteral("/Zarvo.conf")
+                         : configHome + QStringLiteral("/Zarvo/") + title + QStringLiteral(".conf");
+}
+
 QString FormGroupName(const QWidget& form) {
   return QString::fromLatin1(form.metaObject()->className()).mid(4);
 }
@@ -22,9 +30,7 @@ QString FormGroupName(const QWidget& form) {
 // group <form>; without a title to <XDG config>/Zarvo.conf.
 class FormKey {
  public:
-  explicit FormKey(const QWidget& form)
-      : store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zarvo"),
-               QGuiApplication::applicationDisplayName()) {
+  explicit FormKey(const QWidget& form) : store_(StoreFile(), QSettings::IniFormat) {
     store_.beginGroup(FormGroupName(form));
   }
   ~FormKey() {

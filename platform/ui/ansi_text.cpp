@@ -2,53 +2,52 @@
 
 #include <QHash>
 #include <array>
-#include <iconv.h>
+#include <memory>
+#include <string>
+
+#include "platform/codepage/codepage.h"
 
 namespace {
 
-// The 256 characters of Windows-1250 and their reverse map, built once through iconv.
-class AnsiCodePage {
+// The 256 characters of one 8-bit code page and their reverse map, built once per code
+// page through the shared conversions, so that a keystroke costs no conversion set-up.
+class CodePageTable {
  public:
-  AnsiCodePage() {
-    for (int b = 0; b < 256; ++b) decode_[b] = DecodeByte(static_cast<char>(b));
+  explicit CodePageTable(const std::string& name) : name_(name) {
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      const QString text = QString::fromStdString(ToUtf8(std::string_view(&byte, 1), name));
+      decode_[b] = text.size() == 1 ? text.front() : QChar(QChar::ReplacementCharacter);
+    }
     for (int b = 255; b >= 0; --b)
-      if (decode_[b] != QChar(0xFFFD)) encode_.insert(decode_[b].unicode(), static_cast<char>(b));
-    encode_.insert(0x0218, encode_.value(0x015E, '?'));  // S comma below -> S cedilla
-    encode_.insert(0x0219, encode_.value(0x015F, '?'));
-    encode_.insert(0x021A, encode_.value(0x0162, '?'));  // T comma below -> T cedilla
-    encode_.insert(0x021B, encode_.value(0x0163, '?'));
+      if (decode_[b] != QChar(QChar::ReplacementCharacter)) encode_.insert(decode_[b].unicode(), char(b));
+    for (char16_t commaBelow : {u'\u0218', u'\u0219', u'\u021A', u'\u021B'}) {
+      const std::string byte = FromUtf8(QString(QChar(commaBelow)).toStdString(), name);
+      if (byte.size() == 1 && byte[0] != '?') encode_.insert(commaBelow, byte[0]);
+    }
   }
+  const std::string& Name() const { return name_; }
   QChar Decode(unsigned char b) const { return decode_[b]; }
-  char Encode(char16_t c) const { return c < 0x80 ? static_cast<char>(c) : encode_.value(c, '?'); }
+  char Encode(char16_t c) const { return encode_.value(c, '?'); }
 
  private:
-  static QChar DecodeByte(char byte) {
-    if (static_cast<unsigned char>(byte) < 0x80) return QChar(static_cast<unsigned char>(byte));
-    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1250");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QChar(0xFFFD);
-    char16_t out = 0xFFFD;
-    char* in = &byte;
-    size_t inLeft = 1;
-    char* outPtr = reinterpret_cast<char*>(&out);
-    size_t outLeft = sizeof out;
-    const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    return done == static_cast<size_t>(-1) || outLeft != 0 ? QChar(0xFFFD) : QChar(out);
-  }
-
+  std::string name_;
   std::array<QChar, 256> decode_{};
   QHash<char16_t, char> encode_;
 };
 
-const AnsiCodePage& CodePage() {
-  static const AnsiCodePage page;
-  return page;
+// The table of the current system ANSI code page; rebuilt when the setting changes.
+const CodePageTable& AnsiTable() {
+  static std::unique_ptr<CodePageTable> table;
+  if (!table || table->Name() != SystemAnsiCodePage())
+    table = std::make_unique<CodePageTable>(SystemAnsiCodePage());
+  return *table;
 }
 
 }  // namespace
 
 QByteArray ToAnsiText(const QString& text) {
-  const AnsiCodePage& page = CodePage();
+  const CodePageTable& page = AnsiTable();
   QByteArray bytes;
   bytes.reserve(text.size());
   for (QChar c : text) {
@@ -59,7 +58,7 @@ QByteArray ToAnsiText(const QString& text) {
 }
 
 QString FromAnsiText(std::string_view bytes) {
-  const AnsiCodePage& page = CodePage();
+  const CodePageTable& page = AnsiTable();
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
   for (char b : bytes) {

@@ -1,5 +1,5 @@
-// Text between the window (QString) and the tables (bytes of the ANSI code page,
-// Windows-1250). Romanian s and t with comma below are stored as their cedilla forms,
+// Text between the window (QString) and the tables (bytes of the system ANSI code page,
+// Windows-1250 by default). Romanian s and t with comma below are stored as their cedilla forms,
 // the only ones the code page has; characters the code page lacks become '?'.
 #pragma once
 
