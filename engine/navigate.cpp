@@ -1,0 +1,221 @@
+// Record positioning and navigation: stepping through the blocks of a table,
+// skipping deleted records, positions and record numbers.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/tbl.h"
+
+namespace {
+
+constexpr int32_t kPdxBlockHeader = 6;
+
+bool IsDeletedRecord(const TTableHandle* h) {
+  const IBuffer& b = *h->Buffer;
+  if (b.IsEmpty() || b.RecSize < 1) return false;
+  if (IsDBaseFamily(h->Format)) return b.Current[0] == '*';
+  if (IsClarionFamily(h->Format)) return b.Current[0] == 0x10;
+  return false;
+}
+
+// Copies the current record's image and number out to the caller.
+void CopyOut(const TTableHandle* h, uint8_t* image, TRecordInfo* info) {
+  const IBuffer& b = *h->Buffer;
+  if (image) {
+    const int32_t available = std::max(b.RecSize - int32_t{h->PrefixSize}, 0);
+    const int32_t copied = std::min<int32_t>(h->DataSize, available);
+    if (copied > 0) std::memcpy(image, b.Current + h->PrefixSize, static_cast<size_t>(copied));
+    if (copied < h->DataSize) std::memset(image + copied, 0, static_cast<size_t>(h->DataSize - copied));
+  }
+  if (info) *info = TRecordInfo{h->RecNo, 0, 0};
+}
+
+// Blocks a walk in one direction may read: every block of the file, and the one behind.
+int64_t WalkLimit(const TTableHandle* h) {
+  const int64_t size = h->FileHandle.Size();
+  if (size < 0 || h->BlockSize <= 0) return 1;
+  return std::max<int64_t>(size - h->DataStart, 0) / h->BlockSize + 2;
+}
+
+// Counts one block read in direction (+1 or -1); false when the walk has read
+// as many blocks as the file holds.
+bool CountWalkRead(TTableHandle* h, int direction) {
+  if ((h->WalkReads > 0) != (direction > 0)) h->WalkReads = 0;
+  if (std::abs(int64_t{h->WalkReads}) >= WalkLimit(h)) return false;
+  h->WalkReads += direction;
+  return true;
+}
+
+// Reads block n into the buffer: 0, 8 or 9. On failure the buffer keeps the
+// block it held.
+TResult ReadBlock(TTableHandle* h, int32_t n) {
+  IBuffer& b = *h->Buffer;
+  const int64_t offset = int64_t{h->DataStart} + (int64_t{n} - 1) * h->BlockSize;
+  int32_t reached = 0;
+  if (n < 1 || !h->FileHandle.Seek(offset, &reached)) return tblCannotSeek;
+  h->BufferPos = reached;
+  const int32_t got = h->FileHandle.Read(b.Block.data(), b.AreaSize);
+  if (got < 0) return tblCannotRead;
+  h->BytesRead = got;
+  TblLoadBlock(h);
+  return tblOk;
+}
+
+// Step 1 of TblNext: reads blocks forward until one holds a record.
+TResult ReadForward(TTableHandle* h) {
+  for (;;) {
+    if (h->CurBlock > h->LastBlock || h->NextBlock == 0) return tblAtEnd;
+    if (!CountWalkRead(h, +1)) return tblAtEnd;
+    if (TResult r = ReadBlock(h, h->NextBlock)) return r;
+    if (!h->Buffer->IsEmpty()) return tblOk;
+    if (h->CurBlock >= h->LastBlock || h->NextBlock == 0) return tblAtEnd;
+  }
+}
+
+// Step 1 of TblPrior: reads blocks back until one holds a record; stands on its last.
+TResult ReadBackward(TTableHandle* h) {
+  for (;;) {
+    if (h->CurBlock < h->FirstBlock || h->PrevBlock == 0) return tblAtBegin;
+    if (!CountWalkRead(h, -1)) return tblAtBegin;
+    if (TResult r = ReadBlock(h, h->PrevBlock)) return r;
+    h->Buffer->GoLast();
+    if (!h->Buffer->IsEmpty()) return tblOk;
+    if (h->CurBlock <= h->FirstBlock || h->PrevBlock == 0) return tblAtBegin;
+  }
+}
+
+// TblNext and TblPrior: one live record forward (+1) or back (-1).
+TResult Step(TTableHandle* h, int direction, uint8_t* image, TRecordInfo* info) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  IBuffer& b = *h->Buffer;
+  const bool forward = direction > 0;
+  for (;;) {
+    TResult r = tblOk;
+    if (forward ? b.AtLast() : b.AtFirst()) {
+      // At once when already past the end: nothing changes.
+      if (forward && (h->CurBlock > h->LastBlock || h->NextBlock == 0)) return tblAtEnd;
+      if (!forward && (h->CurBlock < h->FirstBlock || h->PrevBlock == 0)) return tblAtBegin;
+      r = forward ? ReadForward(h) : ReadBackward(h);
+    } else if (forward) {
+      b.Next();
+    } else {
+      b.Prior();
+    }
+    TblUpdateRecordNumber(h);
+    if (r != tblOk) return r;
+    if (!IsDeletedRecord(h)) break;
+  }
+  CopyOut(h, image, info);
+  return tblOk;
+}
+
+}  // namespace
+
+TResult TblFirst(TTableHandle* h) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  h->PrevBlock = 0;
+  h->NextBlock = h->FirstBlock;
+  h->CurBlock = h->FirstBlock - 1;
+  h->WalkReads = 0;
+  h->Buffer->Clear();
+  return tblOk;
+}
+
+TResult TblLast(TTableHandle* h) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  h->NextBlock = 0;
+  h->PrevBlock = h->LastBlock;
+  h->CurBlock = h->LastBlock + 1;
+  h->WalkReads = 0;
+  h->Buffer->Clear();
+  return tblOk;
+}
+
+TResult TblNext(TTableHandle* h, uint8_t* image, TRecordInfo* info) {
+  return Step(h, +1, image, info);
+}
+
+TResult TblPrior(TTableHandle* h, uint8_t* image, TRecordInfo* info) {
+  return Step(h, -1, image, info);
+}
+
+TResult TblCurrent(TTableHandle* h, uint8_t* image, TRecordInfo* info) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  const IBuffer& b = *h->Buffer;
+  if (b.IsEmpty()) return tblBufferEmpty;
+  if (b.AtLast() && h->CurBlock > h->LastBlock) return tblAtEnd;
+  if (b.AtFirst() && h->CurBlock < h->FirstBlock) return tblAtBegin;
+  if (IsDeletedRecord(h)) return tblRecordDeleted;
+  CopyOut(h, image, info);
+  return tblOk;
+}
+
+TResult TblGetPosition(TTableHandle* h, int32_t* position) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  if (position) *position = h->Buffer->GetPosition();
+  return tblOk;
+}
+
+TResult TblGotoPosition(TTableHandle* h, int32_t position) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  IBuffer& b = *h->Buffer;
+  h->WalkReads = 0;
+  if (b.SeekPosition(position)) {
+    h->RecPos = position;
+    return tblOk;
+  }
+  // No record lies before the data; a position there names no block.
+  if (position < h->DataStart || h->BlockSize <= 0) return tblCannotSeek;
+  const int32_t n = (position - h->DataStart) / h->BlockSize + 1;
+  if (TResult r = ReadBlock(h, n)) return r;
+  h->RecPos = position;
+  b.SeekPosition(position);
+  return tblOk;
+}
+
+TResult TblRecordCount(TTableHandle* h, int32_t* count) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  int32_t n = 0;
+  if (IsParadoxFamily(h->Format) || IsEjmFamily(h->Format)) {
+    n = h->RecordCount;
+  } else {
+    // Walk the live records, then put the table back where it stood.
+    IBuffer& b = *h->Buffer;
+    const bool wasEmpty = b.IsEmpty();
+    const int32_t position = b.GetPosition();
+    const int32_t cur = h->CurBlock, next = h->NextBlock, prev = h->PrevBlock;
+    const int32_t recNo = h->RecNo, recPos = h->RecPos;
+    TblFirst(h);
+    while (TblNext(h, nullptr, nullptr) == tblOk) ++n;
+    if (wasEmpty) {
+      b.Clear();
+      h->CurBlock = cur;
+      h->NextBlock = next;
+      h->PrevBlock = prev;
+    } else {
+      TblGotoPosition(h, position);
+    }
+    h->RecNo = recNo;
+    h->RecPos = recPos;
+  }
+  if (count) *count = n;
+  return tblOk;
+}
+
+void TblUpdateRecordNumber(TTableHandle* h) {
+  if (!h || !h->Buffer) return;
+  h->RecPos = h->Buffer->GetPosition();
+  const int64_t fromStart = int64_t{h->RecPos} - h->DataStart;
+  if (h->RecordSize == 0) return;
+  int64_t recNo;
+  if (IsParadoxFamily(h->Format)) {
+    if (h->BlockSize <= 0) return;
+    const int64_t perBlock = (h->BlockSize - kPdxBlockHeader) / h->RecordSize;
+    const int64_t k = fromStart / h->BlockSize;
+    recNo = perBlock * k + (fromStart - k * h->BlockSize - kPdxBlockHeader) / h->RecordSize + 1;
+  } else {
+    recNo = fromStart / h->RecordSize + 1;
+  }
+  h->RecNo = static_cast<int32_t>(std::clamp<int64_t>(recNo, INT32_MIN, INT32_MAX));
+}

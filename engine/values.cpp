@@ -1,0 +1,295 @@
+// Field value reading: stored bytes of one column into the value form that the
+// data-access layer hands to its fields.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engine/tbl.h"
+
+namespace {
+
+// Day number of 30 December 1899 on the time-stamp scale (1 January 0001 is day 1).
+constexpr int64_t kDelphiDateDelta = 693594;
+// Days from 30 December 1899 to 1 January 1970.
+constexpr int64_t kUnixDateOffset = 25569;
+// Clarion day 0 is 28 December 1800: stored value + this gives the day number.
+constexpr int64_t kClarionDayOffset = 657433;
+// Last day number with a calendar date: 31 December 9999.
+constexpr int64_t kMaxDayNumber = 3652059;
+
+// ---- Number text ------------------------------------------------------------
+
+// The text with leading and trailing blanks cut off.
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Signed 32-bit decimal; blanks around it are allowed. False for anything else.
+bool ParseIntText(std::string_view text, int32_t* value) {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, 10);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool SkipDigits(std::string_view text, size_t& i) {
+  const size_t start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i > start;
+}
+
+// A decimal number with optional sign, point and exponent; blanks around it are
+// allowed. False for anything else (including "inf", "nan" and hexadecimal).
+bool ParseFloatText(std::string_view text, double* value) {
+  text = TrimBlanks(text);
+  size_t i = 0;
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
+  if (i < text.size() && text[i] == '-') ++i;
+  bool digits = SkipDigits(text, i);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits = SkipDigits(text, i) || digits;
+  }
+  if (!digits) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!SkipDigits(text, i)) return false;
+  }
+  if (i != text.size()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// ---- Calendar ---------------------------------------------------------------
+
+bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool IsValidDate(int64_t y, int64_t m, int64_t d) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  return d <= kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0);
+}
+
+// Day number (1 January 0001 = 1) of a valid date.
+int32_t DayNumber(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t unixDays = era * 146097 + doe - 719468;
+  return static_cast<int32_t>(unixDays + kUnixDateOffset + kDelphiDateDelta);
+}
+
+// ---- Value stores -----------------------------------------------------------
+
+// The scratch area: the stored bytes, room for the value, and a zero byte.
+struct TScratch {
+  uint8_t* data;
+  size_t room;  // the larger of FileWidth and ValueSize
+};
+
+template <typename T>
+void Store(const TScratch& s, T v) {
+  if (s.room >= sizeof v) std::memcpy(s.data, &v, sizeof v);
+}
+
+template <typename T>
+T Load(const TScratch& s) {
+  T v{};
+  if (s.room >= sizeof v) std::memcpy(&v, s.data, sizeof v);
+  return v;
+}
+
+// The text in the scratch area, up to its first zero byte.
+std::string_view StoredText(const TScratch& s, const TFieldDesc& d) {
+  const char* text = reinterpret_cast<const char*>(s.data);
+  return std::string_view(text, strnlen(text, d.FileWidth));
+}
+
+// Logical value: true -1, false 0, both 16-bit (cut to a 1-byte value).
+void StoreLogical(const TScratch& s, const TFieldDesc& d, int16_t v) {
+  if (d.ValueSize >= 2) {
+    Store<int16_t>(s, v);
+  } else {
+    s.data[0] = static_cast<uint8_t>(v);
+  }
+}
+
+// ---- Family rules -----------------------------------------------------------
+
+void DecodeText(const TScratch& s, const TFieldDesc& d) {
+  size_t length = StoredText(s, d).size();
+  while (length > 0 && s.data[length - 1] <= 32) --length;
+  TblOemToAnsi(reinterpret_cast<char*>(s.data), length);
+  s.data[length] = 0;
+}
+
+void DecodeIntegerText(const TScratch& s, const TFieldDesc& d) {
+  int32_t v = 0;
+  if (!ParseIntText(StoredText(s, d), &v)) v = 0;
+  std::memset(s.data, 0, d.FileWidth);
+  if (d.Kind == ftSmallint) {
+    Store<int16_t>(s, static_cast<int16_t>(v));
+  } else {
+    Store<int32_t>(s, v);
+  }
+}
+
+void DecodeFloatText(const TScratch& s, const TFieldDesc& d) {
+  double v = 0;
+  if (!ParseFloatText(StoredText(s, d), &v)) v = 0;
+  std::memset(s.data, 0, d.FileWidth);
+  Store<double>(s, v);
+}
+
+void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
+  if (s.data[0] == 'T') StoreLogical(s, d, -1);
+  else if (s.data[0] == 'F') StoreLogical(s, d, 0);
+}
+
+// "yyyymmdd": a missing month or day is 1, a year outside 1900..2100 is 1900.
+void DecodeDBaseDate(const TScratch& s, const TFieldDesc& d) {
+  const std::string_view text = StoredText(s, d);
+  auto part = [&](size_t at, size_t n, int32_t fallback) {
+    int32_t v = 0;
+    return ParseIntText(text.substr(std::min(at, text.size()), n), &v) ? v : fallback;
+  };
+  int32_t year = part(0, 4, 0), month = part(4, 2, 1), day = part(6, 2, 1);
+  if (month == 0) month = 1;
+  if (day == 0) day = 1;
+  if (year < 1900 || year > 2100) year = 1900;
+  std::memset(s.data, 0, d.FileWidth);
+  Store<int32_t>(s, IsValidDate(year, month, day) ? DayNumber(year, month, day) : 0);
+}
+
+void DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {
+  const bool textDates = h->Format <= fmtDBase7;
+  switch (d.Kind) {
+    case ftString: DecodeText(s, d); break;
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc: DecodeIntegerText(s, d); break;
+    case ftBoolean: DecodeDBaseLogical(s, d); break;
+    case ftFloat: if (textDates) DecodeFloatText(s, d); break;
+    case ftDate: if (textDates) DecodeDBaseDate(s, d); break;
+    default: break;
+  }
+}
+
+// Paradox logical: 80 false, 81 true (00 is blank); any other byte passes through.
+void DecodeParadoxLogical(const TScratch& s, const TFieldDesc& d) {
+  if (s.data[0] == 0x80) StoreLogical(s, d, 0);
+  else if (s.data[0] == 0x81) StoreLogical(s, d, -1);
+}
+
+void DecodeParadox(const TFieldDesc& d, const TScratch& s) {
+  switch (d.Kind) {
+    case ftSmallint: if (d.FileWidth == 2) TblDecodePdxShort(s.data); break;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: if (d.FileWidth == 4) TblDecodePdxLong(s.data); break;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: if (d.FileWidth == 8) TblDecodePdxNumber(s.data); break;
+    case ftBoolean: if (d.FileWidth == 1) DecodeParadoxLogical(s, d); break;
+    default: break;
+  }
+}
+
+// Packed decimal: the high nibble of the first byte is the sign (non-zero:
+// negative); every later nibble is one decimal digit, most significant first.
+// The value is that integer over 10^Decimals; a nibble above 9 gives 0.
+void DecodePackedDecimal(const TScratch& s, const TFieldDesc& d) {
+  double digits = 0;
+  bool valid = true;
+  for (size_t nibble = 1; nibble < size_t{d.FileWidth} * 2; ++nibble) {
+    const uint8_t byte = s.data[nibble / 2];
+    const uint8_t digit = nibble % 2 ? byte & 0x0F : byte >> 4;
+    if (digit > 9) valid = false;
+    digits = digits * 10 + digit;
+  }
+  double v = valid ? digits / std::pow(10.0, d.Decimals) : 0;
+  if (valid && (s.data[0] >> 4) != 0) v = -v;
+  std::memset(s.data, 0, d.FileWidth);
+  Store<double>(s, v);
+}
+
+void DecodeClarionDate(const TScratch& s) {
+  const int64_t day = int64_t{Load<int32_t>(s)} + kClarionDayOffset;
+  Store<int32_t>(s, day >= 1 && day <= kMaxDayNumber ? static_cast<int32_t>(day) : 0);
+}
+
+void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
+  switch (d.Kind) {
+    case ftString: DecodeText(s, d); break;
+    case ftFloat: if (d.SubKind == 2) DecodePackedDecimal(s, d); break;
+    case ftDate: DecodeClarionDate(s); break;
+    default: break;
+  }
+}
+
+char BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
+
+}  // namespace
+
+bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored) {
+  if (!h || !stored) return true;
+  const uint8_t blank = static_cast<uint8_t>(BlankByte(h));
+  for (size_t i = 0; i < d.FileWidth; ++i)
+    if (stored[i] != blank) return false;
+  return true;
+}
+
+TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch) {
+  if (!h) return tblInvalidHandle;
+  const TScratch s{scratch, std::max<size_t>(d.FileWidth, d.ValueSize)};
+  if (IsDBaseFamily(h->Format)) DecodeDBase(h, d, s);
+  else if (IsParadoxFamily(h->Format)) DecodeParadox(d, s);
+  else if (IsClarionFamily(h->Format)) DecodeClarion(d, s);
+  return tblOk;
+}
+
+TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uint8_t* value,
+                    uint8_t* blank) {
+  if (!h) return tblInvalidHandle;
+  // A column that is not there, or does not lie inside the record image, is refused.
+  if (fieldNo < 1 || fieldNo > h->Fields.size() || !image) return tblInvalidFieldDesc;
+  const TFieldDesc& d = h->Fields[fieldNo - 1];
+  if (size_t{d.Offset} + d.FileWidth > h->DataSize) return tblInvalidFieldDesc;
+
+  const uint8_t* stored = image + d.Offset;
+  const bool isBlank = TblIsBlankField(h, d, stored);
+  if (blank) *blank = isBlank ? 1 : 0;
+  if (!value || isBlank) return tblOk;
+
+  std::memset(value, 0, d.ValueSize);
+  const size_t size = std::max<size_t>(d.FileWidth, d.ValueSize) + 1;
+  std::array<uint8_t, 256> small;
+  std::vector<uint8_t> large;
+  uint8_t* scratch = small.data();
+  if (size > small.size()) {
+    large.resize(size);
+    scratch = large.data();
+  }
+  std::memset(scratch, 0, size);
+  std::memcpy(scratch, stored, d.FileWidth);
+  TblDecodeValue(h, d, scratch);
+  std::memcpy(value, scratch, d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize);
+  return tblOk;
+}
