@@ -177,6 +177,7 @@ class TDataSet {
  private:
   friend class TDataSource;
   friend class TFieldDefs;
+  friend class TDataLink;
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   void UpdateBufferCount();
