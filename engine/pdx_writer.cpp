@@ -1,0 +1,365 @@
+#include "engine/pdx_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/bytes.h"
+
+// A new file written through a large buffer; positioned writes for the header.
+class TPdxOutFile {
+ public:
+  ~TPdxOutFile() { Close(); }
+  bool Create(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    buffer_.reserve(kBufferSize);
+    return fd_ >= 0;
+  }
+  bool Append(const uint8_t* data, size_t n) {
+    if (buffer_.size() + n > kBufferSize && !Flush()) return false;
+    if (n >= kBufferSize) return WriteAll(data, n, offset_) && Advance(n);
+    buffer_.insert(buffer_.end(), data, data + n);
+    return true;
+  }
+  bool WriteAt(int64_t offset, const uint8_t* data, size_t n) {
+    return Flush() && WriteAll(data, n, offset);
+  }
+  bool Flush() {
+    if (buffer_.empty()) return true;
+    bool ok = WriteAll(buffer_.data(), buffer_.size(), offset_);
+    offset_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+  bool Close() {
+    bool ok = fd_ < 0 || Flush();
+    if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    return ok;
+  }
+  void SeekEnd(int64_t offset) { offset_ = offset; }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+  bool Advance(size_t n) {
+    offset_ += static_cast<int64_t>(n);
+    return true;
+  }
+  bool WriteAll(const uint8_t* data, size_t n, int64_t offset) {
+    while (n > 0) {
+      ssize_t w = ::pwrite(fd_, data, n, offset);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      data += w;
+      n -= static_cast<size_t>(w);
+      offset += w;
+    }
+    return true;
+  }
+  int fd_ = -1;
+  int64_t offset_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+namespace {
+
+constexpr size_t kTableNameSize = 261;
+constexpr size_t kMaxFieldNameLength = 25;
+constexpr int32_t kMaxShortCount = 32767;
+constexpr int kBlockHeaderSize = 6;
+
+std::string TempName(const std::string& path) { return path + ".part"; }
+
+// The Paradox stored short: value + 8000 hex, high byte first.
+void PutPdxShort(uint8_t* p, int32_t value) {
+  uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(value) + 0x8000u);
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ValidField(const TPdxField& f) {
+  if (f.Name.empty() || f.Name.size() > kMaxFieldNameLength) return false;
+  if (f.Name.find('\0') != std::string::npos) return false;
+  return f.Size > 0;
+}
+
+void BuildBlockHeader(uint8_t* p, int32_t number, int32_t last, int32_t records, int32_t recSize) {
+  TMutableBytes b(p, kBlockHeaderSize);
+  WriteU16LE(b, 0, static_cast<uint16_t>(number < last ? number + 1 : 0));
+  WriteU16LE(b, 2, static_cast<uint16_t>(number - 1));
+  WriteU16LE(b, 4, static_cast<uint16_t>(static_cast<int16_t>((records - 1) * recSize)));
+}
+
+}  // namespace
+
+TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recordSize,
+                       int32_t records, int32_t blocks, int32_t root, int32_t levels,
+                       std::vector<uint8_t>* header) {
+  const bool isIndex = fileType == 1;
+  const size_t n = isIndex ? 1 : def.Fields.size();
+  if (n == 0 || n > 255 || def.TableName.size() >= kTableNameSize) return tblInvalidFieldDesc;
+  if (def.BlockKiB < 1 || def.BlockKiB > 4) return tblInvalidFieldDesc;
+  size_t namesSize = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!ValidField(def.Fields[i])) return tblInvalidFieldDesc;
+    namesSize += def.Fields[i].Name.size() + 1;
+  }
+  const size_t infoAt = isIndex ? 88 : 120;
+  const size_t nameAt = infoAt + 2 * n + 4 + (isIndex ? 0 : 4 * n);
+  const size_t used = isIndex ? nameAt + kTableNameSize
+                              : nameAt + kTableNameSize + namesSize + 2 * n + 9;
+  if (used > static_cast<size_t>(kPdxHeaderSize)) return tblInvalidFieldDesc;
+
+  header->assign(kPdxHeaderSize, 0);
+  TMutableBytes h(*header);
+  const uint16_t count = static_cast<uint16_t>(blocks);
+  WriteU16LE(h, 0, recordSize);
+  WriteU16LE(h, 2, kPdxHeaderSize);
+  h[4] = fileType;
+  h[5] = def.BlockKiB;
+  WriteU32LE(h, 6, static_cast<uint32_t>(records));
+  WriteU16LE(h, 10, count);
+  WriteU16LE(h, 12, count);
+  WriteU16LE(h, 14, static_cast<uint16_t>(blocks > 0 ? 1 : 0));
+  WriteU16LE(h, 16, count);
+  WriteU16LE(h, 18, 1);
+  WriteU16LE(h, 30, static_cast<uint16_t>(root));
+  h[32] = static_cast<uint8_t>(levels);
+  WriteU16LE(h, 33, static_cast<uint16_t>(n));
+  WriteU16LE(h, 35, isIndex ? 0 : 1);
+  WriteU32LE(h, 37, isIndex ? 0 : 0xFF00FF00u);
+  h[41] = 0;  // binary sort order, the order of the stored bytes
+  h[45] = 2;
+  h[46] = 1;
+  h[57] = 0x0C;
+  WriteU16LE(h, 58, count);
+  h[62] = 0x1F;
+  h[63] = 0x0F;
+  WriteU16LE(h, 81, static_cast<uint16_t>(used));
+  h[86] = 0x20;
+  if (!isIndex) {
+    WriteU16LE(h, 88, 0x010C);
+    WriteU16LE(h, 90, 0x010C);
+    WriteU16LE(h, 100, static_cast<uint16_t>(n + 1));
+    WriteU16LE(h, 102, static_cast<uint16_t>(0x20 + 6 * n + 4 + kTableNameSize + namesSize));
+    WriteU16LE(h, 106, def.CodePage);
+    h[108] = 1;
+    h[109] = 1;
+    WriteU16LE(h, 110, static_cast<uint16_t>(0x18 + 8 * n + 4 + kTableNameSize + namesSize + 8));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    h[infoAt + 2 * i] = def.Fields[i].Type;
+    h[infoAt + 2 * i + 1] = def.Fields[i].Size;
+  }
+  std::memcpy(&h[nameAt], def.TableName.data(), def.TableName.size());
+  if (isIndex) return tblOk;
+  size_t at = nameAt + kTableNameSize;
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(&h[at], def.Fields[i].Name.data(), def.Fields[i].Name.size());
+    at += def.Fields[i].Name.size() + 1;
+  }
+  for (size_t i = 0; i < n; ++i, at += 2) WriteU16LE(h, at, static_cast<uint16_t>(i + 1));
+  std::memcpy(&h[at], "ascii", 5);
+  return tblOk;
+}
+
+TPdxTableWriter::TPdxTableWriter() = default;
+
+TPdxTableWriter::~TPdxTableWriter() { Abandon(); }
+
+void TPdxTableWriter::Abandon() {
+  if (!data_) return;
+  data_.reset();
+  std::remove(TempName(dataPath_).c_str());
+  if (!indexPath_.empty()) std::remove(TempName(indexPath_).c_str());
+}
+
+TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& indexPath,
+                                const TPdxTableDef& def) {
+  Abandon();
+  def_ = def;
+  dataPath_ = dataPath;
+  indexPath_ = indexPath;
+  recordSize_ = 0;
+  for (const TPdxField& f : def.Fields) recordSize_ = static_cast<uint16_t>(recordSize_ + f.Size);
+  blockSize_ = def.BlockKiB * 1024;
+  std::vector<uint8_t> probe;
+  TResult r = PdxBuildHeader(def, 0, recordSize_, 0, 0, 0, 0, &probe);
+  if (r != tblOk) return r;
+  if (recordSize_ == 0 || recordSize_ > blockSize_ - kBlockHeaderSize) return tblInvalidFieldDesc;
+  keySize_ = def.Fields[0].Size;
+  perBlock_ = (blockSize_ - kBlockHeaderSize) / recordSize_;
+  recordCount_ = blockCount_ = indexLevels_ = held_ = 0;
+  block_.assign(static_cast<size_t>(blockSize_), 0);
+  zeros_.assign(static_cast<size_t>(blockSize_), 0);
+  blockKeys_.clear();
+  blockRecords_.clear();
+  failed_ = false;
+  data_ = std::make_unique<TPdxOutFile>();
+  if (!data_->Create(TempName(dataPath_))) {
+    data_.reset();
+    return tblCannotOpen;
+  }
+  data_->SeekEnd(kPdxHeaderSize);
+  return tblOk;
+}
+
+TResult TPdxTableWriter::Add(const uint8_t* record) {
+  if (!data_ || failed_) return tblCannotWrite;
+  uint8_t* records = block_.data() + kBlockHeaderSize;
+  // After the first record the block always holds the latest one (Add flushes before adding).
+  if (held_ > 0 &&
+      std::memcmp(record, records + static_cast<size_t>(held_ - 1) * recordSize_, keySize_) < 0)
+    return tblInvalidIndexDesc;
+  if (held_ == perBlock_) {
+    // A run of equal keys that began inside this block moves whole into the
+    // next one, so that the index entry of a key names the block of its first record.
+    int32_t runStart = held_;
+    while (runStart > 0 &&
+           std::memcmp(records + static_cast<size_t>(runStart - 1) * recordSize_, record, keySize_) == 0)
+      --runStart;
+    if (runStart == 0 || runStart == held_) runStart = held_;
+    TResult r = FlushBlock(runStart);
+    if (r != tblOk) return r;
+  }
+  std::memcpy(records + static_cast<size_t>(held_) * recordSize_, record, recordSize_);
+  ++held_;
+  ++recordCount_;
+  return tblOk;
+}
+
+// Writes the first `records` held records as the next data block; the rest
+// stay held for the following block.
+TResult TPdxTableWriter::FlushBlock(int32_t records) {
+  if (blockCount_ >= kPdxMaxBlocks) {
+    failed_ = true;
+    return tblInvalidIndexDesc;
+  }
+  uint8_t* area = block_.data();
+  const size_t bytes = static_cast<size_t>(records) * recordSize_;
+  ++blockCount_;
+  // next = number + 1 is right for every block but the last, which Finish mends.
+  BuildBlockHeader(area, blockCount_, blockCount_ + 1, records, recordSize_);
+  blockKeys_.insert(blockKeys_.end(), area + kBlockHeaderSize, area + kBlockHeaderSize + keySize_);
+  blockRecords_.push_back(records);
+  bool ok = data_->Append(area, kBlockHeaderSize + bytes) &&
+            data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kBlockHeaderSize - bytes);
+  const int32_t rest = held_ - records;
+  std::memmove(area + kBlockHeaderSize, area + kBlockHeaderSize + bytes,
+               static_cast<size_t>(rest) * recordSize_);
+  std::memset(area + kBlockHeaderSize + static_cast<size_t>(rest) * recordSize_, 0,
+              static_cast<size_t>(blockSize_) - kBlockHeaderSize - static_cast<size_t>(rest) * recordSize_);
+  held_ = rest;
+  if (!ok) failed_ = true;
+  return ok ? tblOk : tblCannotWrite;
+}
+
+TResult TPdxTableWriter::Finish() {
+  if (!data_ || failed_) return tblCannotWrite;
+  TResult r = tblOk;
+  while (r == tblOk && held_ > 0) r = FlushBlock(held_);
+  if (r != tblOk) return r;
+  if (blockCount_ > 0) {
+    // The last block has no successor.
+    uint8_t zero[2] = {0, 0};
+    int64_t last = kPdxHeaderSize + static_cast<int64_t>(blockCount_ - 1) * blockSize_;
+    if (!data_->WriteAt(last, zero, 2)) return tblCannotWrite;
+  }
+  std::vector<uint8_t> header;
+  r = PdxBuildHeader(def_, 0, recordSize_, recordCount_, blockCount_, 0, 0, &header);
+  if (r != tblOk) return r;
+  if (!data_->WriteAt(0, header.data(), header.size()) || !data_->Close()) return tblCannotWrite;
+  if (!indexPath_.empty()) {
+    r = WriteIndex();
+    if (r != tblOk) return r;
+  }
+  if (std::rename(TempName(dataPath_).c_str(), dataPath_.c_str()) != 0) return tblCannotWrite;
+  if (!indexPath_.empty() && std::rename(TempName(indexPath_).c_str(), indexPath_.c_str()) != 0)
+    return tblCannotWrite;
+  data_.reset();
+  return tblOk;
+}
+
+namespace {
+
+struct TIndexEntry {
+  const uint8_t* Key;
+  int32_t Child;
+  int32_t Records;
+};
+
+}  // namespace
+
+TResult TPdxTableWriter::WriteIndex() {
+  const int32_t entrySize = keySize_ + 6;
+  const int32_t perBlock = (blockSize_ - kBlockHeaderSize) / entrySize;
+  if (perBlock < 2) return tblInvalidFieldDesc;
+  // tiers[0]: one entry per data block; each further tier one entry per block below.
+  std::vector<std::vector<TIndexEntry>> tiers(1);
+  for (int32_t b = 0; b < blockCount_; ++b)
+    tiers[0].push_back({blockKeys_.data() + static_cast<size_t>(b) * keySize_, b + 1, blockRecords_[b]});
+  while (tiers.back().size() > static_cast<size_t>(perBlock)) {
+    const auto& below = tiers.back();
+    std::vector<TIndexEntry> above;
+    for (size_t i = 0; i < below.size(); i += perBlock) {
+      int32_t sum = 0;
+      for (size_t j = i; j < std::min(below.size(), i + perBlock); ++j) sum += below[j].Records;
+      above.push_back({below[i].Key, 0, sum});  // child numbered below
+    }
+    tiers.push_back(std::move(above));
+  }
+  if (blockCount_ == 0) tiers.clear();
+  // Block numbers: the top tier is block 1, lower tiers follow.
+  const int32_t levels = static_cast<int32_t>(tiers.size());
+  std::vector<int32_t> firstBlock(tiers.size(), 0);
+  int32_t next = 1;
+  for (int32_t t = levels - 1; t >= 0; --t) {
+    firstBlock[t] = next;
+    next += static_cast<int32_t>((tiers[t].size() + perBlock - 1) / perBlock);
+  }
+  const int32_t indexBlocks = next - 1;
+  if (indexBlocks > kPdxMaxBlocks) return tblInvalidIndexDesc;
+  for (int32_t t = 1; t < levels; ++t)
+    for (size_t i = 0; i < tiers[t].size(); ++i) tiers[t][i].Child = firstBlock[t - 1] + static_cast<int32_t>(i);
+
+  TPdxOutFile out;
+  if (!out.Create(TempName(indexPath_))) return tblCannotOpen;
+  TPdxTableDef indexDef = def_;
+  indexDef.TableName = BaseName(indexPath_);
+  int32_t entries = 0;
+  for (const auto& tier : tiers) entries += static_cast<int32_t>(tier.size());
+  std::vector<uint8_t> bytes;
+  TResult r = PdxBuildHeader(indexDef, 1, static_cast<uint16_t>(entrySize), entries, indexBlocks,
+                             indexBlocks > 0 ? 1 : 0, levels, &bytes);
+  if (r != tblOk) return r;
+  bool ok = out.Append(bytes.data(), bytes.size());
+  std::vector<uint8_t> block(static_cast<size_t>(blockSize_));
+  int32_t number = 0;
+  for (int32_t t = levels - 1; t >= 0 && ok; --t) {
+    for (size_t i = 0; i < tiers[t].size() && ok; i += perBlock) {
+      const size_t count = std::min(tiers[t].size() - i, static_cast<size_t>(perBlock));
+      std::fill(block.begin(), block.end(), 0);
+      BuildBlockHeader(block.data(), ++number, indexBlocks, static_cast<int32_t>(count), entrySize);
+      for (size_t j = 0; j < count; ++j) {
+        const TIndexEntry& e = tiers[t][i + j];
+        uint8_t* p = block.data() + kBlockHeaderSize + j * entrySize;
+        std::memcpy(p, e.Key, keySize_);
+        PutPdxShort(p + keySize_, e.Child);
+        PutPdxShort(p + keySize_ + 2, std::min(e.Records, kMaxShortCount));
+        PutPdxShort(p + keySize_ + 4, 0);
+      }
+      ok = out.Append(block.data(), block.size());
+    }
+  }
+  indexLevels_ = levels;
+  return ok && out.Close() ? tblOk : tblCannotWrite;
+}
