@@ -1,0 +1,127 @@
+#include "components/just_one.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/desktop/handover_file.h"
+#include "platform/desktop/private_folder.h"
+
+namespace {
+
+const char kParameterFileName[] = "Just1.pr~";
+const QByteArray kStartMessage = "1027\n";
+const QByteArray kAnswer = "1\n";
+constexpr int kAnswerWaitMs = 5000;
+
+// A file name that stands for mutexName alone: the name itself when it is
+// short and plain, else a digest of it.
+QString NameFor(const QString& mutexName) {
+  static const QRegularExpression plain("^[A-Za-z0-9_-]{1,48}$");
+  if (plain.match(mutexName).hasMatch()) return mutexName;
+  QByteArray digest = QCryptographicHash::hash(mutexName.toUtf8(), QCryptographicHash::Sha256);
+  return "h-" + QString::fromLatin1(digest.toHex().left(40));
+}
+
+// Sends the start message and waits until it is answered or the deadline passes.
+void WakeFirstInstance(const QString& serverPath) {
+  QDeadlineTimer deadline(kAnswerWaitMs);
+  QLocalSocket socket;
+  socket.connectToServer(serverPath);
+  if (!socket.waitForConnected(int(deadline.remainingTime()))) return;
+  socket.write(kStartMessage);
+  if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return;
+  while (!socket.canReadLine() && !deadline.hasExpired())
+    if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return;
+}
+
+}  // namespace
+
+TJustOne::TJustOne(QWidget* owner) : QObject(owner), FOwner(owner) {}
+
+TJustOne::~TJustOne() = default;
+
+QString TJustOne::PrivateFolder() { return QFile::decodeName(UserPrivateFolder().c_str()); }
+
+QString TJustOne::ParameterFilePath() {
+  QString folder = PrivateFolder();
+  return folder.isEmpty() ? QString() : folder + "/" + kParameterFileName;
+}
+
+QString TJustOne::LockPath() const { return PrivateFolder() + "/" + NameFor(FMutexName) + ".lock"; }
+
+QString TJustOne::ServerPath() const { return PrivateFolder() + "/" + NameFor(FMutexName) + ".sock"; }
+
+bool TJustOne::IsListening() const { return FServer && FServer->isListening(); }
+
+void TJustOne::CheckInstance() {
+  if (FMutexName.isEmpty() || PrivateFolder().isEmpty()) return;
+  switch (FMutex.Acquire(QFile::encodeName(LockPath()).toStdString())) {
+    case TUserLock::TResult::TakenByOther: HandOverAndExit(); break;
+    case TUserLock::TResult::Held: Listen(true); break;
+    // Without the lock another instance may own the socket: never remove it.
+    case TUserLock::TResult::Failed: Listen(false); break;
+  }
+}
+
+void TJustOne::HandOverAndExit() {
+  QStringList entries = QCoreApplication::arguments().mid(1);
+  entries.prepend(QCoreApplication::applicationFilePath());
+  QString file = ParameterFilePath();
+  WriteHandOverFile(file, entries);
+  WakeFirstInstance(ServerPath());
+  unlink(QFile::encodeName(file).constData());
+  std::exit(1);
+}
+
+void TJustOne::Listen(bool removeStale) {
+  if (IsListening()) return;
+  // Holding the lock proves a socket left at the name belongs to no one.
+  if (removeStale) QLocalServer::removeServer(ServerPath());
+  FServer = std::make_unique<QLocalServer>();
+  FServer->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(FServer.get(), &QLocalServer::newConnection, this, &TJustOne::Accept);
+  if (!FServer->listen(ServerPath())) FServer.reset();
+}
+
+void TJustOne::Accept() {
+  while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Answer(socket); });
+    if (socket->canReadLine()) Answer(socket);
+  }
+}
+
+void TJustOne::Answer(QLocalSocket* socket) {
+  QPointer<QLocalSocket> alive(socket);
+  while (alive && alive->canReadLine()) {
+    if (alive->readLine() != kStartMessage) continue;
+    StartInstance();  // the handler may run an event loop of its own
+    if (!alive) return;
+    alive->write(kAnswer);
+    alive->flush();
+  }
+}
+
+void TJustOne::StartInstance() {
+  bool useDefault = true;
+  if (FOnStartInstance) FOnStartInstance(this, ReadHandOverFile(ParameterFilePath()), useDefault);
+  if (useDefault) BringOwnerBack();
+}
+
+void TJustOne::BringOwnerBack() {
+  if (!FOwner) return;
+  FOwner->setWindowState(FOwner->windowState() & ~Qt::WindowMinimized);
+  FOwner->show();
+  FOwner->raise();
+  FOwner->activateWindow();
+}

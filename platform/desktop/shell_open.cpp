@@ -1,0 +1,27 @@
+#include "platform/desktop/shell_open.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+class TDesktopShell final : public IShellOpen {
+ public:
+  void Open(const QString& target) override {
+    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+  }
+};
+
+IShellOpen*& Current() {
+  static TDesktopShell desktop;
+  static IShellOpen* current = &desktop;
+  return current;
+}
+
+}  // namespace
+
+IShellOpen& CurrentShell() { return *Current(); }
+
+TScopedShell::TScopedShell(IShellOpen& shell) : previous_(Current()) { Current() = &shell; }
+
+TScopedShell::~TScopedShell() { Current() = previous_; }
