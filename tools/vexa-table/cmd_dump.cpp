@@ -1,0 +1,160 @@
+// vexa-table dump FILE [--format csv|json] [--encoding NAME]
+// Prints every live record in storage order, as CSV (RFC 4180, header line of
+// field names) or as one JSON document.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/tbl.h"
+#include "platform/codepage/codepage.h"
+#include "tools/vexa-table/command.h"
+#include "tools/vexa-table/record_format.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vexa-table dump FILE [--format csv|json] [--encoding NAME]\n"
+    "Prints every live record of FILE in storage order.\n"
+    "  --format csv    RFC 4180 with a header line of field names (default)\n"
+    "  --format json   {\"format\", \"fields\": [...], \"records\": [{\"recno\", \"values\"}...]}\n"
+    "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n";
+
+struct TDumpOptions {
+  std::string Path;
+  bool Json = false;
+  std::string Encoding = "windows-1250";
+};
+
+// Parses the arguments; answers 0 to go on, or the exit code to end with (-1: help shown).
+int ParseOptions(const std::vector<std::string>& args, TDumpOptions& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return -1;
+    }
+    if (a == "--format" || a == "--encoding") {
+      if (i + 1 >= args.size()) return UsageError("dump", a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--encoding") {
+        if (!IsKnownCodePage(v)) return UsageError("dump", "unknown encoding \"" + v + "\"");
+        o.Encoding = v;
+      } else if (v == "csv" || v == "json") {
+        o.Json = v == "json";
+      } else {
+        return UsageError("dump", "unknown format \"" + v + "\" (csv or json)");
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("dump", "unknown option " + a);
+    } else if (o.Path.empty()) {
+      o.Path = a;
+    } else {
+      return UsageError("dump", "more than one FILE");
+    }
+  }
+  if (o.Path.empty()) return UsageError("dump", "FILE missing");
+  return 0;
+}
+
+// Writes what has gathered in out once it is large, or always when flush is set.
+void Emit(std::string& out, bool flush) {
+  if (!flush && out.size() < (1u << 16)) return;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.clear();
+}
+
+int Refuse(TResult code) {
+  std::fprintf(stderr, "vexa-table dump: %s\n", TblResultMessage(code));
+  return kExitRefused;
+}
+
+void AppendJsonHead(std::string& out, const TTableHandle* h, const std::string& encoding) {
+  out.append("{\"format\": ");
+  AppendJsonString(out, h->FormatName);
+  out.append(", \"fields\": [");
+  for (const TFieldDesc& d : h->Fields) {
+    if (d.Number > 1) out.append(", ");
+    out.append("{\"name\": ");
+    AppendJsonString(out, FieldNameUtf8(d, encoding));
+    out.append(", \"kind\": ");
+    AppendJsonString(out, ColumnTypeName(d.Kind));
+    out.append(", \"width\": " + std::to_string(d.Width));
+    out.append(", \"decimals\": " + std::to_string(d.Decimals) + "}");
+  }
+  out.append("],\n\"records\": [");
+}
+
+void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& encoding) {
+  for (const TFieldDesc& d : h->Fields) {
+    if (d.Number > 1) out.push_back(',');
+    AppendCsvText(out, FieldNameUtf8(d, encoding));
+  }
+  out.append("\r\n");
+}
+
+bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
+                     const std::string& encoding) {
+  TCell cell;
+  for (const TFieldDesc& d : h->Fields) {
+    if (!ReadCell(h, d, image, encoding, &cell)) return false;
+    if (d.Number > 1) out.push_back(',');
+    if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
+  }
+  out.append("\r\n");
+  return true;
+}
+
+// Walks the table from its first record; answers the engine's code that ended the walk.
+TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
+                    std::string& out) {
+  std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
+  TRecordInfo info;
+  bool first = true;
+  TblFirst(h);
+  for (;;) {
+    const TResult r = TblNext(h, image.data(), &info);
+    if (r != tblOk) return r;
+    if (o.Json) {
+      out.append(first ? "\n" : ",\n");
+      if (!AppendJsonRecord(out, h, info.RecNo, image.data(), encoding)) return tblInvalidFieldDesc;
+    } else if (!AppendCsvRecord(out, h, image.data(), encoding)) {
+      return tblInvalidFieldDesc;
+    }
+    first = false;
+    Emit(out, false);
+  }
+}
+
+// Every field must lie inside the record image for the dump to begin.
+bool FieldsFitRecord(const TTableHandle* h) {
+  for (const TFieldDesc& d : h->Fields)
+    if (size_t{d.Offset} + d.FileWidth > h->DataSize) return false;
+  return true;
+}
+
+int RunDump(const std::vector<std::string>& args) {
+  TDumpOptions o;
+  if (int rc = ParseOptions(args, o)) return rc < 0 ? kExitOk : rc;
+
+  THandlePtr h;
+  if (TResult r = TblOpen(o.Path, true, false, h)) return Refuse(r);
+  if (!FieldsFitRecord(h.get())) {
+    TblClose(h);
+    return Refuse(tblInvalidFieldDesc);
+  }
+  const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
+  std::string out;
+  if (o.Json) AppendJsonHead(out, h.get(), encoding);
+  else AppendCsvHead(out, h.get(), encoding);
+
+  const TResult end = DumpRecords(h.get(), o, encoding, out);
+  if (o.Json) out.append("\n]}\n");
+  Emit(out, true);
+  std::fflush(stdout);
+  TblClose(h);
+  return end == tblAtEnd ? kExitOk : Refuse(end);
+}
+
+TCommandRegistrar reg("dump", "every live record as CSV or JSON", &RunDump);
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Rendering of engine field values as text for the command-line tool: one cell
+// per field, written as JSON or as a CSV cell.
+//   integers, floats   numbers (floats shortest round-trip)
+//   dates              "YYYY-MM-DD"
+//   times              "HH:MM:SS.mmm"
+//   date-times         "YYYY-MM-DDTHH:MM:SS.mmm"
+//   logicals           true / false
+//   text               UTF-8, decoded from the table's code page
+//   any other kind     the value bytes as lowercase hexadecimal
+//   blank              null (JSON) / empty cell (CSV)
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/tbl.h"
+
+struct TCell {
+  enum TType { ctNull, ctNumber, ctBool, ctText } Type = ctNull;
+  std::string Text;  // the number, "true"/"false", or the UTF-8 text
+};
+
+// The code page in which the table's text is read: windows-1251 for dBASE and
+// Clarion (their text is translated by the engine), paradoxEncoding otherwise.
+std::string TableTextEncoding(const TTableHandle* h, const std::string& paradoxEncoding);
+
+// The field's name in UTF-8.
+std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding);
+
+// The value of field d in a record image, read through TblGetField.
+// False when the engine refuses the field (it does not lie inside the record).
+bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+              const std::string& encoding, TCell* cell);
+
+// Appends text as a JSON string literal, quotes included.
+void AppendJsonString(std::string& out, const std::string& text);
+// Appends the cell as a JSON value.
+void AppendJsonCell(std::string& out, const TCell& cell);
+// Appends text as one RFC 4180 CSV cell (quoted when it holds , " CR or LF).
+void AppendCsvText(std::string& out, const std::string& text);
+
+// Appends {"recno": N, "values": {FIELD: VALUE, ...}} for one record image.
+// False when the engine refuses a field.
+bool AppendJsonRecord(std::string& out, TTableHandle* h, int32_t recNo, const uint8_t* image,
+                      const std::string& encoding);
