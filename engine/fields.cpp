@@ -99,7 +99,7 @@ void TblSetValueSize(TFieldDesc& d) {
 
 void TblCopyFieldName(std::string_view text, char (&name)[kMaxFieldName + 1]) {
   size_t n = std::min(text.size(), kMaxFieldName);
-  std::memcpy(name, text.data(), n);
+  if (n > 0) std::memcpy(name, text.data(), n);  // an empty view may have no data
   std::fill(name + n, name + kMaxFieldName + 1, '\0');
 }
 
