@@ -65,9 +65,14 @@ void TDCMinTray::ShowOwner(bool show) {
 }
 
 void TDCMinTray::WindowMinimized() {
-  if (FHideWhenMinimized && MayHide()) ShowOwner(false);
+  // Queued: whoever minimised the window may still show it after this event.
+  QMetaObject::invokeMethod(this, &TDCMinTray::HideMinimizedOwner, Qt::QueuedConnection);
   FMinimized = true;
   if (FTrayMode == tmOnMinimize) AddIcon();
+}
+
+void TDCMinTray::HideMinimizedOwner() {
+  if (FMinimized && FHideWhenMinimized && MayHide()) ShowOwner(false);
 }
 
 void TDCMinTray::RestoreApplication() {

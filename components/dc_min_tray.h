@@ -54,6 +54,7 @@ class TDCMinTray : public QObject {
 
  private:
   void WindowMinimized();
+  void HideMinimizedOwner();
   void Clicked(TTrayClick click);
   void PopUp(QMenu& menu);
   void ShowOwner(bool show);
