@@ -1,0 +1,38 @@
+#include "tools/vexa-table/mkdict_progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+TProgress::TProgress(std::string label, int64_t total)
+    : label_(std::move(label)), total_(total), shown_(total >= kThreshold), terminal_(::isatty(2) != 0) {}
+
+TProgress::~TProgress() {
+  if (!shown_ || lastPercent_ < 0) return;
+  if (lastPercent_ < 100) Draw(100);
+  if (terminal_) std::fputc('\n', stderr);
+}
+
+void TProgress::Advance(int64_t done) {
+  if (!shown_ || total_ <= 0) return;
+  int percent = static_cast<int>(done * 100 / total_);
+  if (percent > 100) percent = 100;
+  const int step = terminal_ ? 1 : 10;
+  if (percent / step == lastPercent_ / step && lastPercent_ >= 0) return;
+  Draw(percent);
+}
+
+void TProgress::Draw(int percent) {
+  lastPercent_ = percent;
+  if (terminal_) {
+    constexpr int kWidth = 30;
+    char bar[kWidth + 1];
+    for (int i = 0; i < kWidth; ++i) bar[i] = i < percent * kWidth / 100 ? '#' : '.';
+    bar[kWidth] = 0;
+    std::fprintf(stderr, "\rmkdict: %-16s [%s] %3d%%", label_.c_str(), bar, percent);
+  } else {
+    std::fprintf(stderr, "mkdict: %s %d%%\n", label_.c_str(), percent);
+  }
+  std::fflush(stderr);
+}
