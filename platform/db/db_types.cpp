@@ -1,6 +1,7 @@
 #include "platform/db/db_types.h"
 
 #include <cstdio>
+#include <utility>
 
 std::string VarToStr(const TVariant& value) {
   struct {
@@ -19,4 +20,30 @@ std::string VarToStr(const TVariant& value) {
 
 void DatabaseError(const std::string& message, const std::string& name) {
   throw EDatabaseError(name.empty() ? message : name + ": " + message);
+}
+
+namespace {
+std::function<void(std::exception_ptr)>& ExceptionHandler() {
+  static std::function<void(std::exception_ptr)> handler;
+  return handler;
+}
+}  // namespace
+
+void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+  ExceptionHandler() = std::move(handler);
+}
+
+void ApplicationHandleException(std::exception_ptr error) {
+  if (!error) return;
+  if (ExceptionHandler()) {
+    ExceptionHandler()(error);
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unknown exception\n");
+  }
 }

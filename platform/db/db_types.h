@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -68,3 +70,8 @@ class EDatabaseError : public std::runtime_error {
 };
 // Raises EDatabaseError with message, prefixed "<name>: " when name is not empty.
 [[noreturn]] void DatabaseError(const std::string& message, const std::string& name = {});
+
+// The application's default exception report: shows the exception's message.
+// Without a handler installed the message goes to stderr.
+void ApplicationHandleException(std::exception_ptr error);
+void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler);

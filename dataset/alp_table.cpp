@@ -1,0 +1,352 @@
+// TALPTable: opening and closing, field definitions, record fetching,
+// field values and bookmarks over the engine.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "dataset/alp_table.h"
+
+namespace {
+
+constexpr int kBookmarkSize = 4;
+
+int32_t LoadI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void StoreI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// Size and precision of a definition by data type; the descriptor's widths.
+void SizeOfDef(const TFieldDesc& d, int* size, int* precision) {
+  *size = 0;
+  *precision = 0;
+  switch (d.Kind) {
+    case ftString: case ftBytes: case ftVarBytes: case ftBlob: case ftADT: case ftArray: case ftReference:
+      *size = d.Width;
+      break;
+    case ftBCD:
+      *size = d.Precision;
+      *precision = d.Decimals;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+TALPTable::~TALPTable() {
+  // Destroying an open dataset closes it, which closes the table file.
+  try {
+    if (Active()) Close();
+  } catch (...) {
+  }
+  if (FHandle) CloseEngineTable();
+}
+
+// ---- Properties -------------------------------------------------------------
+
+void TALPTable::SetDatabaseName(const std::string& value) {
+  CheckInactive();
+  FDatabaseName = value;
+}
+
+void TALPTable::SetTableName(const std::string& value) {
+  CheckInactive();
+  FTableName = value;
+  DataEvent(dePropertyChange, 0);
+}
+
+void TALPTable::SetExclusive(bool value) {
+  CheckInactive();
+  FExclusive = value;
+}
+
+// ---- Open and close -----------------------------------------------------------
+
+void TALPTable::BuildFullPath() {
+  if (IsPathLike(FDatabaseName)) FFullPath = AppendPathSeparator(FDatabaseName) + FTableName;
+}
+
+void TALPTable::OpenEngineTable() {
+  FHandle.reset();
+  BuildFullPath();
+  TResult r = TblOpen(FFullPath, FReadOnly, FExclusive, FHandle);
+  if (r != tblOk) FHandle.reset();
+  RaiseOnEngineError(r);
+}
+
+void TALPTable::CloseEngineTable() {
+  TblClose(FHandle);
+  FHandle.reset();
+}
+
+void TALPTable::OpenCursor(bool infoQuery) {
+  if (!FHandle) OpenEngineTable();
+  TDataSet::OpenCursor(infoQuery);
+}
+
+void TALPTable::CloseCursor() {
+  TDataSet::CloseCursor();
+  if (FHandle) CloseEngineTable();
+}
+
+void TALPTable::InternalOpen() {
+  FRecordDataSize = FHandle->DataSize;
+  SetBookmarkSize(kBookmarkSize);
+  FieldDefs().SetUpdated(false);
+  FieldDefs().Update();
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  ComputeBufferLayout();
+  TblFirst(FHandle.get());
+}
+
+void TALPTable::ComputeBufferLayout() {
+  // Computed wide and checked, so a layout can never wrap around 16 bits.
+  int64_t blob = int64_t{FRecordDataSize} + CalcFieldsSize();
+  int64_t info = blob + 4 * int64_t{BlobFieldCount()};
+  int64_t bookmark = info + 6;
+  int64_t size = bookmark + BookmarkSize();
+  if (size > UINT16_MAX) DatabaseError("Record buffer too large", Name);
+  FBlobAreaOffset = static_cast<uint16_t>(blob);
+  FRecordInfoOffset = static_cast<uint16_t>(info);
+  FBookmarkOffset = static_cast<uint16_t>(bookmark);
+  FRecordBufferSize = static_cast<uint16_t>(size);
+  FScanImage.assign(FRecordDataSize, 0);
+}
+
+void TALPTable::InternalClose() {
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+}
+
+void TALPTable::InternalHandleException() { ApplicationHandleException(std::current_exception()); }
+
+// ---- Field definitions --------------------------------------------------------
+
+void TALPTable::InitFieldDefs() {
+  BuildFullPath();
+  THandlePtr second;
+  if (TblOpen(FFullPath, true, false, second) != tblOk) return;
+  FieldDefs().BeginUpdate();
+  try {
+    FieldDefs().Clear();
+    for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)
+      AddFieldDefFromDesc(second->Fields[i]);
+  } catch (...) {
+    FieldDefs().EndUpdate();
+    TblClose(second);
+    throw;
+  }
+  FieldDefs().EndUpdate();
+  TblClose(second);
+}
+
+void TALPTable::InternalInitFieldDefs() {
+  FieldDefs().Clear();
+  for (uint16_t i = 0; i < FHandle->FieldCount && i < FHandle->Fields.size(); ++i)
+    AddFieldDefFromDesc(FHandle->Fields[i]);
+}
+
+void TALPTable::AddFieldDefFromDesc(const TFieldDesc& desc) {
+  const std::string base(desc.Name, strnlen(desc.Name, kMaxFieldName));
+  std::string name = base;
+  for (int n = 1; FieldDefs().IndexOf(name) >= 0; ++n) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%d", n);
+    name = base + suffix;
+  }
+  TFieldDef& def = FieldDefs().AddFieldDef();
+  def.Name = name;
+  def.DataType = static_cast<TFieldType>(desc.Kind);
+  SizeOfDef(desc, &def.Size, &def.Precision);
+  if (desc.Kind == ftAutoInc) def.Attributes |= faReadonly;
+}
+
+const TFieldDesc* TALPTable::DescOf(const TField* field) const {
+  int no = field->FieldNo();
+  if (!FHandle || no < 1 || no > FHandle->FieldCount || static_cast<size_t>(no) > FHandle->Fields.size())
+    return nullptr;
+  return &FHandle->Fields[static_cast<size_t>(no - 1)];
+}
+
+// ---- Record buffers ---------------------------------------------------------------
+
+std::unique_ptr<uint8_t[]> TALPTable::AllocRecordBuffer() {
+  return std::unique_ptr<uint8_t[]>(new uint8_t[FRecordBufferSize]());
+}
+
+void TALPTable::GetBookmarkData(TRecordBuffer buffer, void* data) {
+  std::memcpy(data, buffer + FBookmarkOffset, kBookmarkSize);
+}
+
+void TALPTable::SetBookmarkData(TRecordBuffer buffer, const void* data) {
+  std::memcpy(buffer + FBookmarkOffset, data, kBookmarkSize);
+}
+
+TBookmarkFlag TALPTable::GetBookmarkFlag(TRecordBuffer buffer) {
+  return static_cast<TBookmarkFlag>(buffer[FRecordInfoOffset + 5]);
+}
+
+void TALPTable::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
+  buffer[FRecordInfoOffset + 5] = value;
+}
+
+void TALPTable::InitRecord(TRecordBuffer buffer) {
+  TDataSet::InitRecord(buffer);
+  StoreI32(buffer + FRecordInfoOffset, -1);
+  buffer[FRecordInfoOffset + 4] = usInserted;
+  buffer[FRecordInfoOffset + 5] = bfInserted;
+}
+
+void TALPTable::InternalInitRecord(TRecordBuffer buffer) { TblBlankRecord(FHandle.get(), buffer); }
+
+TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  TResult r;
+  switch (mode) {
+    case gmCurrent: r = TblCurrent(FHandle.get(), buffer, &FRecordInfo); break;
+    case gmNext: r = TblNext(FHandle.get(), buffer, &FRecordInfo); break;
+    default: r = TblPrior(FHandle.get(), buffer, &FRecordInfo); break;
+  }
+  if (r == tblOk) {
+    StoreI32(buffer + FRecordInfoOffset, FRecordInfo.RecNo);
+    buffer[FRecordInfoOffset + 4] = usUnmodified;
+    buffer[FRecordInfoOffset + 5] = bfCurrent;
+    int32_t position = 0;
+    RaiseOnEngineError(TblGetPosition(FHandle.get(), &position));
+    StoreI32(buffer + FBookmarkOffset, position);
+    return grOK;
+  }
+  if (r == tblAtBegin) return grBOF;
+  if (r == tblAtEnd) return grEOF;
+  if (doCheck) RaiseOnEngineError(r);
+  return grError;
+}
+
+// ---- Cursor moves -------------------------------------------------------------------
+
+void TALPTable::InternalFirst() { TblFirst(FHandle.get()); }
+void TALPTable::InternalLast() { TblLast(FHandle.get()); }
+
+void TALPTable::InternalGotoBookmark(const void* bookmark) {
+  int32_t position;
+  std::memcpy(&position, bookmark, 4);
+  RaiseOnEngineError(TblGotoPosition(FHandle.get(), position));
+}
+
+void TALPTable::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookmark(buffer + FBookmarkOffset); }
+
+int TALPTable::GetRecordCount() {
+  CheckActive();
+  int32_t count = 0;
+  return TblRecordCount(FHandle.get(), &count) == tblOk ? count : -1;
+}
+
+int TALPTable::GetRecNo() {
+  CheckActive();
+  TRecordBuffer buffer = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  return buffer ? LoadI32(buffer + FRecordInfoOffset) : -1;
+}
+
+void TALPTable::DoSetRecNo(int value) {
+  DisableControls();
+  try {
+    int cur = GetRecNo();
+    if (value > cur) {
+      while (!Eof() && GetRecNo() < value) Next();
+    } else if (value < cur && value < cur - value) {
+      First();
+      while (!Eof() && GetRecNo() < value) Next();
+      Next();
+      Prior();
+    } else if (value < cur) {
+      while (!Bof() && GetRecNo() > value) Prior();
+    }
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
+  RaiseOnEngineError(append ? TblAppendRecord(FHandle.get(), buffer) : TblInsertRecord(FHandle.get(), buffer));
+}
+
+void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.get())); }
+
+void TALPTable::InternalPost() {
+  TRecordBuffer buffer = ActiveBuffer();
+  RaiseOnEngineError(State() == dsEdit ? TblWriteRecord(FHandle.get(), buffer)
+                                       : TblInsertRecord(FHandle.get(), buffer));
+}
+
+// ---- Field values ---------------------------------------------------------------------
+
+TRecordBuffer TALPTable::GetStateBuffer() {
+  switch (State()) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit: case dsInsert: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    default: return nullptr;
+  }
+}
+
+bool TALPTable::GetFieldData(TField* field, void* buffer) {
+  TRecordBuffer record = GetStateBuffer();
+  if (!record) return false;
+  if (field->FieldNo() < 1) {
+    const uint8_t* at = record + FRecordDataSize + field->Offset();
+    if (at[0] == 0) return false;
+    if (buffer) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
+    return true;
+  }
+  const TFieldDesc* desc = DescOf(field);
+  if (!desc) RaiseOnEngineError(tblInvalidFieldDesc);
+  uint8_t blank = 0;
+  if (!buffer) {
+    RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, nullptr, &blank));
+    return blank == 0;
+  }
+  // The engine writes its value size (+1 for text); the caller's buffer holds
+  // the field's DataSize. Decode into room for both and hand over DataSize bytes.
+  size_t need = std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize()));
+  std::array<uint8_t, 512> small{};
+  std::vector<uint8_t> large;
+  uint8_t* value = small.data();
+  if (need > small.size()) {
+    large.assign(need, 0);
+    value = large.data();
+  }
+  RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value, &blank));
+  if (blank) return false;
+  std::memcpy(buffer, value, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+void TALPTable::SetFieldData(TField* field, const void* buffer) {
+  TRecordBuffer record = GetStateBuffer();
+  if (!record) DatabaseError("Dataset not in edit or insert mode", Name);
+  if (field->FieldNo() < 1) {
+    uint8_t* at = record + FRecordDataSize + field->Offset();
+    at[0] = buffer ? 1 : 0;
+    if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  } else {
+    const TFieldDesc* desc = DescOf(field);
+    if (!desc) RaiseOnEngineError(tblInvalidFieldDesc);
+    field->Validate(buffer);
+    if (field->FieldKind() != fkInternalCalc) {
+      // The engine reads its value size (+1 for text); an absent value stores zeros.
+      std::vector<uint8_t> value(std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())), 0);
+      if (buffer) std::memcpy(value.data(), buffer, static_cast<size_t>(field->DataSize()));
+      RaiseOnEngineError(TblSetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value.data()));
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+}

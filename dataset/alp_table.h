@@ -1,0 +1,126 @@
+// TALPTable: a dataset of the data-access framework over one table file of
+// the engine, with a prefix search (Locate) that walks the table's side index.
+// Engine failures raise ZARERazidovaz carrying the engine's message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/tbl.h"
+#include "platform/db/dataset.h"
+
+// The dataset's exception for engine failures: the message of the result code.
+class ZARERazidovaz : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raises ZARERazidovaz for codes 1..16; returns quietly for 0 and above 16.
+void RaiseOnEngineError(TResult code);
+// Whether a DatabaseName text names a folder: empty, or holding ":", "\" or "/"
+// (a "\" that is the second byte of a double-byte character does not count).
+bool IsPathLike(const std::string& text);
+// The folder text ready for a file name: a separator appended unless the text
+// is empty or already ends in ":", "\" or "/". A text holding "/" gets "/".
+std::string AppendPathSeparator(const std::string& text);
+// The side index file of a table: TableName up to and including its first "."
+// followed by "dx" (re.dat -> re.dx, dict -> dx).
+std::string IndexFileName(const std::string& tableName);
+// Compares length bytes of key and stored as unsigned bytes: -1, 0 or 1.
+int CompareKeyBytes(const uint8_t* key, const uint8_t* stored, size_t length);
+
+// Record buffer layout (offsets in bytes): the record image (R), calculated
+// fields (C), 4 bytes per blob field, record number (4), update status (1),
+// bookmark flag (1), bookmark = file position (4).
+class TALPTable : public TDataSet {
+ public:
+  TALPTable() = default;
+  ~TALPTable() override;
+
+  // ---- Published properties -------------------------------------------------
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const std::string& value);  // only while closed
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& value);     // only while closed
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value);                   // only while closed
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }  // takes effect at the next open
+  // Kept; they have no effect on the records returned.
+  std::string Filter;
+  bool Filtered = false;
+  unsigned FilterOptions = 0;
+
+  // The path handed to the engine at the last open.
+  const std::string& FullPath() const { return FFullPath; }
+  // The engine handle while open (null while closed).
+  TTableHandle* Handle() const { return FHandle.get(); }
+
+  // Prefix search on the first column (see alp_locate.cpp).
+  bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  int CompareBookmarks(const TBookmark&, const TBookmark&) override { return 0; }
+  bool BookmarkValid(const TBookmark&) override { return false; }
+
+ protected:
+  void CloseCursor() override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void InitFieldDefs() override;
+  void InitRecord(TRecordBuffer buffer) override;
+  void InternalInsert() override { CursorPosChanged(); }
+  void OpenCursor(bool infoQuery) override;
+  void DoSetRecNo(int value) override;
+  std::unique_ptr<uint8_t[]> AllocRecordBuffer() override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  int GetRecordSize() override { return FRecordDataSize; }
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalLast() override;
+  void InternalPost() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  void InternalClose() override;
+  void InternalHandleException() override;
+  void InternalInitFieldDefs() override;
+  void InternalOpen() override;
+  bool IsCursorOpen() override { return FHandle != nullptr; }
+
+ private:
+  void OpenEngineTable();
+  void CloseEngineTable();
+  void BuildFullPath();
+  void ComputeBufferLayout();
+  TRecordBuffer GetStateBuffer();
+  void AddFieldDefFromDesc(const TFieldDesc& desc);
+  bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options, bool sync);
+  // Data block at which the scan starts: from the side index, or 1.
+  int32_t IndexStartBlock(const std::string& key);
+  bool OpenIndexFile();
+  const TFieldDesc* DescOf(const TField* field) const;
+
+  THandlePtr FHandle;
+  TRecordInfo FRecordInfo;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  uint16_t FRecordDataSize = 0;
+  uint16_t FBookmarkOffset = 0;
+  uint16_t FRecordInfoOffset = 0;
+  uint16_t FBlobAreaOffset = 0;
+  uint16_t FRecordBufferSize = 0;
+  std::string FFullPath;
+  std::string FDatabaseName;
+  std::string FTableName;
+  std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
+  std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
+};

@@ -1,0 +1,65 @@
+// Engine result codes as exceptions, and the rules that build a table's path.
+#include <cstring>
+#include <strings.h>
+
+#include "dataset/alp_table.h"
+#include "platform/codepage/codepage.h"
+
+void RaiseOnEngineError(TResult code) {
+  if (code >= 1 && code <= 16) throw ZARERazidovaz(TblResultMessage(code));
+}
+
+namespace {
+
+// Lead bytes of the double-byte code pages the system code page may be set to.
+bool IsLeadByte(uint8_t byte) {
+  const std::string& cp = SystemAnsiCodePage();
+  auto is = [&](const char* a, const char* b) { return strcasecmp(cp.c_str(), a) == 0 || strcasecmp(cp.c_str(), b) == 0; };
+  if (is("CP932", "SHIFT_JIS") || is("SHIFT-JIS", "SJIS")) return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  if (is("CP936", "GBK") || is("CP949", "UHC") || is("CP950", "BIG5")) return byte >= 0x81 && byte <= 0xFE;
+  return false;
+}
+
+bool IsSeparator(char c) { return c == ':' || c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool IsPathLike(const std::string& text) {
+  if (text.empty()) return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsLeadByte(static_cast<uint8_t>(text[i]))) {
+      ++i;  // the trail byte never counts
+      continue;
+    }
+    if (IsSeparator(text[i])) return true;
+  }
+  return false;
+}
+
+std::string AppendPathSeparator(const std::string& text) {
+  if (text.empty()) return text;
+  // The last byte is a separator only when it is not the trail byte of a pair.
+  bool lastIsTrail = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) {
+      lastIsTrail = i + 1 == text.size() - 1;
+      ++i;
+    } else {
+      lastIsTrail = false;
+    }
+  }
+  if (!lastIsTrail && IsSeparator(text.back())) return text;
+  bool windowsForm = text.find('\\') != std::string::npos && text.find('/') == std::string::npos;
+  return text + (windowsForm ? "\\" : "/");
+}
+
+std::string IndexFileName(const std::string& tableName) {
+  size_t dot = tableName.find('.');
+  return (dot == std::string::npos ? std::string() : tableName.substr(0, dot + 1)) + "dx";
+}
+
+int CompareKeyBytes(const uint8_t* key, const uint8_t* stored, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (key[i] != stored[i]) return key[i] > stored[i] ? 1 : -1;
+  return 0;
+}
