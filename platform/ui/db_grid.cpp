@@ -1,0 +1,349 @@
+#include "platform/ui/db_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/db/data_source.h"
+#include "platform/ui/ansi_text.h"
+
+// The grid's connection to its data source: every notification redraws the grid.
+class TGridDataLink : public TDataLink {
+ public:
+  explicit TGridDataLink(TDBGrid* grid) : grid_(grid) {}
+
+ protected:
+  void ActiveChanged() override { grid_->LinkActiveChanged(); }
+  void DataSetChanged() override { grid_->LinkDataChanged(); }
+  void DataSetScrolled(int) override { grid_->LinkDataChanged(); }
+  void RecordChanged(TField*) override { grid_->LinkDataChanged(); }
+  void LayoutChanged() override {
+    grid_->RebuildColumns();
+    grid_->LinkDataChanged();
+  }
+
+ private:
+  TDBGrid* grid_;
+};
+
+// The title row: after it has finished a drag of a border or a title, the grid reports
+// the mouse release as its own, with the column widths already final.
+class TGridTitleRow : public QHeaderView {
+ public:
+  explicit TGridTitleRow(TDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QHeaderView::mouseReleaseEvent(event);
+    emit grid_->MouseUp(event->button(), event->modifiers(),
+                        viewport()->mapTo(grid_, event->position().toPoint()));
+  }
+
+ private:
+  TDBGrid* grid_;
+};
+
+namespace {
+
+constexpr int kCellPadding = 2;
+
+// Restores the dataset's active buffer row after a grid has read other rows.
+class ActiveRowKeeper {
+ public:
+  explicit ActiveRowKeeper(TDataLink& link) : link_(link), row_(link.ActiveRecord()) {}
+  ~ActiveRowKeeper() { link_.SetActiveRecord(row_); }
+  ActiveRowKeeper(const ActiveRowKeeper&) = delete;
+  ActiveRowKeeper& operator=(const ActiveRowKeeper&) = delete;
+
+ private:
+  TDataLink& link_;
+  int row_;
+};
+
+}  // namespace
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), link_(std::make_unique<TGridDataLink>(this)) {
+  link_->ReadOnly = true;
+  titles_ = new QStandardItemModel(this);
+  header_ = new TGridTitleRow(this);
+  header_->setModel(titles_);
+  header_->setSectionsMovable(true);
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setStretchLastSection(false);
+  header_->setHighlightSections(false);
+  header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header_->setFocusPolicy(Qt::NoFocus);
+  connect(header_, &QHeaderView::sectionResized, this, [this] {
+    UpdateScrollBars();
+    viewport()->update();
+  });
+  connect(header_, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::ScrollBarAction);
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+    if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr)
+      ds->SetRecNo(verticalScrollBar()->sliderPosition() + 1);
+  });
+  UpdateHeaderGeometry();
+}
+
+TDBGrid::~TDBGrid() { link_->SetDataSource(nullptr); }
+
+TDataSource* TDBGrid::DataSource() const { return link_->DataSource(); }
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+  link_->SetDataSource(source);
+  LinkActiveChanged();
+}
+
+// ---- Columns -------------------------------------------------------------------
+
+int TDBGrid::ColumnCount() const { return static_cast<int>(fields_.size()); }
+
+TField* TDBGrid::ColumnField(int column) const {
+  const int logical = header_->logicalIndex(column);
+  return logical >= 0 && logical < ColumnCount() ? fields_[static_cast<size_t>(logical)] : nullptr;
+}
+
+int TDBGrid::ColumnWidth(int column) const {
+  const int logical = header_->logicalIndex(column);
+  return logical < 0 ? 0 : header_->sectionSize(logical);
+}
+
+void TDBGrid::SetColumnWidth(int column, int width) {
+  const int logical = header_->logicalIndex(column);
+  if (logical >= 0) header_->resizeSection(logical, std::max(0, width));
+}
+
+QFont TDBGrid::TitleFont() const { return header_->font(); }
+
+void TDBGrid::SetTitleFont(const QFont& font) {
+  header_->setFont(font);
+  UpdateHeaderGeometry();
+  UpdateRowWindow();
+}
+
+int TDBGrid::DefaultColumnWidth(const TField& field) const {
+  const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const int title = QFontMetrics(header_->font())
+                        .horizontalAdvance(FromAnsiText(field.DisplayLabel()));
+  return std::max(field.DisplayWidth() * digit, title) + 2 * kCellPadding;
+}
+
+void TDBGrid::RebuildColumns() {
+  fields_.clear();
+  titles_->setColumnCount(0);  // also forgets where the user dragged the old columns
+  TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  if (ds) {
+    for (int i = 0; i < ds->FieldCount(); ++i)
+      if (ds->Fields(i)->Visible()) fields_.push_back(ds->Fields(i));
+  }
+  titles_->setColumnCount(ColumnCount());
+  for (int i = 0; i < ColumnCount(); ++i) {
+    titles_->setHeaderData(i, Qt::Horizontal, FromAnsiText(fields_[size_t(i)]->DisplayLabel()));
+    header_->resizeSection(i, DefaultColumnWidth(*fields_[size_t(i)]));
+  }
+  UpdateScrollBars();
+}
+
+// ---- Data link notifications -------------------------------------------------------
+
+void TDBGrid::LinkActiveChanged() {
+  RebuildColumns();
+  UpdateRowWindow();
+  LinkDataChanged();
+}
+
+void TDBGrid::LinkDataChanged() {
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+// ---- Rows --------------------------------------------------------------------------
+
+int TDBGrid::RowHeight() const { return fontMetrics().height() + 3; }
+
+int TDBGrid::RowAt(int y) const { return y < 0 ? -1 : y / RowHeight(); }
+
+void TDBGrid::UpdateRowWindow() {
+  visibleRows_ = std::max(1, viewport()->height() / RowHeight());
+  link_->SetBufferCount(visibleRows_);
+  verticalScrollBar()->setPageStep(visibleRows_);
+}
+
+int TDBGrid::RowCount() const { return link_->Active() ? link_->RecordCount() : 0; }
+
+int TDBGrid::SelectedRow() const { return RowCount() > 0 ? link_->ActiveRecord() : -1; }
+
+QString TDBGrid::FieldText(int row, int logicalColumn) const {
+  if (row < 0 || row >= RowCount() || logicalColumn < 0 || logicalColumn >= ColumnCount())
+    return {};
+  ActiveRowKeeper keeper(*link_);
+  link_->SetActiveRecord(row);
+  try {
+    return FromAnsiText(fields_[size_t(logicalColumn)]->DisplayText());
+  } catch (const std::exception&) {
+    return {};  // a record the dataset cannot decode shows empty cells
+  }
+}
+
+QString TDBGrid::CellText(int row, int column) const {
+  return FieldText(row, header_->logicalIndex(column));
+}
+
+// ---- Scrolling ----------------------------------------------------------------------
+
+void TDBGrid::UpdateScrollBars() {
+  QScrollBar* horizontal = horizontalScrollBar();
+  horizontal->setRange(0, std::max(0, header_->length() - viewport()->width()));
+  horizontal->setPageStep(viewport()->width());
+  horizontal->setSingleStep(std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4));
+
+  QScrollBar* vertical = verticalScrollBar();
+  if (vertical->isSliderDown()) return;
+  TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  int count = 0, position = 0;
+  if (ds && !ds->IsEmpty()) {
+    count = ds->RecordCount();
+    const int recNo = ds->RecNo();
+    if (count > 0 && recNo > 0) {
+      position = std::min(recNo, count) - 1;
+    } else {  // no numbering: top, middle or bottom
+      count = 3;
+      position = ds->Bof() ? 0 : ds->Eof() ? 2 : 1;
+    }
+  }
+  vertical->setRange(0, std::max(0, count - 1));
+  vertical->setValue(position);
+}
+
+void TDBGrid::ScrollBarAction(int action) {
+  TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  if (!ds) return;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: MoveRecord(1); break;
+    case QAbstractSlider::SliderSingleStepSub: MoveRecord(-1); break;
+    case QAbstractSlider::SliderPageStepAdd: MoveRecord(visibleRows_); break;
+    case QAbstractSlider::SliderPageStepSub: MoveRecord(-visibleRows_); break;
+    case QAbstractSlider::SliderToMinimum: ds->First(); break;
+    case QAbstractSlider::SliderToMaximum: ds->Last(); break;
+    default: return;  // a drag applies its position when the slider is released
+  }
+  // The slider shows where the dataset went, not where the action alone would lead.
+  UpdateScrollBars();
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+}
+
+void TDBGrid::scrollContentsBy(int, int) {
+  header_->setOffset(horizontalScrollBar()->value());
+  viewport()->update();
+}
+
+void TDBGrid::MoveRecord(int distance) {
+  if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr) ds->MoveBy(distance);
+}
+
+bool TDBGrid::BrowseKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool control = modifiers.testFlag(Qt::ControlModifier);
+  switch (key) {
+    case Qt::Key_Up: MoveRecord(-1); return true;
+    case Qt::Key_Down: MoveRecord(1); return true;
+    case Qt::Key_PageUp: MoveRecord(-visibleRows_); return true;
+    case Qt::Key_PageDown: MoveRecord(visibleRows_); return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (!control || !link_->Active()) return false;
+      key == Qt::Key_Home ? link_->DataSet()->First() : link_->DataSet()->Last();
+      return true;
+    default: return false;
+  }
+}
+
+// ---- Events ------------------------------------------------------------------------
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+  if (BrowseKey(event->key(), event->modifiers())) event->accept();
+  else QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  if (notches != 0) MoveRecord(-notches * QApplication::wheelScrollLines());
+  event->accept();
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent* event) {
+  const int row = RowAt(event->position().toPoint().y());
+  if (event->button() == Qt::LeftButton && row >= 0 && row < RowCount())
+    MoveRecord(row - SelectedRow());
+  event->accept();
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void TDBGrid::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    UpdateRowWindow();
+    viewport()->update();
+  }
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateHeaderGeometry();
+  UpdateRowWindow();
+  UpdateScrollBars();
+}
+
+void TDBGrid::UpdateHeaderGeometry() {
+  const int height = header_->sizeHint().height();
+  setViewportMargins(0, height, 0, 0);
+  const QRect area = viewport()->geometry();
+  header_->setGeometry(area.left(), area.top() - height, area.width(), height);
+}
+
+// ---- Painting ------------------------------------------------------------------------
+
+void TDBGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  const int rows = RowCount();
+  const int selected = SelectedRow();
+  for (int row = 0; row < rows; ++row) PaintRow(painter, row, row == selected);
+}
+
+void TDBGrid::PaintRow(QPainter& painter, int row, bool selected) const {
+  const int top = row * RowHeight();
+  const int height = RowHeight();
+  // The selection keeps its active colours without focus, so the found entry stays visible.
+  const QColor background = palette().color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+  const QColor text = palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+  const QColor line = palette().color(QPalette::Mid);
+  for (int visual = 0; visual < ColumnCount(); ++visual) {
+    const int logical = header_->logicalIndex(visual);
+    if (header_->isSectionHidden(logical)) continue;
+    const QRect cell(header_->sectionViewportPosition(logical), top, header_->sectionSize(logical), height);
+    if (cell.right() < 0 || cell.left() > viewport()->width()) continue;
+    painter.fillRect(cell, background);
+    painter.setPen(text);
+    const QRect inner = cell.adjusted(kCellPadding, 0, -kCellPadding, -1);
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(FieldText(row, logical), Qt::ElideNone, inner.width()));
+    painter.setPen(line);
+    painter.drawLine(cell.topRight(), cell.bottomRight());
+    painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+  }
+}
