@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus: one small table file of every family."""
+import os
+import struct
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds")
+
+
+def dbase():
+    fields = [(b"NAME", b"C", 10, 0), (b"AGE", b"N", 6, 0), (b"PRICE", b"N", 8, 2),
+              (b"BORN", b"D", 8, 0), (b"OK", b"L", 1, 0), (b"BIG", b"N", 11, 0), (b"MEMO", b"M", 10, 0)]
+    size = 1 + sum(f[2] for f in fields)
+    head_len = 32 + 32 * len(fields) + 1
+    rows = [(b" ", [b"Ana", b"42", b"3.50", b"19991231", b"T", b"-100000", b"         1"]),
+            (b"*", [b"Deleted", b"1", b"0", b"20040229", b"F", b"5", b""]),
+            (b" ", [b"\x80\x81\xc4", b"  -7  ", b"abc", b"2004    ", b"?", b"99999999999", b""])]
+    out = bytearray(struct.pack("<B3BIHH", 3, 126, 12, 15, len(rows), head_len, size))
+    out += bytes(20)
+    for name, kind, width, dec in fields:
+        d = bytearray(32)
+        d[0:len(name)] = name
+        d[11] = kind[0]
+        d[16] = width
+        d[17] = dec
+        out += d
+    out += b"\r"
+    for mark, values in rows:
+        out += mark
+        for (name, kind, width, dec), v in zip(fields, values):
+            out += v.ljust(width)[:width] if kind != b"N" else v.rjust(width)[:width]
+    out += b"\x1a"
+    return bytes(out)
+
+
+def pdx_short(v):
+    return struct.pack(">H", (v + 0x8000) & 0xFFFF)
+
+
+def pdx_long(v):
+    return struct.pack(">I", (v + 0x80000000) & 0xFFFFFFFF)
+
+
+def pdx_number(v):
+    (u,) = struct.unpack("<Q", struct.pack("<d", -v if v >= 0 else v))
+    if v < 0:
+        u = ~u & 0xFFFFFFFFFFFFFFFF
+    return struct.pack(">Q", u)
+
+
+def paradox():
+    fields = [(b"NAME", 1, 10), (b"N", 3, 2), (b"L", 4, 4), (b"F", 6, 8), (b"D", 2, 4),
+              (b"B", 9, 1), (b"T", 20, 4), (b"TS", 21, 8)]
+    size = sum(f[2] for f in fields)
+    records = []
+    for i in range(5):
+        records.append((b"row%d" % i).ljust(10, b"\0") + pdx_short(i - 2) + pdx_long(i * 1000)
+                       + pdx_number(i / 4.0 - 0.5) + pdx_long(730119 + i) + bytes([0x80 + i % 2])
+                       + pdx_long(3600000 * i) + pdx_number(63_000_000_000_000.0 + i))
+    head = bytearray(2048)
+    block_kib = 1
+    struct.pack_into("<HHBBI", head, 0, size, 2048, 2, block_kib, len(records))
+    struct.pack_into("<HHHH", head, 10, 4, 3, 1, 3)
+    head[33] = len(fields)
+    head[57] = 0x0C
+    at = 120
+    for _, t, s in fields:
+        head[at] = t
+        head[at + 1] = s
+        at += 2
+    at = 385 + 6 * len(fields)
+    for name, _, _ in fields:
+        head[at:at + len(name) + 1] = name + b"\0"
+        at += len(name) + 1
+    out = bytearray(head)
+    # Block 1: two records -> block 3 (emptied middle block 2) -> one block of three.
+    layout = [(1, (3, 0), records[0:2]), (2, (3, 1), []), (3, (0, 1), records[2:5])]
+    for _, (nxt, prv), recs in layout:
+        block = bytearray(1024)
+        struct.pack_into("<HHh", block, 0, nxt, prv, (len(recs) - 1) * size)
+        for i, r in enumerate(recs):
+            block[6 + i * size:6 + (i + 1) * size] = r
+        out += block
+    return bytes(out)
+
+
+def clarion():
+    fields = [(1, b"CUS:BIRTHDATE", 0, 4, 0, 0), (2, b"CUS:REAL", 4, 8, 0, 0),
+              (3, b"CUS:NAME", 12, 10, 0, 0), (5, b"CUS:BYTE", 22, 1, 0, 0),
+              (6, b"CUS:SHORT", 23, 2, 0, 0), (8, b"CUS:PRICE", 25, 4, 7, 2)]
+    data_size = 29
+    out = bytearray(85)
+    out[0:2] = b"C3"
+    out[4] = 1
+    struct.pack_into("<IIHHHH", out, 5, 3, 1, len(fields), 0, 1, data_size + 5)
+    for t, name, off, length, digits, dec in fields:
+        d = bytearray(27)
+        d[0] = t
+        d[1:17] = name.ljust(16)[:16]
+        struct.pack_into("<HHBB", d, 17, off, length, digits, dec)
+        out += d
+    key = bytearray(19 + 6 * 2)
+    key[0] = 2
+    out += key
+    arr = bytearray(6 + 4 * 2)
+    struct.pack_into("<H", arr, 2, 2)
+    out += arr
+    for status, i in ((0, 1), (0x10, 2), (0, 3)):
+        image = (struct.pack("<i", 36161 + i) + struct.pack("<d", i * 1.25) + (b"NAME%d" % i).ljust(10)
+                 + bytes([200 + i]) + struct.pack("<h", -i) + bytes([0x80 if i == 3 else 0, 0x12, 0x34, 0x56]))
+        out += bytes([status, 0, 0, 0, 0]) + image
+    return bytes(out)
+
+
+def ejm():
+    fields = [(b"TEXT", 1, 8, 0), (b"NUM", 3, 4, 0), (b"DAY", 9, 4, 0), (b"WHEN", 11, 8, 0)]
+    size = 1 + sum(f[2] for f in fields)
+    names = b"".join(f[0] + b"\0" for f in fields)
+    head_len = 85 + 3 * len(fields) + len(names)
+    out = bytearray(85)
+    out[0:4] = bytes([0x09, 0x04, 0x4A, 0x13])
+    struct.pack_into("<HxxHxxHII", out, 5, head_len, size, len(fields), 2, 0)
+    for _, k, w, d in fields:
+        out += bytes([k, w, d])
+    out += names
+    for i in range(2):
+        out += b" " + (b"ejm%d" % i).ljust(8, b"\0") + struct.pack("<i", i) + struct.pack("<i", 730119 + i) \
+            + struct.pack("<d", 63e12 + i)
+    return bytes(out)
+
+
+def main():
+    os.makedirs(HERE, exist_ok=True)
+    for name, build in (("dbase3.dbf", dbase), ("paradox7.db", paradox), ("clarion2.dat", clarion),
+                        ("ejm.dat", ejm)):
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(build())
+
+
+if __name__ == "__main__":
+    main()
