@@ -9,6 +9,10 @@
 
 namespace {
 
+// A BCD column always occupies 17 bytes; its size byte holds the digits after the point.
+constexpr uint8_t kBcdCode = 23;
+constexpr uint8_t kBcdBytes = 17;
+
 size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? 88 : 120; }
 
 size_t NamesOffset(TFormatKind f, size_t fieldCount) {
@@ -68,13 +72,14 @@ TResult TblParseParadox(TTableHandle* h) {
     std::string_view name;
     auto next = TblReadZeroTerminated(head, namePos, limit, &name);
     if (!next) return tblInvalidFile;
-    const uint8_t code = head[info + 2 * (n - 1)], size = head[info + 2 * (n - 1) + 1];
+    const uint8_t code = head[info + 2 * (n - 1)], sizeByte = head[info + 2 * (n - 1) + 1];
+    const uint8_t size = code == kBcdCode ? kBcdBytes : sizeByte;
     if (!TblFieldFitsImage(h, offset, size)) return tblInvalidFile;
     d.Number = n;
     TblCopyFieldName(name, d.Name);
-    d.Kind = TblMapFieldType(h, code, size, 0);
+    d.Kind = TblMapFieldType(h, code, sizeByte, 0);
     d.Width = d.FileWidth = d.ValueSize = size;
-    d.Decimals = 0;
+    d.Decimals = code == kBcdCode ? sizeByte : 0;
     d.Offset = static_cast<uint16_t>(offset);
     namePos = *next;
     offset += size;

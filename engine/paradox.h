@@ -16,6 +16,8 @@
 //   171+6n        field names, PARADOX3: n zero-terminated names back to back
 //   203+6n        field names, PARADOX4 and PARADOX5
 //   385+6n        field names, PARADOX7
+// A BCD column (type 23) occupies 17 bytes whatever its size byte, which holds
+// its digits after the point (Decimals).
 // Field information and names must end inside the header.
 // Records: no prefix; the columns back to back in field order. Records lie in
 // linked blocks, each with a 6-byte block header; a record fits one block.

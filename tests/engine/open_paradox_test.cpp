@@ -64,7 +64,7 @@ TEST_F(OpenParadox, ValueSizeIsTheStoredSizeWhateverTheKind) {
   auto path = dir.Write("m.db", tb::TPxBuilder(0x0C, 2)
                                     .Field("Memo", tb::pxMemo, 30)
                                     .Field("Stamp", tb::pxTimestamp, 8)
-                                    .Field("Bcd", tb::pxBcd, 17)
+                                    .Field("Bcd", tb::pxBcd, 4)
                                     .Field("Odd", 7, 3)
                                     .Field("Flag", tb::pxLogical, 1)
                                     .Build());
@@ -73,7 +73,7 @@ TEST_F(OpenParadox, ValueSizeIsTheStoredSizeWhateverTheKind) {
   EXPECT_EQ(h->BlockSize, 2048);
   ExpectFields(*h, {{"Memo", ftMemo, 30, 0, 0, 30, 30},
                     {"Stamp", ftDateTime, 8, 0, 30, 8, 8},
-                    {"Bcd", ftBCD, 17, 0, 38, 17, 17},
+                    {"Bcd", ftBCD, 17, 4, 38, 17, 17},  // 17 bytes, 4 decimals
                     {"Odd", ftUnknown, 3, 0, 55, 3, 3},
                     {"Flag", ftBoolean, 1, 0, 58, 1, 1}});
 }

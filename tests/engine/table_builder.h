@@ -259,7 +259,8 @@ class TPxBuilder {
   struct TField {
     std::string name;
     uint8_t type;
-    uint8_t size;
+    uint8_t size;  // the stored size byte; for BCD the digits after the point
+    size_t Bytes() const { return type == pxBcd ? 17 : size; }
   };
 
   // version: 0x04 PARADOX3, 0x09 PARADOX4, 0x0B PARADOX5, 0x0C PARADOX7.
@@ -296,7 +297,7 @@ class TPxBuilder {
   }
   uint16_t NaturalRecordSize() const {
     size_t n = 0;
-    for (const auto& f : fields_) n += f.size;
+    for (const auto& f : fields_) n += f.Bytes();
     return static_cast<uint16_t>(n);
   }
   size_t BlockSize() const { return size_t{blockKiB_} * 1024; }
