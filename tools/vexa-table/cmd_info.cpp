@@ -1,0 +1,69 @@
+// vexa-table info FILE: the header values and the column list of a table file.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/tbl.h"
+#include "tools/vexa-table/command.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vexa-table info FILE\n"
+    "Prints the format name, record size, header record count, data start, block\n"
+    "size, first and last block of a table file, then one line per field: number,\n"
+    "name, kind, width, decimals, offset in the record image and value size.\n"
+    "Exit 0 on success, 2 for bad usage, 3 when the engine refuses the file.\n";
+
+void PrintHeader(const TTableHandle& h) {
+  std::printf("format: %s\n", h.FormatName);
+  std::printf("record size: %u\n", unsigned{h.RecordSize});
+  std::printf("record count: %d\n", h.RecordCount);
+  std::printf("data start: %d\n", h.DataStart);
+  std::printf("block size: %d\n", h.BlockSize);
+  std::printf("first block: %d\n", h.FirstBlock);
+  std::printf("last block: %d\n", h.LastBlock);
+  std::printf("fields: %u\n", unsigned{h.FieldCount});
+}
+
+void PrintFields(const TTableHandle& h) {
+  int nameWidth = 4;
+  for (const TFieldDesc& d : h.Fields)
+    nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(d.Name)));
+  std::printf("%5s  %-*s  %-13s  %5s  %8s  %6s  %10s\n", "no", nameWidth, "name", "kind", "width",
+              "decimals", "offset", "value size");
+  for (const TFieldDesc& d : h.Fields)
+    std::printf("%5u  %-*s  %-13s  %5u  %8u  %6u  %10u\n", unsigned{d.Number}, nameWidth, d.Name,
+                ColumnTypeName(d.Kind), unsigned{d.Width}, unsigned{d.Decimals}, unsigned{d.Offset},
+                unsigned{d.ValueSize});
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  std::string path;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+    if (a.size() > 1 && a[0] == '-') return UsageError("info", "unknown option " + a);
+    if (!path.empty()) return UsageError("info", "one FILE only");
+    path = a;
+  }
+  if (path.empty()) return UsageError("info", "FILE missing");
+
+  THandlePtr h;
+  if (TResult code = TblOpen(path, true, false, h)) {
+    std::fprintf(stderr, "vexa-table info: %s\n", TblResultMessage(code));
+    return kExitRefused;
+  }
+  PrintHeader(*h);
+  PrintFields(*h);
+  TblClose(h);
+  return kExitOk;
+}
+
+TCommandRegistrar reg("info", "header values and columns of a table file", &RunInfo);
+
+}  // namespace
