@@ -64,23 +64,27 @@ QString TJustOne::ServerPath() const { return PrivateFolder() + "/" + NameFor(FM
 bool TJustOne::IsListening() const { return FServer && FServer->isListening(); }
 
 void TJustOne::CheckInstance() {
-  if (FMutexName.isEmpty() || PrivateFolder().isEmpty()) return;
+  if (HandOverToRunningInstance()) std::exit(1);
+}
+
+bool TJustOne::HandOverToRunningInstance() {
+  if (FMutexName.isEmpty() || PrivateFolder().isEmpty()) return false;
   switch (FMutex.Acquire(QFile::encodeName(LockPath()).toStdString())) {
-    case TUserLock::TResult::TakenByOther: HandOverAndExit(); break;
+    case TUserLock::TResult::TakenByOther: HandOver(); return true;
     case TUserLock::TResult::Held: Listen(true); break;
     // Without the lock another instance may own the socket: never remove it.
     case TUserLock::TResult::Failed: Listen(false); break;
   }
+  return false;
 }
 
-void TJustOne::HandOverAndExit() {
+void TJustOne::HandOver() {
   QStringList entries = QCoreApplication::arguments().mid(1);
   entries.prepend(QCoreApplication::applicationFilePath());
   QString file = ParameterFilePath();
   WriteHandOverFile(file, entries);
   WakeFirstInstance(ServerPath());
   unlink(QFile::encodeName(file).constData());
-  std::exit(1);
 }
 
 void TJustOne::Listen(bool removeStale) {

@@ -40,6 +40,9 @@ class TJustOne : public QObject {
   // code 1, inside this call. Otherwise: holds the name for the lifetime of
   // this object and answers later starts. Needs a QCoreApplication.
   void CheckInstance();
+  // As CheckInstance, but a second start returns true after handing over and
+  // leaves ending the process (with exit code 1) to the caller.
+  bool HandOverToRunningInstance();
 
   // True after CheckInstance when this instance answers later starts.
   bool IsListening() const;
@@ -49,7 +52,7 @@ class TJustOne : public QObject {
   static QString ParameterFilePath();
 
  private:
-  void HandOverAndExit();
+  void HandOver();
   void Listen(bool removeStale);
   void Accept();
   void Answer(QLocalSocket* socket);

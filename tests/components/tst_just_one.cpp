@@ -38,7 +38,7 @@ class TestJustOne : public QObject {
  private:
   // Runs the second-start program under mutexName with args; answers its
   // exit code, or -1 when it crashed or did not end in time.
-  int RunSecondStart(const QString& mutexName, const QStringList& args);
+  int RunSecondStart(const QString& mutexName, const QStringList& args, bool returnToCaller = false);
   void Guard(TJustOne& guard, THandOver* record, bool keepDefault);
 
   QTemporaryDir runtime_;
@@ -58,12 +58,13 @@ void TestJustOne::init() {
   mutexName_ = QString("VexaTest%1x%2").arg(QCoreApplication::applicationPid()).arg(++round_);
 }
 
-int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& args) {
+int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& args, bool returnToCaller) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VEXA_TEST_MUTEX", mutexName);
   env.insert("TMPDIR", sharedTemp_.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (returnToCaller) env.insert("VEXA_TEST_RETURN", "1");
   process.setProcessEnvironment(env);
   process.start(JUST_ONE_SECOND_START, args);
   // The first instance answers from this event loop: wait while running it.
@@ -89,12 +90,15 @@ void TestJustOne::Guard(TJustOne& guard, THandOver* record, bool keepDefault) {
 
 void TestJustOne::secondStartHandsOverAndEnds_data() {
   QTest::addColumn<bool>("keepDefault");
-  QTest::newRow("default reaction") << true;
-  QTest::newRow("handler declines it") << false;
+  QTest::addColumn<bool>("returnToCaller");
+  QTest::newRow("default reaction") << true << false;
+  QTest::newRow("handler declines it") << false << false;
+  QTest::newRow("caller ends the second start") << true << true;
 }
 
 void TestJustOne::secondStartHandsOverAndEnds() {
   QFETCH(bool, keepDefault);
+  QFETCH(bool, returnToCaller);
   QWidget window;
   window.show();
   window.showMinimized();
@@ -103,7 +107,7 @@ void TestJustOne::secondStartHandsOverAndEnds() {
   Guard(guard, &record, keepDefault);
   QVERIFY(guard.IsListening());
 
-  QCOMPARE(RunSecondStart(mutexName_, {"alpha", "two words"}), 1);
+  QCOMPARE(RunSecondStart(mutexName_, {"alpha", "two words"}, returnToCaller), 1);
 
   QCOMPARE(record.calls, 1);
   QString program = QFileInfo(JUST_ONE_SECOND_START).canonicalFilePath();

@@ -1,0 +1,111 @@
+// The about dialog: its content, its links, how it closes and where it opens.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/dlg_dic_about.h"
+#include "components/url_label.h"
+#include "shell_recorder.h"
+
+Q_DECLARE_METATYPE(Qt::Key)
+
+class TestAboutDialog : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsNameVersionAndPicture();
+  void linksTargetTheBuildAddresses();
+  void mailLinkOpensThroughTheShell();
+  void closesOnlyThroughButtonAndKeys();
+  void keyClosesWithAccepted_data();
+  void keyClosesWithAccepted();
+  void opensCentredOverTheOwner_data();
+  void opensCentredOverTheOwner();
+};
+
+void TestAboutDialog::showsNameVersionAndPicture() {
+  TdlgDicAbout dialog(nullptr);
+  QCOMPARE(dialog.windowTitle(), QString("About"));
+  QCOMPARE(dialog.size(), QSize(265, 185));
+  auto* name = dialog.findChild<QLabel*>("lblAppName");
+  QVERIFY(name);
+  QCOMPARE(name->text(), QString("Vexa Dictionary 1.30"));
+  QVERIFY(name->font().bold());
+  auto* picture = dialog.findChild<QLabel*>("imgDic");
+  QVERIFY(picture);
+  QCOMPARE(picture->pixmap().size(), QSize(48, 48));
+  QVERIFY(picture->pixmap().hasAlphaChannel());
+  for (const char* label : {"lblFree", "lblBuild", "lblAuthor", "lblEmail", "lblUrl"})
+    QVERIFY2(dialog.findChild<QLabel*>(label) && !dialog.findChild<QLabel*>(label)->text().isEmpty(), label);
+}
+
+void TestAboutDialog::linksTargetTheBuildAddresses() {
+  TdlgDicAbout dialog(nullptr);
+  auto* mail = dialog.findChild<TEMailLabel*>("emlAddress");
+  auto* web = dialog.findChild<TURLLabel*>("urlURL");
+  QVERIFY(mail && web);
+  QCOMPARE(mail->Target(), QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary 1.30"));
+  QCOMPARE(mail->CopyTo(), QString());
+  QCOMPARE(web->Target(), QString(VEXA_WEB_ADDRESS));
+}
+
+void TestAboutDialog::mailLinkOpensThroughTheShell() {
+  TShellRecorder shell;
+  TdlgDicAbout dialog(nullptr);
+  dialog.show();
+  auto* mail = dialog.findChild<TEMailLabel*>("emlAddress");
+  QTest::mouseClick(mail, Qt::LeftButton, {}, QPoint(3, 3));
+  QCOMPARE(shell.opened, QStringList{mail->Target()});
+}
+
+void TestAboutDialog::closesOnlyThroughButtonAndKeys() {
+  TdlgDicAbout dialog(nullptr);
+  QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+  auto* ok = dialog.findChild<QPushButton*>("btnOk");
+  QVERIFY(ok);
+  QCOMPARE(ok->text(), QString("&Ok"));
+  QVERIFY(ok->isDefault());
+}
+
+void TestAboutDialog::keyClosesWithAccepted_data() {
+  QTest::addColumn<Qt::Key>("key");
+  QTest::newRow("Enter") << Qt::Key_Return;
+  QTest::newRow("keypad Enter") << Qt::Key_Enter;
+  QTest::newRow("Escape") << Qt::Key_Escape;
+}
+
+void TestAboutDialog::keyClosesWithAccepted() {
+  QFETCH(Qt::Key, key);
+  QWidget owner;
+  owner.show();
+  TdlgDicAbout dialog(&owner);
+  QTimer::singleShot(0, &dialog, [&dialog, key] {
+    QWidget* focus = dialog.focusWidget();
+    QCOMPARE(focus ? focus->objectName() : QString(), QString("btnOk"));
+    QTest::keyClick(focus, key);
+  });
+  QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(-1); });  // a failing key must not hang
+  QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+}
+
+void TestAboutDialog::opensCentredOverTheOwner_data() {
+  QTest::addColumn<QRect>("ownerPlace");
+  QTest::newRow("top left") << QRect(10, 20, 500, 400);
+  QTest::newRow("further right") << QRect(300, 150, 640, 480);
+}
+
+void TestAboutDialog::opensCentredOverTheOwner() {
+  QFETCH(QRect, ownerPlace);
+  QWidget owner;
+  owner.setGeometry(ownerPlace);
+  owner.show();
+  TdlgDicAbout dialog(&owner);
+  dialog.show();
+  QPoint offset = dialog.geometry().center() - owner.geometry().center();
+  QVERIFY2(offset.manhattanLength() <= 1, qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+QTEST_MAIN(TestAboutDialog)
+#include "tst_about_dialog.moc"
