@@ -185,7 +185,7 @@ TResult TblRecordCount(TTableHandle* h, int32_t* count) {
     const bool wasEmpty = b.IsEmpty();
     const int32_t position = b.GetPosition();
     const int32_t cur = h->CurBlock, next = h->NextBlock, prev = h->PrevBlock;
-    const int32_t recNo = h->RecNo, recPos = h->RecPos;
+    const int32_t recNo = h->RecNo, recPos = h->RecPos, walkReads = h->WalkReads;
     TblFirst(h);
     while (TblNext(h, nullptr, nullptr) == tblOk) ++n;
     if (wasEmpty) {
@@ -193,6 +193,7 @@ TResult TblRecordCount(TTableHandle* h, int32_t* count) {
       h->CurBlock = cur;
       h->NextBlock = next;
       h->PrevBlock = prev;
+      h->WalkReads = walkReads;
     } else {
       TblGotoPosition(h, position);
     }
