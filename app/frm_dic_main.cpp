@@ -1,0 +1,276 @@
+// The dictionary window's behaviour: creation, lookup, direction switch, layout, keys,
+// sizing limits and close.
+#include "app/frm_dic_main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "platform/settings/form_settings.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/exception_report.h"
+
+#ifndef VEXA_DATA_DIR
+#define VEXA_DATA_DIR "/usr/local/share/vexa-dictionary"
+#endif
+
+namespace {
+
+constexpr int kMinOuterWidth = 338;
+constexpr int kMinOuterHeight = 200;
+constexpr int kAboutShownAbove = 368;  // outer width above which btnAbout is shown
+constexpr int kColumnsPercentTotal = 130;
+const char* const kEmptyTextKey = "a";
+
+}  // namespace
+
+TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWidget(parent) {
+  CreateControls();
+  ConnectHandlers();
+  GetMinMaxInfo();
+  FormCreate(tableFolders.isEmpty() ? DefaultTableFolders() : tableFolders);
+}
+
+TfrmDicMain::~TfrmDicMain() {
+  qApp->removeEventFilter(this);
+  dsDictionar.OnStateChange = nullptr;  // no lookups while the window goes away
+  grdDictionar->SetDataSource(nullptr);
+  dsDictionar.SetDataSet(nullptr);
+}
+
+QStringList TfrmDicMain::DefaultTableFolders() {
+  return {QCoreApplication::applicationDirPath(), QStringLiteral(VEXA_DATA_DIR)};
+}
+
+// ---- Creation and show ---------------------------------------------------------------
+
+void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
+  if (!DesktopCreateFirst()) return;
+  RunReportingExceptions([this] {
+    FRoPercent = ReadFormInteger(*this, QStringLiteral("RoPercent"), 50);
+    FEnPercent = ReadFormInteger(*this, QStringLiteral("EnPercent"), 50);
+  });
+  MakeTableFolderCurrent(tableFolders);
+  if (OpenTable(tblRE)) rbRE->setEnabled(true);
+  if (OpenTable(tblER)) rbER->setEnabled(true);
+  if (!tblRE.Active() && !tblER.Active()) {
+    FEndCode = 0;  // nothing to show: the program ends at once, silently
+    return;
+  }
+  if (tblRE.Active() && tblER.Active()) {
+    bool er = false;
+    RunReportingExceptions([&] { er = ReadFormBool(*this, QStringLiteral("ER")); });
+    rbER->setChecked(er);
+    rbRE->setChecked(!rbER->isChecked());
+  } else {
+    rbER->setChecked(tblER.Active());
+    rbRE->setChecked(tblRE.Active());
+  }
+  DesktopCreateLast();
+}
+
+// The first folder holding either table becomes the current folder; with none, the first.
+void TfrmDicMain::MakeTableFolderCurrent(const QStringList& tableFolders) {
+  for (const QString& folder : tableFolders) {
+    const QDir dir(folder);
+    if (dir.exists(tblRE.TableName().c_str()) || dir.exists(tblER.TableName().c_str())) {
+      QDir::setCurrent(dir.absolutePath());
+      return;
+    }
+  }
+  if (!tableFolders.isEmpty()) QDir::setCurrent(tableFolders.front());
+}
+
+// A table that cannot be opened stays closed, without a message.
+bool TfrmDicMain::OpenTable(TALPTable& table) {
+  try {
+    table.Open();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return table.Active();
+}
+
+void TfrmDicMain::FormShow() { RunReportingExceptions([this] { LoadFormPlacement(*this); }); }
+
+void TfrmDicMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  GetMinMaxInfo();
+  if (event->spontaneous() || FShown) return;  // back from the tray is not a new showing
+  FShown = true;
+  FormShow();
+}
+
+// ---- Lookup ------------------------------------------------------------------------------
+
+void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
+  RunReportingExceptions([&] {
+    table.Locate(keyField, TVariant(ToAnsiText(text).toStdString()), loPartialKey);
+  });
+}
+
+void TfrmDicMain::edCuvantChange() {
+  QString text = edCuvant->text();
+  if (text.isEmpty()) text = QLatin1String(kEmptyTextKey);
+  if (Shows(tblRE)) {
+    if (tblRE.Active()) LocateText(tblRE, "ROMANA", text);
+  } else if (tblER.Active()) {
+    LocateText(tblER, "ENGLEZA", text);
+  }
+}
+
+// Like the lookup, with the text as it is, also when empty.
+void TfrmDicMain::dsDictionarStateChange() {
+  if (Shows(tblRE) && tblRE.Active()) LocateText(tblRE, "ROMANA", edCuvant->text());
+  else if (tblER.Active()) LocateText(tblER, "ENGLEZA", edCuvant->text());
+}
+
+// ---- Direction ---------------------------------------------------------------------------
+
+void TfrmDicMain::rbREClick() {
+  SwitchDirection(tblRE, "ROMANA", tblERENGLEZA, FEnPercent, FRoPercent);
+}
+
+void TfrmDicMain::rbERClick() {
+  SwitchDirection(tblER, "ENGLEZA", tblREROMANA, FRoPercent, FEnPercent);
+}
+
+// Keeps the proportion of the direction being left, shows table with its own proportion
+// and looks the search text up in it.
+void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
+                                  int32_t& leftPercent, const int32_t& shownPercent) {
+  if (grdDictionar->ColumnCount() == 2 && grdDictionar->width() > 0)
+    leftPercent = GetColumnPercent(leftField);
+  if (!table.Active()) return;
+  dsDictionar.SetDataSet(&table);
+  SetColumnWidths(shownPercent);
+  QString text = edCuvant->text();
+  if (text.isEmpty()) text = QLatin1String(kEmptyTextKey);
+  LocateText(table, keyField, text);
+}
+
+// ---- Columns -------------------------------------------------------------------------------
+
+// First column W * p / 100, second (130 - p) * W / 100: together 130 percent of the grid,
+// so the translation column reaches past the right edge and the grid scrolls sideways.
+void TfrmDicMain::SetColumnWidths(int32_t percent) {
+  if (grdDictionar->ColumnCount() < 2) return;
+  const int64_t width = grdDictionar->width();
+  grdDictionar->SetColumnWidth(0, static_cast<int>(width * percent / 100));
+  grdDictionar->SetColumnWidth(1, static_cast<int>((kColumnsPercentTotal - percent) * width / 100));
+}
+
+int TfrmDicMain::GetColumnPercent(const TField* field) const {
+  const int width = grdDictionar->width();
+  if (width <= 0 || grdDictionar->ColumnCount() < 2) return 0;
+  const int column = grdDictionar->ColumnField(0) == field ? 0 : 1;
+  return static_cast<int>(int64_t{grdDictionar->ColumnWidth(column)} * 100 / width);
+}
+
+// The shown direction's proportion, as the grid reports its columns now.
+void TfrmDicMain::CaptureProportion() {
+  if (grdDictionar->ColumnCount() < 2 || grdDictionar->width() <= 0) return;
+  if (Shows(tblER)) FEnPercent = GetColumnPercent(tblERENGLEZA);
+  else FRoPercent = GetColumnPercent(tblREROMANA);
+}
+
+void TfrmDicMain::grdDictionarMouseUp() { CaptureProportion(); }
+
+// ---- Layout and sizing ----------------------------------------------------------------------
+
+void TfrmDicMain::FormResize() {
+  const bool aboutShown = frameGeometry().width() > kAboutShownAbove;
+  btnAbout->setVisible(aboutShown);
+  if (aboutShown) {
+    btnClose->move(btnAbout->x() + btnAbout->width() + 1, btnClose->y());
+    gbButtons->resize(3 * btnAbout->width() + 13, gbButtons->height());
+  } else {
+    btnClose->move(btnOnTop->x() + btnOnTop->width() + 1, btnClose->y());
+    gbButtons->resize(2 * btnAbout->width() + 11, gbButtons->height());
+  }
+  SetColumnWidths(Shows(tblRE) ? FRoPercent : FEnPercent);
+}
+
+void TfrmDicMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The grid keeps its distance to all four edges.
+  grdDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
+  GetMinMaxInfo();
+  FormResize();
+}
+
+void TfrmDicMain::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  GetMinMaxInfo();
+}
+
+// The smallest outer size is 338 x 200; the frame's share is known once the window is
+// placed, so the limit is renewed whenever the window is shown, moved or resized.
+void TfrmDicMain::GetMinMaxInfo() {
+  const QSize frame = frameGeometry().size() - size();
+  setMinimumSize(std::max(0, kMinOuterWidth - frame.width()),
+                 std::max(0, kMinOuterHeight - frame.height()));
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (FKeyPreview && widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers()))
+    return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+// The browse keys go to the grid, whichever control has the focus, and no further.
+bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      FKeyPreview = false;  // else the grid's key would come straight back here
+      QKeyEvent gridKey(QEvent::KeyPress, key, modifiers);
+      RunReportingExceptions([&] { QCoreApplication::sendEvent(grdDictionar, &gridKey); });
+      FKeyPreview = true;
+      return true;
+    }
+    case Qt::Key_Escape:
+      DesktopEscape();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An Escape character typed into the search box puts nothing into it.
+bool TfrmDicMain::edCuvantKeyPress(const QString& typed) { return typed == QLatin1String("\x1b"); }
+
+// ---- Close -------------------------------------------------------------------------------------
+
+void TfrmDicMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TfrmDicMain::FormClose() {
+  RunReportingExceptions([this] {
+    SaveFormPlacement(*this);
+    WriteFormBool(*this, QStringLiteral("ER"), rbER->isChecked());
+    DesktopCloseStep();
+    CaptureProportion();
+    WriteFormInteger(*this, QStringLiteral("RoPercent"), FRoPercent);
+    WriteFormInteger(*this, QStringLiteral("EnPercent"), FEnPercent);
+  });
+}
+
+void TfrmDicMain::btnCloseClick() { close(); }

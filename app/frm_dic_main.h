@@ -1,0 +1,121 @@
+// TfrmDicMain: the dictionary window. A search box, two direction buttons choosing the
+// shown table (RO->EN "re.dat", EN->RO "er.dat"), a read-only grid over the shown table
+// and three tool buttons. Every change of the search text locates the first entry the
+// text leads to; the browse keys move the grid while the caret stays in the box.
+// Placement, direction and column proportions are kept from one run to the next.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "dataset/alp_table.h"
+#include "platform/db/data_source.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+class TDBGrid;
+
+class TfrmDicMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // tableFolders: where to look for "re.dat" and "er.dat", in order; the first folder
+  // holding either becomes the current folder. Empty: the executable's folder, then the
+  // installed data folder.
+  explicit TfrmDicMain(const QStringList& tableFolders = {}, QWidget* parent = nullptr);
+  ~TfrmDicMain() override;
+
+  // Set when creation ended the program (neither table opened: 0); main returns it
+  // without showing the window.
+  std::optional<int> EndCode() const { return FEndCode; }
+
+  // Percent of the grid's width taken by the column that shows field (truncated).
+  int GetColumnPercent(const TField* field) const;
+
+  static QStringList DefaultTableFolders();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // ---- Layout (frm_dic_main_layout.cpp) -------------------------------------------
+  void CreateControls();
+  void CreateSearchGroup();
+  void CreateSenseGroup();
+  void CreateButtonsGroup();
+  void CreateGrid();
+  void CreateTables();
+  void ConnectHandlers();
+
+  // ---- Handlers (frm_dic_main.cpp) ----------------------------------------------
+  void FormCreate(const QStringList& tableFolders);
+  void FormShow();
+  void edCuvantChange();
+  void rbREClick();
+  void rbERClick();
+  void dsDictionarStateChange();
+  void grdDictionarMouseUp();
+  void FormResize();
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  bool edCuvantKeyPress(const QString& typed);
+  void GetMinMaxInfo();
+  void FormClose();
+  void btnCloseClick();
+
+  void MakeTableFolderCurrent(const QStringList& tableFolders);
+  bool OpenTable(TALPTable& table);
+  void SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
+                       int32_t& leftPercent, const int32_t& shownPercent);
+  void LocateText(TALPTable& table, const char* keyField, const QString& text);
+  void SetColumnWidths(int32_t percent);
+  void CaptureProportion();
+  bool Shows(const TALPTable& table) { return dsDictionar.DataSet() == &table; }
+
+  // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
+  // First step of creation; false ends the program with FEndCode set.
+  bool DesktopCreateFirst();
+  // Last step of creation (the stored stay-on-top state).
+  void DesktopCreateLast();
+  // Close step right after the direction is stored (the stay-on-top state).
+  void DesktopCloseStep();
+  void DesktopEscape();
+  void btnOnTopClick();
+  void btnAboutClick();
+
+  // ---- Controls (children, owned by the window) -------------------------------------
+  QGroupBox* gbSearch = nullptr;
+  QLabel* lblSearch = nullptr;
+  QLineEdit* edCuvant = nullptr;
+  QGroupBox* gbSense = nullptr;
+  QRadioButton* rbRE = nullptr;
+  QRadioButton* rbER = nullptr;
+  TDBGrid* grdDictionar = nullptr;
+  QGroupBox* gbButtons = nullptr;
+  QToolButton* btnOnTop = nullptr;
+  QToolButton* btnAbout = nullptr;
+  QToolButton* btnClose = nullptr;
+
+  // ---- Data components (declared before the data source, which goes first) -----------
+  TALPTable tblRE;
+  TALPTable tblER;
+  TField* tblREROMANA = nullptr;
+  TField* tblREENGLEZA = nullptr;
+  TField* tblERENGLEZA = nullptr;
+  TField* tblERROMANA = nullptr;
+  TDataSource dsDictionar;
+
+  int32_t FRoPercent = 50;
+  int32_t FEnPercent = 50;
+  bool FKeyPreview = true;
+  bool FShown = false;
+  std::optional<int> FEndCode;
+};

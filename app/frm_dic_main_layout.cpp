@@ -1,0 +1,185 @@
+// The controls of the dictionary window: names, captions, hints, fonts, places and
+// tab order, and the two tables with their persistent fields.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "app/frm_dic_main.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/lower_case_validator.h"
+
+namespace {
+
+constexpr int kSearchMaxLength = 59;
+
+// Tahoma, or where it is missing a sans-serif face of similar width.
+QFont TahomaFont(int pixelHeight, bool bold) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans Condensed")});
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  return font;
+}
+
+template <typename Widget>
+Widget* Make(QWidget* parent, const char* name, QRect place) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(place);
+  return widget;
+}
+
+void MakeBold(QWidget* widget) {
+  QFont font = widget->font();
+  font.setBold(true);
+  widget->setFont(font);
+}
+
+// Tool button pictures: a pin (stay on top), an "i" (about), a cross (close).
+enum class Picture { Pin, About, Close };
+
+QIcon DrawPicture(Picture kind, int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(40, 60, 110);
+  const qreal s = size;
+  switch (kind) {
+    case Picture::Pin:
+      p.setPen(QPen(ink, 1.5));
+      p.setBrush(QColor(200, 40, 40));
+      p.drawEllipse(QPointF(s * 0.5, s * 0.3), s * 0.22, s * 0.22);
+      p.drawLine(QPointF(s * 0.5, s * 0.52), QPointF(s * 0.5, s * 0.95));
+      break;
+    case Picture::About:
+      p.setPen(Qt::NoPen);
+      p.setBrush(ink);
+      p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.47, s * 0.47);
+      p.setPen(QPen(Qt::white, s * 0.14, Qt::SolidLine, Qt::RoundCap));
+      p.drawPoint(QPointF(s * 0.5, s * 0.28));
+      p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.75));
+      break;
+    case Picture::Close:
+      p.setPen(QPen(QColor(170, 30, 30), s * 0.16, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.8, s * 0.8));
+      p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.2, s * 0.8));
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QRect place, const char* hint,
+                             Picture picture, int pictureSize) {
+  auto* button = Make<QToolButton>(parent, name, place);
+  button->setAutoRaise(true);  // flat
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(QLatin1String(hint));
+  button->setIcon(DrawPicture(picture, pictureSize));
+  button->setIconSize(QSize(pictureSize, pictureSize));
+  return button;
+}
+
+TField* AddTextField(TALPTable& table, const char* name, const char* label, int width, int size) {
+  TField& field = table.CreatePersistentField(name, ftString, size);
+  field.SetDisplayLabel(label);
+  field.SetDisplayWidth(width);
+  field.SetReadOnly(true);
+  return &field;
+}
+
+void SetUpTable(TALPTable& table, const char* name, const char* tableName) {
+  table.Name = name;
+  table.SetTableName(tableName);
+  table.SetReadOnly(true);
+  table.SetExclusive(false);
+}
+
+}  // namespace
+
+void TfrmDicMain::CreateControls() {
+  setObjectName(QStringLiteral("frmDicMain"));
+  setWindowTitle(QStringLiteral("Vexa Dictionary"));
+  setFont(TahomaFont(11, false));
+  resize(665, 412);  // client size as designed
+  CreateGrid();      // first in tab order, so it has the focus at start
+  CreateSenseGroup();
+  CreateSearchGroup();
+  CreateButtonsGroup();
+  setTabOrder(grdDictionar, rbRE);
+  setTabOrder(rbRE, rbER);
+  setTabOrder(rbER, edCuvant);
+  grdDictionar->setFocus();
+  CreateTables();
+}
+
+void TfrmDicMain::CreateSearchGroup() {
+  gbSearch = Make<QGroupBox>(this, "gbSearch", QRect(8, 6, 141, 56));
+  edCuvant = Make<QLineEdit>(gbSearch, "edCuvant", QRect(8, 24, 125, 21));
+  edCuvant->setMaxLength(kSearchMaxLength);
+  edCuvant->setValidator(new TLowerCaseValidator(kSearchMaxLength, edCuvant));
+  MakeBold(edCuvant);
+  lblSearch = Make<QLabel>(gbSearch, "lblSearch", QRect(8, 8, 0, 0));
+  lblSearch->setText(QStringLiteral("&Search"));
+  lblSearch->setBuddy(edCuvant);  // Alt+S moves the focus to the search box
+  MakeBold(lblSearch);
+  lblSearch->adjustSize();
+}
+
+void TfrmDicMain::CreateSenseGroup() {
+  gbSense = Make<QGroupBox>(this, "gbSense", QRect(157, 6, 85, 56));
+  rbRE = Make<QRadioButton>(gbSense, "rbRE", QRect(7, 8, 74, 17));
+  rbRE->setText(QStringLiteral("&RO -> EN"));
+  rbRE->setToolTip(QStringLiteral("Romanian -> English"));
+  rbER = Make<QRadioButton>(gbSense, "rbER", QRect(7, 33, 74, 17));
+  rbER->setText(QStringLiteral("&EN  -> RO"));
+  rbER->setToolTip(QStringLiteral("English -> Romanian"));
+  for (QRadioButton* button : {rbRE, rbER}) {
+    MakeBold(button);
+    button->setEnabled(false);  // until its table has opened
+  }
+}
+
+void TfrmDicMain::CreateButtonsGroup() {
+  gbButtons = Make<QGroupBox>(this, "gbButtons", QRect(250, 6, 105, 56));
+  btnOnTop = MakeSpeedButton(gbButtons, "btnOnTop", QRect(5, 8, 30, 43), "Stay On Top", Picture::Pin, 20);
+  btnOnTop->setCheckable(true);  // a toggle that may be up
+  btnAbout = MakeSpeedButton(gbButtons, "btnAbout", QRect(37, 8, 30, 43), "About", Picture::About, 16);
+  btnClose = MakeSpeedButton(gbButtons, "btnClose", QRect(69, 8, 30, 43), "Close", Picture::Close, 16);
+}
+
+void TfrmDicMain::CreateGrid() {
+  grdDictionar = Make<TDBGrid>(this, "grdDictionar", QRect(8, 72, 649, 332));
+  grdDictionar->setFont(TahomaFont(11, true));
+  grdDictionar->SetTitleFont(TahomaFont(13, true));
+  grdDictionar->SetDataSource(&dsDictionar);
+}
+
+void TfrmDicMain::CreateTables() {
+  dsDictionar.AutoEdit = false;
+  SetUpTable(tblRE, "tblRE", "re.dat");
+  tblREROMANA = AddTextField(tblRE, "ROMANA", "Romanian", 30, 32);
+  tblREENGLEZA = AddTextField(tblRE, "ENGLEZA", "English", 75, 75);
+  SetUpTable(tblER, "tblER", "er.dat");
+  tblERENGLEZA = AddTextField(tblER, "ENGLEZA", "English", 30, 31);
+  tblERROMANA = AddTextField(tblER, "ROMANA", "Romanian", 80, 70);
+}
+
+void TfrmDicMain::ConnectHandlers() {
+  connect(edCuvant, &QLineEdit::textChanged, this, &TfrmDicMain::edCuvantChange);
+  connect(rbRE, &QRadioButton::toggled, this, [this](bool checked) { if (checked) rbREClick(); });
+  connect(rbER, &QRadioButton::toggled, this, [this](bool checked) { if (checked) rbERClick(); });
+  connect(grdDictionar, &TDBGrid::MouseUp, this, &TfrmDicMain::grdDictionarMouseUp);
+  connect(btnClose, &QToolButton::clicked, this, &TfrmDicMain::btnCloseClick);
+  connect(btnOnTop, &QToolButton::clicked, this, &TfrmDicMain::btnOnTopClick);
+  connect(btnAbout, &QToolButton::clicked, this, &TfrmDicMain::btnAboutClick);
+  dsDictionar.OnStateChange = [this](TDataSource&) { dsDictionarStateChange(); };
+  edCuvant->installEventFilter(this);
+  qApp->installEventFilter(this);  // key preview: the window sees keys before its controls
+}
