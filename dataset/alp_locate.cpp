@@ -139,6 +139,7 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
   int64_t start = int64_t{h->DataStart} + (int64_t{b} - 1) * h->BlockSize + kBlockHeaderSize;
   if (start > INT32_MAX) start = int64_t{h->DataStart} + kBlockHeaderSize;
   TblGotoPosition(h, static_cast<int32_t>(start));
+  TblUpdateRecordNumber(h);  // a record found here without a step gets its own number
 
   const auto* k = reinterpret_cast<const uint8_t*>(key.data());
   const size_t n = key.size();

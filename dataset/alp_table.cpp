@@ -235,6 +235,8 @@ void TALPTable::InternalGotoBookmark(const void* bookmark) {
   int32_t position;
   std::memcpy(&position, bookmark, 4);
   RaiseOnEngineError(TblGotoPosition(FHandle.get(), position));
+  // The engine keeps the number of its last step; the record now current gets its own.
+  TblUpdateRecordNumber(FHandle.get());
 }
 
 void TALPTable::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookmark(buffer + FBookmarkOffset); }

@@ -22,35 +22,40 @@ bool IsLeadByte(uint8_t byte) {
 
 bool IsSeparator(char c) { return c == ':' || c == '\\' || c == '/'; }
 
-}  // namespace
+// The separators of a text, the second byte of a double-byte character skipped.
+struct TSeparators {
+  bool Any = false;
+  bool Backslash = false;
+  bool Slash = false;
+  bool Last = false;  // the last byte is a separator of its own
+};
 
-bool IsPathLike(const std::string& text) {
-  if (text.empty()) return true;
+TSeparators ScanSeparators(const std::string& text) {
+  TSeparators s;
   for (size_t i = 0; i < text.size(); ++i) {
+    s.Last = false;
     if (IsLeadByte(static_cast<uint8_t>(text[i]))) {
-      ++i;  // the trail byte never counts
+      ++i;
       continue;
     }
-    if (IsSeparator(text[i])) return true;
+    if (!IsSeparator(text[i])) continue;
+    s.Any = s.Last = true;
+    s.Backslash |= text[i] == '\\';
+    s.Slash |= text[i] == '/';
   }
-  return false;
+  return s;
 }
+
+}  // namespace
+
+bool IsPathLike(const std::string& text) { return text.empty() || ScanSeparators(text).Any; }
 
 std::string AppendPathSeparator(const std::string& text) {
   if (text.empty()) return text;
-  // The last byte is a separator only when it is not the trail byte of a pair.
-  bool lastIsTrail = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) {
-      lastIsTrail = i + 1 == text.size() - 1;
-      ++i;
-    } else {
-      lastIsTrail = false;
-    }
-  }
-  if (!lastIsTrail && IsSeparator(text.back())) return text;
-  bool windowsForm = text.find('\\') != std::string::npos && text.find('/') == std::string::npos;
-  return text + (windowsForm ? "\\" : "/");
+  TSeparators s = ScanSeparators(text);
+  if (s.Last) return text;
+  // Windows forms keep "\"; everything else takes this platform's "/".
+  return text + (s.Backslash && !s.Slash ? "\\" : "/");
 }
 
 std::string IndexFileName(const std::string& tableName) {
