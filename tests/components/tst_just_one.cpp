@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include "components/dc_min_tray.h"
 #include "components/just_one.h"
 #include "platform/desktop/user_lock.h"
+#include "tray_recorder.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ class TestJustOne : public QObject {
   void secondStartHandsOverAndEnds_data();
   void secondStartHandsOverAndEnds();
   void withoutHandlerTheWindowComesBack();
+  void windowComesBackFromTheTray();
   void otherNamesAreNotAnswered_data();
   void otherNamesAreNotAnswered();
   void unansweredSecondStartStillEnds();
@@ -132,6 +135,26 @@ void TestJustOne::withoutHandlerTheWindowComesBack() {
   QVERIFY(window.isVisible());
   QVERIFY(!window.isMinimized());
   QVERIFY(!QFileInfo::exists(TJustOne::ParameterFilePath()));
+}
+
+void TestJustOne::windowComesBackFromTheTray() {
+  QWidget window;
+  auto recorder = std::make_unique<TTrayRecorder>();
+  TTrayRecorder* tray = recorder.get();
+  TDCMinTray minTray(&window, std::move(recorder));
+  window.show();
+  window.showMinimized();
+  QCoreApplication::sendPostedEvents();
+  QVERIFY(!window.isVisible());
+  TJustOne guard(&window);
+  Guard(guard, nullptr, true);
+
+  QCOMPARE(RunSecondStart(mutexName_, {}), 1);
+
+  QVERIFY(window.isVisible());
+  QVERIFY(!window.isMinimized());
+  QVERIFY(!minTray.Minimized());
+  QCOMPARE(tray->calls, QStringList({"add", "remove"}));
 }
 
 void TestJustOne::otherNamesAreNotAnswered_data() {
