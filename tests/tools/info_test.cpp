@@ -1,0 +1,167 @@
+// vexa-table info, run as a program over tables of every family.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/table_builder.h"
+#include "engine/tbl.h"
+
+namespace {
+
+const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
+
+struct TRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class InfoTool : public ::testing::Test {
+ protected:
+  TRun Run(const std::vector<std::string>& args) {
+    std::string cmd = Quoted(kTool);
+    for (const auto& a : args) cmd += " " + Quoted(a);
+    const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
+    cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
+    TRun r;
+    int status = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto text = [](const std::string& p) {
+      auto b = tb::ReadFile(p);
+      return std::string(b.begin(), b.end());
+    };
+    r.out = text(out);
+    r.err = text(err);
+    return r;
+  }
+  tb::TTempDir dir;
+};
+
+// The whitespace-separated words of each output line.
+std::vector<std::vector<std::string>> Words(const std::string& text) {
+  std::vector<std::vector<std::string>> lines(1);
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\n') {
+      if (!word.empty()) lines.back().push_back(word);
+      word.clear();
+      if (c == '\n') lines.emplace_back();
+    } else {
+      word += c;
+    }
+  }
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::vector<std::string>& words) {
+  for (const auto& line : Words(text))
+    if (line == words) return true;
+  return false;
+}
+
+TEST_F(InfoTool, DBaseHeaderAndFields) {
+  auto path = dir.Write("p.dbf", tb::TDbfBuilder()
+                                     .Field("NAME", 'C', 20)
+                                     .Field("AGE", 'N', 3)
+                                     .Field("BORN", 'D', 8)
+                                     .Record({"Ana", "31", "19950102"})
+                                     .Build());
+  TRun r = Run({"info", path});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_NE(r.out.find("format: dBASE3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("record size: 32\n"), std::string::npos);
+  EXPECT_NE(r.out.find("record count: 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("data start: 129\n"), std::string::npos);
+  EXPECT_NE(r.out.find("block size: 32768\n"), std::string::npos);
+  EXPECT_NE(r.out.find("first block: 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("last block: "), std::string::npos);
+  EXPECT_NE(r.out.find("fields: 3\n"), std::string::npos);
+  EXPECT_TRUE(HasLine(r.out, {"1", "NAME", "ftString", "20", "0", "0", "20"})) << r.out;
+  EXPECT_TRUE(HasLine(r.out, {"2", "AGE", "ftFloat", "3", "0", "20", "8"})) << r.out;
+  EXPECT_TRUE(HasLine(r.out, {"3", "BORN", "ftDate", "8", "0", "23", "4"})) << r.out;
+}
+
+TEST_F(InfoTool, ParadoxInteropFile) {
+  const std::string path = std::string(VEXA_INTEROP_DIR) + "/paradox/db_CUSTOMER.DB";
+  if (!std::filesystem::exists(path)) GTEST_SKIP();
+  TRun r = Run({"info", path});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("format: PARADOX7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("record size: 394\n"), std::string::npos);
+  EXPECT_NE(r.out.find("record count: 20\n"), std::string::npos);
+  EXPECT_NE(r.out.find("data start: 2048\n"), std::string::npos);
+  EXPECT_NE(r.out.find("block size: 2048\n"), std::string::npos);
+  EXPECT_NE(r.out.find("first block: 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("last block: 4\n"), std::string::npos);
+  EXPECT_TRUE(HasLine(r.out, {"1", "CustNo", "ftAutoInc", "4", "0", "0", "4"})) << r.out;
+  EXPECT_TRUE(HasLine(r.out, {"10", "DateEntered", "ftDate", "4", "0", "390", "4"})) << r.out;
+}
+
+TEST_F(InfoTool, ClarionAndEjmTables) {
+  auto clarion = dir.Write("c.dat", tb::TClarionBuilder()
+                                        .Field(tb::clString, "CUS:NAME", 20)
+                                        .Field(tb::clLong, "CUS:INVDATE", 4)
+                                        .Record(tb::Padded("x", 24))
+                                        .Build());
+  TRun r = Run({"info", clarion});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("format: CLARION2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("data start: 139\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(HasLine(r.out, {"2", "INVDATE", "ftDate", "4", "0", "20", "4"})) << r.out;
+
+  auto ejm = dir.Write("e", tb::TEjmBuilder().Field("WORD", ftString, 30).Field("N", ftInteger, 4).Build());
+  r = Run({"info", ejm});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("format: EJM\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(HasLine(r.out, {"2", "N", "ftInteger", "4", "0", "30", "4"})) << r.out;
+}
+
+TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
+  struct TCase {
+    std::string path, message;
+  };
+  const std::vector<TCase> cases = {
+      {dir.Write("text.txt", tb::Bytes("just some text\n")), "Unsupported file format"},
+      {dir.Write("empty", {}), "Unsupported file format"},
+      {dir.Write("zero.dbf", tb::TDbfBuilder().Field("A", 'C', 2).RecordSize(0).Build()), "Invalid file"},
+      {dir.PathOf("absent.db"), "Cannot open file"},
+  };
+  for (const auto& c : cases) {
+    TRun r = Run({"info", c.path});
+    EXPECT_EQ(r.exitCode, 3) << c.path;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  const std::string county = std::string(VEXA_INTEROP_DIR) + "/paradox/geog_County.DB";
+  if (std::filesystem::exists(county)) {
+    TRun r = Run({"info", county});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(InfoTool, HelpAndBadUsage) {
+  TRun help = Run({"info", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: vexa-table info FILE"), std::string::npos) << help.out;
+
+  const std::vector<std::vector<std::string>> bad = {{"info"}, {"info", "a", "b"}, {"info", "--bogus"}};
+  for (const auto& args : bad) {
+    TRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << args.size();
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+}
+
+}  // namespace
