@@ -1,0 +1,421 @@
+// vexa-table dump, run as a program: the exact CSV and JSON forms over tables of
+// every family built by the test, refusals and bad usage, and the interop files
+// against independent readers (dbfread for dBASE, pxlib for Paradox).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/table_builder.h"
+#include "engine/tbl.h"
+
+#ifdef VEXA_HAVE_PXLIB
+extern "C" {
+#include <paradox.h>
+}
+#include <charconv>
+#include <climits>
+
+#include "platform/codepage/codepage.h"
+#endif
+
+namespace {
+
+using tb::TByteVec;
+
+const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
+const std::string kInterop = VEXA_INTEROP_DIR;
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct TRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string TextOf(const std::string& path) {
+  TByteVec b = tb::ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+class DumpTool : public ::testing::Test {
+ protected:
+  TRun Run(const std::vector<std::string>& args) {
+    std::string cmd = Quoted(kTool) + " dump";
+    for (const auto& a : args) cmd += " " + Quoted(a);
+    const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
+    cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
+    TRun r;
+    const int status = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = TextOf(out);
+    r.err = TextOf(err);
+    return r;
+  }
+  tb::TTempDir dir;
+};
+
+// ---- dBASE -------------------------------------------------------------------------
+
+TByteVec SampleDbf() {
+  tb::TDbfBuilder b;
+  b.Field("NAME", 'C', 12).Field("QTY", 'N', 6).Field("PRICE", 'N', 8, 2).Field("BORN", 'D', 8)
+      .Field("OK", 'L', 1).Field("BIG", 'N', 11).Field("NOTE", 'M', 10);
+  b.Record({"Ana", "42", "3.50", "19991231", "T", "-100000", "         7"});
+  b.Record({"gone", "1", "1", "20000101", "T", "1", ""}, true);
+  b.Record({"Say \"hi\", ok", "-7", "", "", "F", "", ""});
+  b.Record({"\x80\x81 line", "123   ", "1e3", "2004", "?", "2147483648", ""});
+  return b.Build();
+}
+
+TEST_F(DumpTool, DBaseAsCsv) {
+  const TRun r = Run({dir.Write("t.dbf", SampleDbf())});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "NAME,QTY,PRICE,BORN,OK,BIG,NOTE\r\n"
+            "Ana,42,3.5,1999-12-31,true,-100000,20202020202020202037\r\n"
+            "\"Say \"\"hi\"\", ok\",-7,,,false,,\r\n"
+            "АБ line,123,1000,2004-01-01,true,0,\r\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DumpTool, DBaseAsJson) {
+  const TRun r = Run({dir.Write("t.dbf", SampleDbf()), "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"format\": \"dBASE3\", \"fields\": ["
+            "{\"name\": \"NAME\", \"kind\": \"ftString\", \"width\": 12, \"decimals\": 0}, "
+            "{\"name\": \"QTY\", \"kind\": \"ftSmallint\", \"width\": 6, \"decimals\": 0}, "
+            "{\"name\": \"PRICE\", \"kind\": \"ftFloat\", \"width\": 8, \"decimals\": 2}, "
+            "{\"name\": \"BORN\", \"kind\": \"ftDate\", \"width\": 8, \"decimals\": 0}, "
+            "{\"name\": \"OK\", \"kind\": \"ftBoolean\", \"width\": 1, \"decimals\": 0}, "
+            "{\"name\": \"BIG\", \"kind\": \"ftInteger\", \"width\": 11, \"decimals\": 0}, "
+            "{\"name\": \"NOTE\", \"kind\": \"ftMemo\", \"width\": 10, \"decimals\": 0}],\n"
+            "\"records\": [\n"
+            "{\"recno\": 1, \"values\": {\"NAME\": \"Ana\", \"QTY\": 42, \"PRICE\": 3.5, "
+            "\"BORN\": \"1999-12-31\", \"OK\": true, \"BIG\": -100000, \"NOTE\": \"20202020202020202037\"}},\n"
+            "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
+            "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
+            "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
+            "\"BORN\": \"2004-01-01\", \"OK\": true, \"BIG\": 0, \"NOTE\": null}}\n"
+            "]}\n");
+}
+
+TEST_F(DumpTool, EmptyTableHasOnlyItsHead) {
+  tb::TDbfBuilder b;
+  b.Field("A,B", 'C', 3);
+  const std::string path = dir.Write("t.dbf", b.Build());
+  TRun r = Run({path});
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "\"A,B\"\r\n");
+  r = Run({path, "--format", "json"});
+  EXPECT_EQ(r.out,
+            "{\"format\": \"dBASE3\", \"fields\": [{\"name\": \"A,B\", \"kind\": \"ftString\", "
+            "\"width\": 3, \"decimals\": 0}],\n\"records\": [\n]}\n");
+}
+
+// ---- Paradox -----------------------------------------------------------------------
+
+TByteVec SamplePx() {
+  tb::TPxBuilder b(0x0C, 1);
+  b.Field("Name", tb::pxAlpha, 6).Field("S", tb::pxShort, 2).Field("L", tb::pxLong, 4)
+      .Field("N", tb::pxNumber, 8).Field("D", tb::pxDate, 4).Field("B", tb::pxLogical, 1)
+      .Field("T", tb::pxTime, 4).Field("TS", tb::pxTimestamp, 8).Field("X", tb::pxBytes, 2);
+  // 29 February 2004 is day 731640; 10:30:00.250 is 37800250 ms.
+  b.Record(tb::Join({tb::PdxAlpha("\xBA\x61\"\n", 6), tb::PdxShort(-5), tb::PdxLong(70000),
+                     tb::PdxNumber(-0.1), tb::PdxLong(731640), {0x81}, tb::PdxLong(37800250),
+                     tb::PdxNumber(731640.0 * 86400000 + 37800250), {0xAB, 0x01}}));
+  b.Record(tb::Join({tb::PdxAlpha("", 6), tb::PdxShort(0), tb::PdxLong(0), tb::PdxNumber(1e21),
+                     {0, 0, 0, 0}, {0x80}, {0, 0, 0, 0}, TByteVec(8, 0), {0, 0}}));
+  return b.Build();
+}
+
+TEST_F(DumpTool, ParadoxKindsAsJson) {
+  const TRun r = Run({dir.Write("t.db", SamplePx()), "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string records = r.out.substr(r.out.find("\"records\""));
+  EXPECT_EQ(records,
+            "\"records\": [\n"
+            "{\"recno\": 1, \"values\": {\"Name\": \"şa\\\"\\u000a\", \"S\": -5, \"L\": 70000, "
+            "\"N\": -0.1, \"D\": \"2004-02-29\", \"B\": true, \"T\": \"10:30:00.250\", "
+            "\"TS\": \"2004-02-29T10:30:00.250\", \"X\": \"ab01\"}},\n"
+            "{\"recno\": 2, \"values\": {\"Name\": null, \"S\": 0, \"L\": 0, \"N\": 1e+21, "
+            "\"D\": null, \"B\": false, \"T\": null, \"TS\": null, \"X\": null}}\n"
+            "]}\n");
+  EXPECT_NE(r.out.find("{\"name\": \"TS\", \"kind\": \"ftDateTime\", \"width\": 8, \"decimals\": 0}"),
+            std::string::npos);
+}
+
+TEST_F(DumpTool, ParadoxTextFollowsTheEncodingOption) {
+  const std::string path = dir.Write("t.db", SamplePx());
+  TRun r = Run({path, "--encoding", "windows-1251", "--format", "csv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find(',', r.out.find("\r\n"))), "Name,S,L,N,D,B,T,TS,X\r\n\"єa\"\"\n\"");
+}
+
+// ---- Clarion and EJM ---------------------------------------------------------------
+
+TEST_F(DumpTool, ClarionValues) {
+  tb::TClarionBuilder b;
+  b.Field(tb::clString, "CUS:NAME", 6).Field(tb::clLong, "CUS:HIREDATE", 4)
+      .Field(tb::clDecimal, "CUS:PRICE", 3, 5, 2).Field(tb::clByte, "CUS:AGE", 1)
+      .Field(tb::clReal, "CUS:RATE", 8);
+  const double rate = 0.125;
+  TByteVec realBytes(8);
+  std::memcpy(realBytes.data(), &rate, 8);
+  TByteVec image = tb::Join({tb::Padded("\x80\x42\xC4", 6), {0xDF, 0x21, 0x01, 0x00},
+                             {0x81, 0x23, 0x45}, {200}, realBytes});
+  b.Record(image).Record(image, 0x10);
+  const TRun r = Run({dir.Write("t.dat", b.Build())});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // 74207 days from 28 December 1800 is 29 February 2004.
+  EXPECT_EQ(r.out, "NAME,HIREDATE,PRICE,AGE,RATE\r\nАB-,2004-02-29,-123.45,200,0.125\r\n");
+}
+
+TEST_F(DumpTool, EjmValuesAreTheEngineValueForms) {
+  tb::TEjmBuilder b;
+  b.Field("TEXT", ftString, 4).Field("DAY", ftDate, 4).Field("AT", ftTime, 4)
+      .Field("WHEN", ftDateTime, 8).Field("W", ftWord, 2).Field("ODD", 200, 1);
+  const double when = 731640.0 * 86400000;
+  TByteVec whenBytes(8);
+  std::memcpy(whenBytes.data(), &when, 8);
+  b.Record(tb::Join({tb::Padded("\xBA", 4, 0), {0xF8, 0x29, 0x0B, 0x00}, {0x10, 0x27, 0, 0},
+                     whenBytes, {0x34, 0x12}, {7}}));
+  const TRun r = Run({dir.Write("t.ejm", b.Build())});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "TEXT,DAY,AT,WHEN,W,ODD\r\nş,2004-02-29,00:00:10.000,2004-02-29T00:00:00.000,3412,07\r\n");
+}
+
+// ---- Refusals and usage ---------------------------------------------------------------
+
+TEST_F(DumpTool, FilesTheSignaturesDoNotCoverAreRefused) {
+  for (const std::string name : {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf", "dbase/cp1251.dbf",
+                                  "paradox/geog_County.DB", "paradox/mtdemo_FILMS.DB"}) {
+    const TRun r = Run({kInterop + "/" + name, "--format", "json"});
+    EXPECT_EQ(r.exitCode, 3) << name;
+    EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << name;
+  }
+  const TRun empty = Run({dir.Write("empty", {})});
+  EXPECT_EQ(empty.exitCode, 3);
+  EXPECT_NE(empty.err.find("Unsupported file format"), std::string::npos);
+}
+
+TEST_F(DumpTool, MissingFileCannotBeOpened) {
+  const TRun r = Run({dir.PathOf("none.dbf")});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("Cannot open file"), std::string::npos) << r.err;
+}
+
+TEST_F(DumpTool, BadUsage) {
+  const std::string path = dir.Write("t.dbf", SampleDbf());
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {path, "--format"},
+      {path, "--format", "xml"},
+      {path, "--encoding", "no-such-code-page"},
+      {path, path},
+      {path, "--frobnicate"},
+  };
+  for (const auto& args : cases) {
+    const TRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args.back());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vexa-table dump: ", 0), 0u) << r.err;
+  }
+  const TRun help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: vexa-table dump FILE"), std::string::npos);
+}
+
+// ---- dBASE interop files against dbfread ------------------------------------------
+
+// A Python 3 that has dbfread, or empty.
+std::string PythonWithDbfread() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string cmd = std::string(python) + " -c 'import dbfread' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
+  const std::string python = PythonWithDbfread();
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
+  const std::string oracle =
+      (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
+  for (const std::string name : {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf",
+                                  "dbase_8b.dbf", "polygon.dbf"}) {
+    const std::string table = kInterop + "/dbase/" + name;
+    const TRun r = Run({table, "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    const std::string dump = dir.Write("dump.json", TByteVec(r.out.begin(), r.out.end()));
+    const std::string report = dir.PathOf("oracle.txt");
+    const std::string cmd = python + " " + Quoted(oracle) + " " + Quoted(table) + " " +
+                            Quoted(dump) + " >" + Quoted(report) + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << name << ":\n" << TextOf(report);
+  }
+}
+
+// ---- Paradox interop files against pxlib --------------------------------------------
+
+// The cells of an RFC 4180 text, line by line.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += text[++i];
+      else if (c == '"') quoted = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(cell);
+      cell.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.push_back(cell);
+      rows.push_back(row);
+      row.clear();
+      cell.clear();
+      ++i;
+    } else {
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+#ifdef VEXA_HAVE_PXLIB
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += {digits[p[i] >> 4], digits[p[i] & 15]};
+  return s;
+}
+
+std::string DateOfSdn(long days) {
+  int y, m, d;
+  PX_SdnToGregorian(days + 1721425, &y, &m, &d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+std::string TimeOfMs(long ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
+  return buf;
+}
+
+std::string Shortest(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+// The dump's cell for one pxlib field; pxlib's value functions give 0 for a blank.
+std::string PxCell(pxdoc_t* px, const pxfield_t& f, char* data) {
+  long l;
+  double d;
+  short s;
+  char b;
+  char* text = nullptr;
+  switch (f.px_ftype) {
+    case pxfAlpha: {
+      if (PX_get_data_alpha(px, data, f.px_flen, &text) <= 0 || !text) return "";
+      std::string v = ToUtf8(text, "windows-1250");
+      px->free(px, text);
+      return v;
+    }
+    case pxfShort: return PX_get_data_short(px, data, f.px_flen, &s) > 0 ? std::to_string(s) : "";
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate:
+    case pxfTime:
+      // pxlib tests a long for zero over 8 bytes on 64-bit hosts: -2^31 is the blank form.
+      if (PX_get_data_long(px, data, f.px_flen, &l) <= 0 || l == INT32_MIN) return "";
+      if (f.px_ftype == pxfDate) return DateOfSdn(l);
+      if (f.px_ftype == pxfTime) return TimeOfMs(l);
+      return std::to_string(l);
+    case pxfNumber:
+    case pxfCurrency: return PX_get_data_double(px, data, f.px_flen, &d) > 0 ? Shortest(d) : "";
+    case pxfTimestamp: {
+      if (PX_get_data_double(px, data, f.px_flen, &d) <= 0) return "";
+      const long long ms = std::llround(d);
+      return DateOfSdn(static_cast<long>(ms / 86400000)) + "T" + TimeOfMs(ms % 86400000);
+    }
+    case pxfLogical: return PX_get_data_byte(px, data, f.px_flen, &b) > 0 ? (b ? "true" : "false") : "";
+    default: {  // bytes, BCD, memo and binary columns: the stored bytes, blank when all zero
+      const auto* p = reinterpret_cast<const uint8_t*>(data);
+      bool zero = true;
+      for (int i = 0; i < f.px_flen; ++i) zero = zero && p[i] == 0;
+      return zero ? "" : Hex(p, f.px_flen);
+    }
+  }
+}
+
+std::vector<std::vector<std::string>> PxlibCsv(const std::string& path) {
+  pxdoc_t* px = PX_new();
+  std::vector<std::vector<std::string>> rows;
+  if (PX_open_file(px, path.c_str()) >= 0) {
+    pxfield_t* fields = PX_get_fields(px);
+    const int count = PX_get_num_fields(px);
+    std::vector<std::string> head;
+    int size = 0;
+    for (int i = 0; i < count; ++i) {
+      head.push_back(ToUtf8(fields[i].px_fname, "windows-1250"));
+      size += fields[i].px_flen;
+    }
+    rows.push_back(head);
+    std::vector<char> record(size + 8);
+    for (int r = 0; r < PX_get_num_records(px); ++r) {
+      if (!PX_get_record(px, r, record.data())) break;
+      std::vector<std::string> row;
+      char* p = record.data();
+      for (int i = 0; i < count; ++i) {
+        row.push_back(PxCell(px, fields[i], p));
+        p += fields[i].px_flen;
+      }
+      rows.push_back(row);
+    }
+  }
+  PX_close(px);
+  PX_delete(px);
+  return rows;
+}
+
+TEST_F(DumpTool, ParadoxInteropFilesAgreeWithPxlib) {
+  for (const std::string name :
+       {"areas_ZIPCODES.DB", "db_AREACODE.DB", "db_CUSTOMER.DB", "db_GENERAL.DB", "db_HERCULES.DB",
+        "db_ORDERS.DB", "db_ROMAN8.db", "fields_bcd.db", "fields_bytes.db", "fields_date35.db",
+        "fields_date4.db", "fields_date5.db", "fields_date7.db", "fields_logical.db",
+        "fields_long.db", "fields_time.db", "fields_timestamp.db", "joins_fk1.db",
+        "joins_paradox-ascii.db"}) {
+    const std::string path = kInterop + "/paradox/" + name;
+    const TRun r = Run({path});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    const auto mine = ParseCsv(r.out);
+    const auto theirs = PxlibCsv(path);
+    ASSERT_EQ(mine.size(), theirs.size()) << name;
+    for (size_t i = 0; i < mine.size(); ++i) ASSERT_EQ(mine[i], theirs[i]) << name << " line " << i + 1;
+  }
+}
+
+#endif  // VEXA_HAVE_PXLIB
+
+}  // namespace
