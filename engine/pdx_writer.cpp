@@ -202,6 +202,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   block_.assign(static_cast<size_t>(blockSize_), 0);
   zeros_.assign(static_cast<size_t>(blockSize_), 0);
   blockKeys_.clear();
+  lastKey_.clear();
   blockRecords_.clear();
   failed_ = false;
   data_ = std::make_unique<TPdxOutFile>();
@@ -237,6 +238,19 @@ TResult TPdxTableWriter::Add(const uint8_t* record) {
   return tblOk;
 }
 
+// The index key of a new block: its first key; but when that key continues a
+// run from the block before, the smallest key above it, so that a search for
+// the run's key is led to the block where the run begins.
+void TPdxTableWriter::AddBlockKey(const uint8_t* firstKey) {
+  const size_t at = blockKeys_.size();
+  blockKeys_.insert(blockKeys_.end(), firstKey, firstKey + keySize_);
+  if (def_.Fields[0].Type != pxtAlpha || lastKey_.empty() ||
+      std::memcmp(lastKey_.data(), firstKey, keySize_) != 0)
+    return;
+  const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(firstKey, 0, keySize_));
+  if (zero) blockKeys_[at + (zero - firstKey)] = 1;  // a text key ends at its first zero byte
+}
+
 // Writes the first `records` held records as the next data block; the rest
 // stay held for the following block.
 TResult TPdxTableWriter::FlushBlock(int32_t records) {
@@ -249,7 +263,8 @@ TResult TPdxTableWriter::FlushBlock(int32_t records) {
   ++blockCount_;
   // next = number + 1 is right for every block but the last, which Finish mends.
   BuildBlockHeader(area, blockCount_, blockCount_ + 1, records, recordSize_);
-  blockKeys_.insert(blockKeys_.end(), area + kBlockHeaderSize, area + kBlockHeaderSize + keySize_);
+  AddBlockKey(area + kBlockHeaderSize);
+  lastKey_.assign(area + kBlockHeaderSize + bytes - recordSize_, area + kBlockHeaderSize + bytes - recordSize_ + keySize_);
   blockRecords_.push_back(records);
   bool ok = data_->Append(area, kBlockHeaderSize + bytes) &&
             data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kBlockHeaderSize - bytes);

@@ -58,7 +58,10 @@
 //   88     2    key field information: type code, size
 //   90     4    table-name pointer (0), then the table name, 261 bytes
 // Index block n starts at 2048 + (n - 1) * block size; block header as in
-// the table. Entry: key bytes as the table stores them, then three Paradox
+// the table. Entry: key bytes as the table stores them (the first key of the
+// child; for a data block that begins inside a run of equal text keys, that
+// key with a 01 byte in place of its first zero byte, the smallest key above
+// it, so that a search for the run's key is led to where the run begins), then three Paradox
 // short integers (high byte first, top bit inverted): child block number,
 // records under the child, 0. Block 1 holds the top level; below it follow
 // the lower levels in order, the lowest (one entry per data block, pointing
@@ -130,6 +133,7 @@ class TPdxTableWriter {
 
  private:
   TResult FlushBlock(int32_t records);
+  void AddBlockKey(const uint8_t* firstKey);
   TResult WriteIndex();
   void Abandon();
 
@@ -146,7 +150,8 @@ class TPdxTableWriter {
   std::vector<uint8_t> block_;      // records of the block being filled
   std::vector<uint8_t> zeros_;      // one block of zero bytes
   int32_t held_ = 0;                // records in block_
-  std::vector<uint8_t> blockKeys_;  // first key of every written block
+  std::vector<uint8_t> blockKeys_;  // index key of every written block
+  std::vector<uint8_t> lastKey_;    // key of the last record written
   std::vector<int32_t> blockRecords_;
   bool failed_ = false;
 };

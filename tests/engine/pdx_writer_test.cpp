@@ -236,15 +236,28 @@ TEST(PdxWriter, RunOfEqualKeysStartsTheBlockItSpillsInto) {
   EXPECT_EQ(ChainRecords(db), records);  // nothing lost, order kept
 }
 
-TEST(PdxWriter, RunLongerThanABlockFillsWholeBlocks) {
+TEST(PdxWriter, RunLongerThanABlockIsFoundWhereItBegins) {
+  // 22 records per block: "same" fills block 2 and part of blocks 3 and 4, then "samf".
   TScratchDir dir;
   std::vector<std::vector<uint8_t>> records;
-  for (int i = 0; i < 70; ++i) records.push_back(WordRecord("same", "part " + std::to_string(i), i));
+  for (int i = 0; i < 30; ++i) records.push_back(WordRecord("a" + Word(i), "x", i));
+  for (int i = 0; i < 50; ++i) records.push_back(WordRecord("same", "part " + std::to_string(i), i));
+  for (int i = 0; i < 3; ++i) records.push_back(WordRecord("samf", "after", i));
   TPdxTableWriter w;
   ASSERT_EQ(WriteTable(dir / "t.dat", dir / "t.dx", WordTable(1), records, &w), tblOk);
   auto db = ReadAll(dir / "t.dat");
+  auto px = ReadAll(dir / "t.dx");
   EXPECT_EQ(BlockRecords(db, 1).size(), 22u);
+  EXPECT_EQ(BlockRecords(db, 2).size(), 8u);  // the run starts block 3
   EXPECT_EQ(ChainRecords(db), records);
+  std::vector<uint8_t> key(12, 0);
+  std::memcpy(key.data(), "same", 4);
+  EXPECT_EQ(IndexWalk(px, key), 3);
+  std::memcpy(key.data(), "samf", 4);
+  EXPECT_EQ(IndexWalk(px, key), 5);
+  auto fifth = BlockRecords(db, 5);  // the run's last 6 records, then "samf"
+  ASSERT_EQ(fifth.size(), 9u);
+  EXPECT_EQ(fifth[0], records[74]);
 }
 
 TEST(PdxWriter, EmptyTableHasNoBlocks) {

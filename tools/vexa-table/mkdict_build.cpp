@@ -83,10 +83,10 @@ void TDirectionBuilder::Add(const std::string& headword, const std::vector<std::
   auto [it, fresh] = words_.try_emplace(std::move(key));
   ++stats_.Entries;
   if (!fresh) ++stats_.Merged;
+  // A translation met again, in any case, is kept once in its first form.
   for (const std::string& t : translations) {
     std::string text = Convert(t, skips);
-    if (std::find(it->second.begin(), it->second.end(), text) == it->second.end())
-      it->second.push_back(std::move(text));
+    if (it->second.Seen.insert(LowerDictText(text)).second) it->second.Texts.push_back(std::move(text));
   }
 }
 
@@ -100,7 +100,7 @@ TResult TDirectionBuilder::Write(const std::string& dir) {
   TProgress progress("writing " + layout_.TableFile, static_cast<int64_t>(words_.size()));
   int64_t done = 0;
   for (auto it = words_.begin(); r == tblOk && it != words_.end(); ++it, progress.Advance(++done)) {
-    auto texts = PackTranslations(it->second, layout_.Text.Size, &stats_.SplitTexts);
+    auto texts = PackTranslations(it->second.Texts, layout_.Text.Size, &stats_.SplitTexts);
     ++stats_.Headwords;
     stats_.Overflow += static_cast<int64_t>(texts.size()) - 1;
     for (size_t i = 0; r == tblOk && i < texts.size(); ++i) {

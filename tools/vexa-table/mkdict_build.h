@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/pdx_writer.h"
@@ -49,6 +50,10 @@ class TDirectionBuilder {
 
  private:
   TDirectionLayout layout_;
-  std::map<std::string, std::vector<std::string>> words_;  // key: stored headword bytes
+  struct THeadword {
+    std::vector<std::string> Texts;        // translations in the order first met
+    std::unordered_set<std::string> Seen;  // their lower-case forms
+  };
+  std::map<std::string, THeadword> words_;  // key: stored headword bytes
   TDirectionStats stats_;
 };

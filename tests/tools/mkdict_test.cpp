@@ -1,0 +1,371 @@
+// vexa-table mkdict, run as a program: tables read back through the engine,
+// headwords found by the dictionary's prefix search over the written index.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/tbl.h"
+#include "platform/codepage/codepage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
+const std::string kFreeDict = "/usr/share/dictd/freedict-eng-rom.index";
+
+struct TScratchDir {
+  fs::path Path;
+  TScratchDir() {
+    Path = fs::temp_directory_path() /
+           ("vexa_mkdict_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Path);
+    fs::create_directories(Path);
+  }
+  ~TScratchDir() { fs::remove_all(Path); }
+  std::string operator/(const std::string& name) const { return (Path / name).string(); }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct TRun {
+  int Exit = -1;
+  std::string Out, Err;
+};
+
+TRun RunTool(const TScratchDir& dir, const std::string& args) {
+  const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+  int status = std::system((kTool + " " + args + " >" + out + " 2>" + err).c_str());
+  TRun r;
+  r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = ReadText(out);
+  r.Err = ReadText(err);
+  return r;
+}
+
+struct TRecord {
+  std::string Key, Text;  // Windows-1250 bytes, zero fill removed
+  bool operator==(const TRecord&) const = default;
+};
+
+std::string Unpad(const uint8_t* p, size_t n) {
+  const uint8_t* end = std::find(p, p + n, 0);
+  return std::string(reinterpret_cast<const char*>(p), end - p);
+}
+
+// An open dictionary table and its index file, read through the engine.
+class TDictTable {
+ public:
+  explicit TDictTable(const std::string& dataPath) {
+    ok_ = TblOpen(dataPath, true, false, handle_) == tblOk && handle_->FieldCount == 2;
+    if (ok_) keyWidth_ = handle_->Fields[0].FileWidth;
+    std::string index = dataPath.substr(0, dataPath.rfind('.')) + ".dx";
+    std::string bytes = ReadText(index);
+    index_.assign(bytes.begin(), bytes.end());
+  }
+  ~TDictTable() {
+    if (handle_) TblClose(handle_);
+  }
+  bool Ok() const { return ok_; }
+  TTableHandle* Handle() { return handle_.get(); }
+
+  std::vector<TRecord> All() {
+    std::vector<TRecord> out;
+    std::vector<uint8_t> image(handle_->DataSize);
+    TblFirst(handle_.get());
+    while (TblNext(handle_.get(), image.data(), nullptr) == tblOk)
+      out.push_back({Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, image.size() - keyWidth_)});
+    return out;
+  }
+
+  // The prefix search of the dictionary window: walk the index from block 1
+  // down to a data block, then step until a record is not below the key.
+  // Answers the record whose leading bytes equal key, or nothing.
+  std::optional<TRecord> Find(const std::string& key) {
+    int32_t block = IndexWalk(key);
+    if (block == 0) return std::nullopt;
+    TblGotoPosition(handle_.get(), handle_->DataStart + (block - 1) * handle_->BlockSize + 6);
+    std::vector<uint8_t> image(handle_->DataSize);
+    TResult c = TblCurrent(handle_.get(), image.data(), nullptr);
+    auto compare = [&] { return std::memcmp(key.data(), image.data(), std::min(key.size(), image.size())); };
+    while (c == tblOk && compare() > 0) c = TblNext(handle_.get(), image.data(), nullptr);
+    if (c != tblOk || compare() != 0) return std::nullopt;
+    return TRecord{Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, image.size() - keyWidth_)};
+  }
+
+ private:
+  int32_t IndexWalk(const std::string& key) {
+    uint16_t e = 0, h = 0;
+    if (!ReadU16LE(index_, 0, &e) || !ReadU16LE(index_, 2, &h) || index_.size() < 122) return 1;
+    const size_t p = index_[5] * 1024u;
+    std::vector<uint8_t> padded(key.begin(), key.end());
+    if (padded.size() < keyWidth_) padded.resize(keyWidth_, 0);
+    int32_t b = 1;
+    for (int level = 0; level < index_[32]; ++level) {
+      const size_t at = h + (b - 1) * p;
+      int16_t last = 0;
+      if (!ReadI16LE(index_, at + 4, &last) || at + p > index_.size()) return 0;
+      auto entry = [&](size_t i) { return &index_[at + 6 + i * e]; };
+      size_t lo = 0, hi = last / e + 1;
+      const size_t k = std::min<size_t>(padded.size(), e - 6);
+      while (hi - lo > 1) {
+        size_t mid = (lo + hi) / 2;
+        (std::memcmp(padded.data(), entry(mid), k) < 0 ? hi : lo) = mid;
+      }
+      if (lo == 0 && std::memcmp(padded.data(), entry(0), k) < 0) return 0;
+      const uint8_t* child = entry(lo) + e - 6;
+      b = ((child[0] ^ 0x80) << 8) | child[1];
+    }
+    return b;
+  }
+
+  THandlePtr handle_;
+  bool ok_ = false;
+  size_t keyWidth_ = 0;
+  std::vector<uint8_t> index_;
+};
+
+std::string Cp1250(const std::string& utf8) { return FromUtf8(utf8, "windows-1250"); }
+
+// Lower case of the letters the test data uses (ASCII and Romanian capitals).
+std::string Lower1250(std::string s) {
+  for (char& c : s) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b + 32);
+    else if (b == 0xAA) c = static_cast<char>(0xBA);  // Ş
+    else if (b >= 0xC0 && b <= 0xDE && b != 0xD7) c = static_cast<char>(b + 32);
+  }
+  return s;
+}
+
+// All translation texts of one headword, in record order, split at "; ".
+std::vector<std::string> TextsOf(const std::vector<TRecord>& records, const std::string& key) {
+  std::vector<std::string> texts;
+  for (const TRecord& r : records) {
+    if (r.Key != key) continue;
+    std::string t = r.Text;
+    for (size_t at; (at = t.find("; ")) != std::string::npos; t.erase(0, at + 2)) texts.push_back(t.substr(0, at));
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv",
+            "# comment line\n"
+            "House\tcasă\n"
+            "house\tlocuință\n"
+            "house\tcasă\n"          // repeated translation: kept once
+            "school\tșcoală\n"       // comma-below s stored as the cedilla letter
+            "country\tțară\n"
+            "no tab on this line\n"
+            "\n");
+  WriteText(dir / "ro.tsv", "Ţară\tland\nmăr\tapple\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --ro-en " + (dir / "ro.tsv") + " --out " +
+                              (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("entries read: 7 (en-ro 5, ro-en 2)"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("TSV line without a tab: 1"), std::string::npos) << run.Out;
+  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"}) EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(f)))) << f;
+
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"apple", Cp1250("măr")},
+                                            {"country", Cp1250("ţară")},
+                                            {"house", Cp1250("casă; locuinţă")},
+                                            {"land", Cp1250("Ţară")},
+                                            {"school", Cp1250("şcoală")}}));
+  TDictTable re(dir / "out/re.dat");
+  ASSERT_TRUE(re.Ok());
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("casă"), "House"},  // "house" again, in another case
+                                            {Cp1250("locuinţă"), "house"},
+                                            {Cp1250("măr"), "apple"},
+                                            {Cp1250("şcoală"), "school"},
+                                            {Cp1250("ţară"), "country; land"}}));
+  EXPECT_EQ(std::string("\xBA"), Cp1250("ș"));
+}
+
+TEST(Mkdict, DictdSourceSkipsDatabaseEntriesAndDropsPronunciationAndNumbers) {
+  TScratchDir dir;
+  const std::string info = "00-database-info\nA test dictionary\n";
+  const std::string abort = "abort /ɐbˈɔːt/\n1. a abandona\n2. abandonează\n";
+  const std::string io = "Input/Output /ˌɪnpʊt/\nintrare/ieșire\n";
+  WriteText(dir / "t.dict", info + abort + io);
+  auto b64 = [](size_t v) {
+    const char* d = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string s;
+    do s.insert(s.begin(), d[v % 64]); while ((v /= 64) > 0);
+    return s;
+  };
+  WriteText(dir / "t.index", "00databaseinfo\t" + b64(0) + "\t" + b64(info.size()) + "\n" +
+                                 "abort\t" + b64(info.size()) + "\t" + b64(abort.size()) + "\n" +
+                                 "input/output\t" + b64(info.size() + abort.size()) + "\t" + b64(io.size()) + "\n" +
+                                 "broken\t" + b64(5000) + "\t" + b64(10) + "\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "t.index") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("entries read: 2 "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("beyond the end of the .dict file: 1"), std::string::npos) << run.Out;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"abort", Cp1250("a abandona; abandonează")},
+                                            {"input/output", Cp1250("intrare/ieşire")}}));
+  TDictTable re(dir / "out/re.dat");
+  ASSERT_TRUE(re.Ok());
+  EXPECT_EQ(re.All().size(), 3u);
+}
+
+TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
+  TScratchDir dir;
+  std::string tsv;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    expected.push_back("traducere numarul " + std::to_string(i));
+    tsv += "many\t" + expected.back() + "\n";
+  }
+  const std::string longText(150, 'x');  // one translation longer than the field, no blanks
+  tsv += "long\t" + longText + "\n";
+  tsv += std::string(32, 'h') + "\tprea lung\n";  // 32 bytes: ENGLEZA holds 31
+  tsv += "lacking\tschwa ə\n";
+  WriteText(dir / "en.tsv", tsv);
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("headword longer than 31 bytes (er.dat): 1"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("U+0259"), std::string::npos) << run.Out;
+
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  auto records = er.All();
+  EXPECT_EQ(TextsOf(records, "many"), expected);  // nothing dropped, order kept
+  size_t manyRecords = std::count_if(records.begin(), records.end(), [](auto& r) { return r.Key == "many"; });
+  EXPECT_GT(manyRecords, 1u);
+  std::string joined;
+  for (const TRecord& r : records)
+    if (r.Key == "long") joined += r.Text;
+  EXPECT_EQ(joined, longText);
+  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
+    return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
+                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+  }));
+  EXPECT_FALSE(er.Find(std::string(31, 'h')));
+  auto found = er.Find("many");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Text.rfind("traducere numarul 0; ", 0), 0u);  // the first of its records
+  auto lacking = er.Find("lacking");
+  ASSERT_TRUE(lacking);
+  EXPECT_EQ(lacking->Text, "schwa ?");
+}
+
+TEST(Mkdict, ProgressShownForLongInputs) {
+  TScratchDir dir;
+  std::string tsv;
+  for (int i = 0; i < 60000; ++i) tsv += "w" + std::to_string(100000 + i) + "\tcuvant\n";
+  WriteText(dir / "big.tsv", tsv);
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "big.tsv") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("mkdict: reading big.tsv 100%"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("mkdict: writing er.dat 100%"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Out.find("er.dat: 60000 records"), std::string::npos) << run.Out;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  for (int i = 0; i < 60000; i += 997) EXPECT_TRUE(er.Find("w" + std::to_string(100000 + i))) << i;
+}
+
+TEST(Mkdict, BadUsageAndUnreadableSources) {
+  TScratchDir dir;
+  struct TCase {
+    std::string Args;
+    int Exit;
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {"mkdict", 2, "no source"},
+      {"mkdict --en-ro x.tsv", 2, "--out DIR missing"},
+      {"mkdict --en-ro", 2, "needs a value"},
+      {"mkdict --frobnicate --out x", 2, "unknown argument"},
+      {"mkdict --en-ro " + (dir / "missing.tsv") + " --out " + (dir / "o"), 2, "cannot read"},
+      {"mkdict --en-ro " + (dir / "missing.index") + " --out " + (dir / "o"), 2, "cannot read"},
+      {"mkdict --help", 0, ""},
+  };
+  for (const TCase& c : cases) {
+    TRun run = RunTool(dir, c.Args);
+    EXPECT_EQ(run.Exit, c.Exit) << c.Args;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Args << ": " << run.Err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "o/er.dat"));
+}
+
+TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
+  if (!fs::exists(kFreeDict)) GTEST_SKIP() << kFreeDict << " not installed";
+  TScratchDir dir;
+  TRun run = RunTool(dir, "mkdict --en-ro " + kFreeDict + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"}) ASSERT_TRUE(fs::exists(dir / ("out/" + std::string(f))));
+
+  // The dictionary text, unpacked by gzip, not by the tool.
+  const std::string dz = kFreeDict.substr(0, kFreeDict.size() - 6) + ".dict.dz";
+  ASSERT_EQ(std::system(("gzip -dc " + dz + " >" + (dir / "fd.dict")).c_str()), 0);
+  const std::string dict = ReadText(dir / "fd.dict");
+  auto number = [](const std::string& s) {
+    const char* d = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t v = 0;
+    for (char c : s) v = v * 64 + (std::strchr(d, c) - d);
+    return v;
+  };
+  TDictTable er(dir / "out/er.dat"), re(dir / "out/re.dat");
+  ASSERT_TRUE(er.Ok() && re.Ok());
+  std::istringstream index(ReadText(kFreeDict));
+  int headwords = 0, translations = 0, tooLong = 0;
+  for (std::string line; std::getline(index, line);) {
+    std::string head = line.substr(0, line.find('\t'));
+    if (head.rfind("00database", 0) == 0) continue;
+    ++headwords;
+    size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+    std::istringstream body(dict.substr(number(line.substr(t1 + 1, t2 - t1 - 1)), number(line.substr(t2 + 1))));
+    std::string text;
+    std::getline(body, text);  // the headword as written, then its pronunciation between slashes
+    if (text.size() > 1 && text.back() == '/') text.erase(text.rfind(" /", text.size() - 2));
+    EXPECT_TRUE(er.Find(Lower1250(Cp1250(text)))) << text << " (" << head << ")";
+    while (std::getline(body, text)) {
+      size_t dot = text.find(". ");
+      if (dot != std::string::npos && dot > 0 && std::all_of(text.begin(), text.begin() + dot, ::isdigit))
+        text.erase(0, dot + 2);
+      if (text.empty()) continue;
+      std::string key = Lower1250(Cp1250(text));
+      if (key.size() > 32) {
+        ++tooLong;
+        continue;
+      }
+      ++translations;
+      EXPECT_TRUE(re.Find(key)) << text;
+    }
+  }
+  EXPECT_GT(headwords, 900);
+  EXPECT_GT(translations, 900);
+  const std::string reported = "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
+  EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+}
