@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"65535 fields claimed", [] { return Cla().FieldCountWord(65535).Build(); }, tblInvalidFile},
         TRefusalCase{"deleted count above 2^31-1", [] { return Cla().DeletedCount(0xFFFFFFFFu).Build(); },
                      tblInvalidFile},
-        TRefusalCase{"header only", [] { return tb::TByteVec{'C', '3'}; }, tblInvalidFile}));
+        TRefusalCase{"header only", [] { return tb::TByteVec{'C', '3'}; }, tblInvalidFile},
+        TRefusalCase{"array descriptor beyond 64 KiB of header",
+                     [] { return Cla().Pictures(300).Array(1).Record(tb::Padded("a", 12)).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"pictures beyond 64 KiB with nothing to read after them",
+                     [] { return Cla().Pictures(300).Record(tb::Padded("a", 12)).Build(); }, tblOk}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ejm, OpenRefusal,
