@@ -25,7 +25,7 @@
 namespace {
 
 const char kAppName[] = "Vexa Dictionary 1.30";
-constexpr int kLinkRoom = 265 - 67 - 6;  // from the links' left edge to the frame
+constexpr int kLinkRightEdge = 265 - 6;  // links end before the frame
 
 // "Month Year" of the day this file was compiled.
 QString BuildMonth() {
@@ -49,6 +49,14 @@ void SetLinkCaption(QLabel* link, const QString& text, int maxWidth) {
   link->setText(width <= maxWidth ? text : metrics.elidedText(text, Qt::ElideRight, maxWidth - 2));
   link->setToolTip(width <= maxWidth ? QString() : text);
   link->resize(std::max(link->width(), std::min(width, maxWidth)), link->height());
+}
+
+// Puts link at left,top, or just right of its caption label where the font
+// makes that wider, with room up to the frame.
+void PlaceLink(QLabel* link, const QLabel* caption, int left, int top, int width, const QString& text) {
+  left = std::max(left, caption->geometry().right() + 4);
+  link->setGeometry(left, top, width, std::max(13, link->fontMetrics().height()));
+  SetLinkCaption(link, text, kLinkRightEdge - left);
 }
 
 QLabel* Styled(QLabel* label, bool bold, bool italic) {
@@ -129,26 +137,24 @@ void TdlgDicAbout::BuildHeader(QGroupBox* box) {
   picture->setPixmap(DictionaryPicture());
   picture->setGeometry(13, 20, 48, 48);
   Styled(MakeLabel(box, "lblAppName", kAppName, {101, 23}), true, false);
-  Styled(MakeLabel(box, "lblFree", "Free to use and to share", {130, 41}), false, true);
+  Styled(MakeLabel(box, "lblFree", "Free to share", {130, 41}), false, true);
   MakeLabel(box, "lblBuild", BuildMonth(), {135, 57});
   MakeLabel(box, "lblAuthor", "Author : the Vexa Dictionary team", {19, 99});
 }
 
 void TdlgDicAbout::BuildLinks(QGroupBox* box) {
-  MakeLabel(box, "lblEmail", "E-mail    :", {19, 114});
+  QLabel* mailCaption = MakeLabel(box, "lblEmail", "E-mail    :", {19, 114});
   auto* mail = new TEMailLabel(box);
   mail->setObjectName("emlAddress");
-  mail->setGeometry(67, 114, 108, 13);
-  SetLinkCaption(mail, AboutMailAddress(), kLinkRoom);
+  PlaceLink(mail, mailCaption, 67, 114, 108, AboutMailAddress());
   mail->SetAddress(AboutMailAddress());
   mail->SetSubject(kAppName);
   mail->setCursor(HandCursor());
 
-  MakeLabel(box, "lblUrl", "URL       :", {19, 129});
+  QLabel* webCaption = MakeLabel(box, "lblUrl", "URL       :", {19, 129});
   auto* web = new TURLLabel(box);
   web->setObjectName("urlURL");
-  web->setGeometry(67, 129, 156, 13);
-  SetLinkCaption(web, AboutWebAddress(), kLinkRoom);
+  PlaceLink(web, webCaption, 67, 129, 156, AboutWebAddress());
   web->SetURL(AboutWebAddress());
 }
 
