@@ -167,11 +167,13 @@ void TfrmDicMain::SetColumnWidths(int32_t percent) {
   grdDictionar->SetColumnWidth(1, static_cast<int>((kColumnsPercentTotal - percent) * width / 100));
 }
 
+// Rounded to the nearest whole percent: a width set from a share reads back as that same
+// share, so the proportions do not creep smaller from one run to the next.
 int TfrmDicMain::GetColumnPercent(const TField* field) const {
   const int width = grdDictionar->width();
   if (width <= 0 || grdDictionar->ColumnCount() < 2) return 0;
   const int column = grdDictionar->ColumnField(0) == field ? 0 : 1;
-  return static_cast<int>(int64_t{grdDictionar->ColumnWidth(column)} * 100 / width);
+  return static_cast<int>((int64_t{grdDictionar->ColumnWidth(column)} * 100 + width / 2) / width);
 }
 
 // The shown direction's proportion, as the grid reports its columns now.
@@ -215,8 +217,8 @@ void TfrmDicMain::moveEvent(QMoveEvent* event) {
 // placed, so the limit is renewed whenever the window is shown, moved or resized.
 void TfrmDicMain::GetMinMaxInfo() {
   const QSize frame = frameGeometry().size() - size();
-  setMinimumSize(std::max(0, kMinOuterWidth - frame.width()),
-                 std::max(0, kMinOuterHeight - frame.height()));
+  const QSize limit(std::max(0, kMinOuterWidth - frame.width()), std::max(0, kMinOuterHeight - frame.height()));
+  if (minimumSize() != limit) setMinimumSize(limit);
 }
 
 // ---- Keys ------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ class TfrmDicMain : public QWidget {
   // without showing the window.
   std::optional<int> EndCode() const { return FEndCode; }
 
-  // Percent of the grid's width taken by the column that shows field (truncated).
+  // Percent of the grid's width taken by the column that shows field (nearest whole percent).
   int GetColumnPercent(const TField* field) const;
 
   static QStringList DefaultTableFolders();

@@ -1,0 +1,51 @@
+// Dictionary tables for window tests, written by our own Paradox writer: re.dat/re.dx
+// (ROMANA 32, ENGLEZA 75) and er.dat/er.dx (ENGLEZA 31, ROMANA 70), Windows-1250 text,
+// records in ascending byte order of the headword.
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/pdx_writer.h"
+#include "platform/ui/ansi_text.h"
+
+using TEntries = QList<QPair<QString, QString>>;
+
+// Writes <folder>/<base>.dat and <base>.dx; answers the writer's result.
+inline TResult WriteDictionaryTable(const QString& folder, const char* base, const char* keyName,
+                                    uint8_t keySize, const char* valueName, uint8_t valueSize,
+                                    const TEntries& entries) {
+  std::vector<std::vector<uint8_t>> records;
+  for (const auto& [headword, translation] : entries) {
+    std::vector<uint8_t> record(size_t{keySize} + valueSize, 0);
+    const QByteArray key = ToAnsiText(headword), value = ToAnsiText(translation);
+    std::memcpy(record.data(), key.constData(), std::min<size_t>(key.size(), keySize));
+    std::memcpy(record.data() + keySize, value.constData(), std::min<size_t>(value.size(), valueSize));
+    records.push_back(std::move(record));
+  }
+  std::sort(records.begin(), records.end(), [keySize](const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), keySize) < 0;
+  });
+  TPdxTableDef def;
+  def.TableName = std::string(base) + ".dat";
+  def.Fields = {{keyName, pxtAlpha, keySize}, {valueName, pxtAlpha, valueSize}};
+  def.BlockKiB = 1;  // small blocks: even a small fixture spans several blocks
+  const std::string path = QDir(folder).filePath(base).toStdString();
+  TPdxTableWriter writer;
+  TResult result = writer.Create(path + ".dat", path + ".dx", def);
+  for (size_t i = 0; result == tblOk && i < records.size(); ++i) result = writer.Add(records[i].data());
+  return result == tblOk ? writer.Finish() : result;
+}
+
+inline TResult WriteRoEn(const QString& folder, const TEntries& entries) {
+  return WriteDictionaryTable(folder, "re", "ROMANA", 32, "ENGLEZA", 75, entries);
+}
+
+inline TResult WriteEnRo(const QString& folder, const TEntries& entries) {
+  return WriteDictionaryTable(folder, "er", "ENGLEZA", 31, "ROMANA", 70, entries);
+}

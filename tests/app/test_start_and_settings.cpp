@@ -1,0 +1,250 @@
+// Starting and closing the window: first-run defaults, stored values restored on the
+// next start, one table or none present, sizing limits and the button group's layout.
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QtTest>
+
+#include "tests/ui/offscreen_main.h"
+#include "window_fixture.h"
+
+namespace {
+
+int Share(int columnWidth, int gridWidth) { return (columnWidth * 100 + gridWidth / 2) / gridWidth; }
+
+}  // namespace
+
+class TestStartAndSettings : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { SetUpApplicationTitle(); }
+  void init() { QFile::remove(SettingsFile()); }
+
+  void firstRunShowsRoEnWithFiftyAndEightyPercentColumns() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QVERIFY(w.RoEn()->isChecked());
+    QVERIFY(!w.EnRo()->isChecked());
+    QVERIFY(w.RoEn()->isEnabled() && w.EnRo()->isEnabled());
+    QCOMPARE(w.FirstTitle(), QStringLiteral("Romanian"));
+    QCOMPARE(w.form->size(), QSize(665, 412));
+    const int width = w.Grid()->width();
+    QCOMPARE(w.Grid()->ColumnWidth(0), width * 50 / 100);
+    QCOMPARE(w.Grid()->ColumnWidth(1), width * 80 / 100);
+    QVERIFY(!QFile::exists(SettingsFile()));  // nothing is written before the close
+  }
+
+  void closeStoresAllNineValues() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Control<QToolButton>("btnClose")->click();
+    QVERIFY(!w.form->isVisible());
+    const QString text = ReadSettings();
+    QVERIFY2(text.startsWith("[DicMain]"), qPrintable(text));
+    for (const char* name : {"Maximized=0", "Width=", "Height=", "Left=", "Top=", "ER=0", "RoPercent=50",
+                             "EnPercent=50"})
+      QVERIFY2(text.contains(QLatin1String(name)), qPrintable(text));
+  }
+
+  void storedValuesAreRestoredOnTheNextStart() {
+    TableFolder tables;
+    int enShare = 0;
+    QRect outer;
+    {
+      WindowUnderTest first(tables.Path());
+      QVERIFY(first.Show());
+      first.EnRo()->click();
+      first.form->move(30, 40);
+      first.form->resize(520, 330);
+      QTRY_COMPARE(first.Grid()->width(), 520 - 16);
+      first.Grid()->SetColumnWidth(0, 180);
+      first.ReleaseMouseOverGrid();
+      enShare = Share(180, first.Grid()->width());
+      outer = first.form->frameGeometry();
+      first.form->close();
+    }
+    WindowUnderTest second(tables.Path());
+    QVERIFY(second.EnRo()->isChecked());  // chosen during creation, before the show
+    QVERIFY(second.Show());
+    QCOMPARE(second.form->frameGeometry(), outer);
+    QCOMPARE(second.FirstTitle(), QStringLiteral("English"));
+    QCOMPARE(second.Grid()->ColumnWidth(0), second.Grid()->width() * enShare / 100);
+    QCOMPARE(second.Grid()->ColumnWidth(1), (130 - enShare) * second.Grid()->width() / 100);
+  }
+
+  void aMaximisedCloseKeepsTheEarlierSize() {
+    TableFolder tables;
+    WriteSettings("[DicMain]\nMaximized=0\nWidth=500\nHeight=300\nLeft=11\nTop=12\n");
+    {
+      WindowUnderTest first(tables.Path());
+      QVERIFY(first.Show());
+      QCOMPARE(first.form->frameGeometry(), QRect(11, 12, 500, 300));
+      first.form->setWindowState(Qt::WindowMaximized);
+      QTRY_VERIFY(first.form->isMaximized());
+      first.form->close();
+    }
+    const QString text = ReadSettings();
+    for (const char* line : {"Maximized=1", "Width=500", "Height=300", "Left=11", "Top=12"})
+      QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    WindowUnderTest second(tables.Path());
+    QVERIFY(second.Show());
+    QTRY_VERIFY(second.form->isMaximized());
+  }
+
+  void storedSizeIsHeldToTheMinimum() {
+    TableFolder tables;
+    WriteSettings("[DicMain]\nWidth=100\nHeight=50\n");
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QCOMPARE(w.form->frameGeometry().size(), QSize(338, 200));
+    w.form->resize(10, 10);
+    QCOMPARE(w.form->frameGeometry().size(), QSize(338, 200));
+  }
+
+  void onlyOneTablePresent_data() {
+    QTest::addColumn<bool>("roEnPresent");
+    QTest::addColumn<QByteArray>("storedEr");
+    QTest::newRow("only re.dat, ER stored") << true << QByteArray("1");
+    QTest::newRow("only re.dat") << true << QByteArray("0");
+    QTest::newRow("only er.dat, ER not stored") << false << QByteArray("0");
+    QTest::newRow("only er.dat") << false << QByteArray("1");
+  }
+  void onlyOneTablePresent() {
+    QFETCH(bool, roEnPresent);
+    QFETCH(QByteArray, storedEr);
+    WriteSettings("[DicMain]\nER=" + storedEr + "\n");
+    TableFolder tables(roEnPresent, !roEnPresent);
+    QVERIFY(tables.ok);
+    WindowUnderTest w(tables.Path());
+    QVERIFY(!w.form->EndCode());
+    QVERIFY(w.Show());
+    QCOMPARE(w.RoEn()->isEnabled(), roEnPresent);
+    QCOMPARE(w.RoEn()->isChecked(), roEnPresent);
+    QCOMPARE(w.EnRo()->isEnabled(), !roEnPresent);
+    QCOMPARE(w.EnRo()->isChecked(), !roEnPresent);
+    QCOMPARE(w.FirstTitle(), roEnPresent ? QStringLiteral("Romanian") : QStringLiteral("English"));
+    w.Box()->setFocus();
+    w.Type(roEnPresent ? "ce" : "ho");
+    QCOMPARE(w.SelectedHeadword(), roEnPresent ? QStringLiteral("ceas") : QStringLiteral("home"));
+    w.EnRo()->click();  // a disabled button cannot be checked by the user
+    w.RoEn()->click();
+    QCOMPARE(w.RoEn()->isChecked(), roEnPresent);
+  }
+
+  void neitherTableEndsCreationWithExitCodeZero() {
+    QTemporaryDir empty;
+    TfrmDicMain form({empty.path()});
+    QCOMPARE(form.EndCode(), std::optional<int>(0));
+    QVERIFY(!form.isVisible());
+  }
+
+  void neitherTableEndsTheProgramWithExitCodeZero() {
+    // The real program in a folder of its own, with no table beside it.
+    QTemporaryDir folder;
+    const QString program = folder.filePath("vexa-dictionary");
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"), program));
+    const QDir installed(TfrmDicMain::DefaultTableFolders().last());
+    if (installed.exists("re.dat") || installed.exists("er.dat")) QSKIP("tables are installed on this machine");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    QVERIFY(process.waitForFinished(15000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+  }
+
+  void tablesBesideTheProgramComeFirst() {
+    TableFolder beside, other;
+    QVERIFY(QFile::remove(QDir(other.Path()).filePath("er.dat")));
+    WindowUnderTest w(beside.Path());
+    QVERIFY(w.EnRo()->isEnabled());
+    QCOMPARE(QDir::currentPath(), QDir(beside.Path()).canonicalPath());
+  }
+
+  void aboutButtonShowsOnlyInAWideWindow_data() {
+    QTest::addColumn<int>("outerWidth");
+    QTest::addColumn<bool>("aboutShown");
+    QTest::newRow("369") << 369 << true;
+    QTest::newRow("368") << 368 << false;
+    QTest::newRow("designed") << 665 << true;
+    QTest::newRow("minimum") << 338 << false;
+  }
+  void aboutButtonShowsOnlyInAWideWindow() {
+    QFETCH(int, outerWidth);
+    QFETCH(bool, aboutShown);
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    const int frame = w.form->frameGeometry().width() - w.form->width();
+    w.form->resize(outerWidth - frame, 300);
+    QTRY_COMPARE(w.form->frameGeometry().width(), outerWidth);
+    auto* about = w.Control<QToolButton>("btnAbout");
+    auto* onTop = w.Control<QToolButton>("btnOnTop");
+    auto* close = w.Control<QToolButton>("btnClose");
+    auto* group = w.Control<QGroupBox>("gbButtons");
+    QCOMPARE(about->isVisibleTo(w.form.get()), aboutShown);
+    if (aboutShown) {
+      QCOMPARE(close->x(), about->x() + about->width() + 1);
+      QCOMPARE(group->width(), 103);
+    } else {
+      QCOMPARE(close->x(), onTop->x() + onTop->width() + 1);
+      QCOMPARE(group->width(), 71);
+    }
+    QCOMPARE(w.Grid()->geometry(), QRect(8, 72, w.form->width() - 16, w.form->height() - 80));
+  }
+
+  void controlsAreNamedPlacedAndCaptioned() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Vexa Dictionary"));
+    QCOMPARE(w.Control<QLabel>("lblSearch")->text(), QStringLiteral("&Search"));
+    QCOMPARE(w.Control<QLabel>("lblSearch")->buddy(), w.Box());
+    QCOMPARE(w.RoEn()->text(), QStringLiteral("&RO -> EN"));
+    QCOMPARE(w.EnRo()->text(), QStringLiteral("&EN  -> RO"));
+    QCOMPARE(w.RoEn()->toolTip(), QStringLiteral("Romanian -> English"));
+    QCOMPARE(w.EnRo()->toolTip(), QStringLiteral("English -> Romanian"));
+    QCOMPARE(w.Control<QToolButton>("btnOnTop")->toolTip(), QStringLiteral("Stay On Top"));
+    QVERIFY(w.Control<QToolButton>("btnOnTop")->isCheckable());
+    QCOMPARE(w.Control<QToolButton>("btnAbout")->toolTip(), QStringLiteral("About"));
+    QCOMPARE(w.Control<QToolButton>("btnClose")->toolTip(), QStringLiteral("Close"));
+    QCOMPARE(w.Box()->maxLength(), 59);
+    QVERIFY(w.Box()->font().bold());
+    QVERIFY(w.RoEn()->font().bold());
+    QVERIFY(w.Grid()->font().bold());
+    QCOMPARE(w.Control<QGroupBox>("gbSearch")->geometry(), QRect(8, 6, 141, 56));
+    QCOMPARE(w.Control<QGroupBox>("gbSense")->geometry(), QRect(157, 6, 85, 56));
+    QCOMPARE(w.Box()->geometry(), QRect(8, 24, 125, 21));
+  }
+
+  void tabOrderRunsFromTheGridToTheDirectionToTheBox() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QApplication::setActiveWindow(w.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QTRY_VERIFY(w.Grid()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(w.RoEn()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(w.Box()->hasFocus());
+  }
+
+  void unchangedProportionsSurviveManyRuns() {
+    TableFolder tables;
+    for (int run = 0; run < 5; ++run) {
+      WindowUnderTest w(tables.Path());
+      QVERIFY(w.Show());
+      w.form->close();
+    }
+    const QString text = ReadSettings();
+    QVERIFY2(text.contains("RoPercent=50") && text.contains("EnPercent=50"), qPrintable(text));
+  }
+};
+
+VEXA_OFFSCREEN_TEST_MAIN(TestStartAndSettings)
+#include "test_start_and_settings.moc"

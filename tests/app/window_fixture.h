@@ -1,0 +1,96 @@
+// Shared set-up of the window tests: a folder with small dictionary tables, the window
+// over it, and access to its controls by object name.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "app/frm_dic_main.h"
+#include "dict_fixture.h"
+#include "platform/ui/db_grid.h"
+
+// "1 decembrie" sorts before "a", so an empty box ("a") and the first record differ.
+inline TEntries RoEnEntries() {
+  TEntries entries = {
+      {"1 decembrie", "national day"}, {"abac", "abacus"}, {"abandon", "abandonment"},
+      {"ac", "needle"}, {"acasă", "home"}, {"băiat", "boy"}, {"casă", "house"},
+      {"ceas", "clock"}, {"şcoală", "school"}, {"ţară", "country"}, {"zi", "day"}};
+  for (int i = 0; i < 150; ++i)
+    entries.append({QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("word %1").arg(i)});
+  return entries;
+}
+
+inline TEntries EnRoEntries() {
+  return {{"24/7", "non-stop"}, {"apple", "măr"}, {"boy", "băiat"}, {"clock", "ceas"},
+          {"country", "ţară"}, {"day", "zi"}, {"home", "acasă"}, {"house", "casă"},
+          {"needle", "ac"}, {"school", "şcoală"}};
+}
+
+inline QString SettingsFile() {
+  return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Zarvo/Vexa Dictionary.conf");
+}
+
+inline void SetUpApplicationTitle() {
+  QApplication::setApplicationName(QStringLiteral("Vexa Dictionary"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
+}
+
+inline void WriteSettings(const QByteArray& text) {
+  QDir().mkpath(QFileInfo(SettingsFile()).path());
+  QFile file(SettingsFile());
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(text);
+}
+
+inline QString ReadSettings() {
+  QFile file(SettingsFile());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The window over a folder and its controls.
+struct WindowUnderTest {
+  explicit WindowUnderTest(const QString& folder) : form(std::make_unique<TfrmDicMain>(QStringList{folder})) {}
+
+  bool Show() {
+    form->show();
+    return QTest::qWaitForWindowExposed(form.get());
+  }
+  template <typename T>
+  T* Control(const char* name) const {
+    return form->findChild<T*>(QLatin1String(name));
+  }
+  QLineEdit* Box() const { return Control<QLineEdit>("edCuvant"); }
+  TDBGrid* Grid() const { return Control<TDBGrid>("grdDictionar"); }
+  QRadioButton* RoEn() const { return Control<QRadioButton>("rbRE"); }
+  QRadioButton* EnRo() const { return Control<QRadioButton>("rbER"); }
+
+  QString SelectedHeadword() const { return Grid()->CellText(Grid()->SelectedRow(), 0); }
+  QString SelectedTranslation() const { return Grid()->CellText(Grid()->SelectedRow(), 1); }
+  QString FirstTitle() const { return Grid()->ColumnField(0) ? QString::fromStdString(Grid()->ColumnField(0)->DisplayLabel()) : QString(); }
+
+  // Types text into the search box, one character at a time, as the keyboard would.
+  void Type(const QString& text) const {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, Box(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  // Ends the column drag the grid reports through its mouse release.
+  void ReleaseMouseOverGrid() const { QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }
+
+  std::unique_ptr<TfrmDicMain> form;
+};
+
+// A temporary folder holding the tables named in which ("re", "er").
+struct TableFolder {
+  explicit TableFolder(bool roEn = true, bool enRo = true) {
+    if (roEn) ok = ok && WriteRoEn(dir.path(), RoEnEntries()) == tblOk;
+    if (enRo) ok = ok && WriteEnRo(dir.path(), EnRoEntries()) == tblOk;
+  }
+  QString Path() const { return dir.path(); }
+  QTemporaryDir dir;
+  bool ok = true;
+};
