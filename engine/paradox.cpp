@@ -79,6 +79,7 @@ TResult TblParseParadox(TTableHandle* h) {
     TblCopyFieldName(name, d.Name);
     d.Kind = TblMapFieldType(h, code, sizeByte, 0);
     d.Width = d.FileWidth = d.ValueSize = size;
+    if (d.Kind == ftBoolean) d.ValueSize = 2;  // handed out as a 16-bit logical, like dBASE
     d.Decimals = code == kBcdCode ? sizeByte : 0;
     d.Offset = static_cast<uint16_t>(offset);
     namePos = *next;

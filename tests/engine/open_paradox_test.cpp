@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, OpenParadoxVersion,
                                            TVersionCase{0x0B, "PARADOX5", 203 + 18},
                                            TVersionCase{0x0C, "PARADOX7", 385 + 18}));
 
-TEST_F(OpenParadox, ValueSizeIsTheStoredSizeWhateverTheKind) {
+TEST_F(OpenParadox, ValueSizeIsTheStoredSizeButForLogicals) {
   auto path = dir.Write("m.db", tb::TPxBuilder(0x0C, 2)
                                     .Field("Memo", tb::pxMemo, 30)
                                     .Field("Stamp", tb::pxTimestamp, 8)
@@ -75,7 +75,7 @@ TEST_F(OpenParadox, ValueSizeIsTheStoredSizeWhateverTheKind) {
                     {"Stamp", ftDateTime, 8, 0, 30, 8, 8},
                     {"Bcd", ftBCD, 17, 4, 38, 17, 17},  // 17 bytes, 4 decimals
                     {"Odd", ftUnknown, 3, 0, 55, 3, 3},
-                    {"Flag", ftBoolean, 1, 0, 58, 1, 1}});
+                    {"Flag", ftBoolean, 1, 0, 58, 1, 2}});  // a logical is handed out in 16 bits
 }
 
 TEST_F(OpenParadox, FirstAndLastBlockComeFromTheHeader) {
