@@ -1,0 +1,428 @@
+// Record writing: blank images, field encoding, writing, deleting and
+// appending records, and the header counters that go with them.
+//
+// Header counters this file rewrites (all 32-bit little-endian):
+//   FAMILY   OFFSET  MEANING                    WRITTEN BY
+//   dBASE    4       records, deleted included  append (raised to the records in the file)
+//   Paradox  6       records                    delete (lowered), append (raised)
+//   Paradox  10..17  next, count, first, last block (16-bit)  append of a new block
+//   Clarion  5       records, deleted included  append
+//   Clarion  9       deleted records            delete
+//   EJM      15      records                    append
+//
+// Every routine that acts on the current record answers 13 and changes
+// nothing when no record is current. A failed file write leaves the buffered
+// records as they were, so the view keeps matching the file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/tbl.h"
+#include "platform/codepage/codepage.h"
+
+namespace {
+
+// dBASE and Clarion text is kept in the OEM code page whose letters
+// TblOemToAnsi turns into the ANSI code page; writing goes the other way.
+constexpr const char* kAnsiCodePage = "windows-1251";
+constexpr const char* kOemCodePage = "CP866";
+constexpr size_t kMaxTextForm = 255;
+constexpr int32_t kPdxBlockHeader = 6;
+constexpr int64_t kDayNumberOfUnixEpoch = 719163;  // 1 January 1970
+constexpr int32_t kClarionDayOffset = 657433;      // day number of 28 December 1800 + 1
+constexpr int32_t kMaxDayNumber = 3652059;         // 31 December 9999
+
+uint8_t BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
+
+bool HasCurrentRecord(const TTableHandle* h) {
+  const IBuffer& b = *h->Buffer;
+  return !b.IsEmpty() && b.Slot >= 1 && b.Slot <= b.Count && b.RecSize == h->RecordSize;
+}
+
+bool FieldFits(const TTableHandle* h, const TFieldDesc& d) {
+  return size_t{d.Offset} + d.FileWidth <= h->DataSize;
+}
+
+// ---- File access ----------------------------------------------------------
+
+TResult WriteAt(TTableHandle* h, int64_t offset, const void* data, size_t n) {
+  if (offset < 0 || offset > std::numeric_limits<int32_t>::max() || !h->FileHandle.Seek(offset))
+    return tblCannotSeek;
+  return h->FileHandle.Write(data, static_cast<int32_t>(n)) ? tblOk : tblCannotWrite;
+}
+
+TResult ReadAt(TTableHandle* h, int64_t offset, void* data, size_t n) {
+  if (offset < 0 || offset > std::numeric_limits<int32_t>::max() || !h->FileHandle.Seek(offset))
+    return tblCannotSeek;
+  return h->FileHandle.Read(data, static_cast<int32_t>(n)) == static_cast<int32_t>(n) ? tblOk : tblCannotRead;
+}
+
+TResult WriteU32At(TTableHandle* h, int64_t offset, uint32_t value) {
+  uint8_t bytes[4];
+  WriteU32LE(bytes, 0, value);
+  return WriteAt(h, offset, bytes, 4);
+}
+
+TResult WriteU16At(TTableHandle* h, int64_t offset, uint16_t value) {
+  uint8_t bytes[2];
+  WriteU16LE(bytes, 0, value);
+  return WriteAt(h, offset, bytes, 2);
+}
+
+// ---- Value encodings ------------------------------------------------------
+
+template <typename T>
+T LoadValue(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Replaces the scratch area's first `room` bytes by text (at most 255 characters).
+void PutText(uint8_t* scratch, size_t room, const std::string& text) {
+  std::memset(scratch, 0, room);
+  std::memcpy(scratch, text.data(), std::min(text.size(), kMaxTextForm));
+}
+
+std::string ScratchText(const uint8_t* scratch, size_t room) {
+  const char* p = reinterpret_cast<const char*>(scratch);
+  return std::string(p, strnlen(p, room));
+}
+
+// y, m, d of a day number (1 January of year 1 = day 1); false outside 1..9999.
+bool CivilDate(int32_t day, int* y, int* m, int* d) {
+  if (day < 1 || day > kMaxDayNumber) return false;
+  int64_t z = int64_t{day} - kDayNumberOfUnixEpoch + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+  return true;
+}
+
+std::string AnsiToOem(const std::string& text) { return FromUtf8(ToUtf8(text, kAnsiCodePage), kOemCodePage); }
+
+std::string DBaseNumberText(const TFieldDesc& d, const uint8_t* value) {
+  char text[kMaxTextForm + 64];
+  switch (d.Kind) {
+    case ftSmallint: std::snprintf(text, sizeof text, "%d", LoadValue<int16_t>(value)); break;
+    case ftInteger:
+    case ftAutoInc: std::snprintf(text, sizeof text, "%d", LoadValue<int32_t>(value)); break;
+    default:
+      std::snprintf(text, sizeof text, "%*.*f", int{d.FileWidth}, int{d.Decimals}, LoadValue<double>(value));
+  }
+  return text;
+}
+
+void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
+  switch (d.Kind) {
+    case ftString: PutText(s, room, AnsiToOem(ScratchText(s, room))); break;
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftFloat: PutText(s, room, DBaseNumberText(d, s)); break;
+    case ftBoolean: PutText(s, room, s[0] != 0 ? "T" : "F"); break;
+    case ftDate: {
+      int y, m, day;
+      char text[16] = "        ";  // no calendar date: blank
+      if (CivilDate(LoadValue<int32_t>(s), &y, &m, &day)) std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
+      PutText(s, room, text);
+      break;
+    }
+    default: break;
+  }
+}
+
+void EncodeParadox(const TFieldDesc& d, uint8_t* s) {
+  switch (d.Kind) {
+    case ftSmallint: if (d.FileWidth == 2) TblEncodePdxShort(s); break;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: if (d.FileWidth == 4) TblEncodePdxLong(s); break;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: if (d.FileWidth == 8) TblEncodePdxNumber(s); break;
+    case ftBoolean: if (d.FileWidth == 1) s[0] = s[0] != 0 ? 0x81 : 0x80; break;
+    default: break;
+  }
+}
+
+// Packed decimal: sign in the high nibble of the first byte (1 = negative),
+// then 2 x FileWidth - 1 decimal digits, most significant first; the value is
+// the digits divided by 10^Decimals. A value with too many digits stores all nines.
+void EncodePackedDecimal(const TFieldDesc& d, uint8_t* s) {
+  const double v = LoadValue<double>(s);
+  const size_t width = d.FileWidth, digitCount = width * 2 - 1;
+  std::memset(s, 0, std::max<size_t>(width, 8));
+  if (width == 0 || !std::isfinite(v)) return;
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", std::fabs(v) * std::pow(10.0, d.Decimals));
+  std::string digits = text;
+  if (digits.size() > digitCount) digits.assign(digitCount, '9');
+  digits.insert(0, digitCount - digits.size(), '0');
+  if (v < 0 && digits.find_first_not_of('0') != std::string::npos) s[0] = 0x10;
+  for (size_t i = 0; i < digitCount; ++i) {
+    const size_t nibble = i + 1;
+    const uint8_t digit = static_cast<uint8_t>(digits[i] - '0');
+    s[nibble / 2] |= nibble % 2 ? digit : static_cast<uint8_t>(digit << 4);
+  }
+}
+
+void EncodeClarion(const TFieldDesc& d, uint8_t* s, size_t room) {
+  switch (d.Kind) {
+    case ftString: PutText(s, room, AnsiToOem(ScratchText(s, room))); break;
+    case ftFloat: if (d.SubKind == 2) EncodePackedDecimal(d, s); break;
+    case ftDate: {
+      const int32_t day = LoadValue<int32_t>(s);
+      const int32_t stored = day >= 1 && day <= kMaxDayNumber ? day - kClarionDayOffset : 0;
+      std::memcpy(s, &stored, 4);
+      break;
+    }
+    default: break;
+  }
+}
+
+// Scratch bytes for one field: room for the value, its stored form and any text form.
+size_t ScratchSize(const TFieldDesc& d) { return std::max<size_t>(d.FileWidth, d.ValueSize) + kMaxTextForm + 1; }
+
+// ---- Deleting -------------------------------------------------------------
+
+// The buffer's state before a change, put back when the file refuses the change.
+struct TBufferSnapshot {
+  std::vector<uint8_t> Records, Block;
+  int32_t Slot, Count;
+  explicit TBufferSnapshot(const IBuffer& b) : Records(b.Records), Block(b.Block), Slot(b.Slot), Count(b.Count) {}
+  void Restore(IBuffer& b) const {
+    b.Records = Records;
+    b.Block = Block;
+    b.Slot = Slot;
+    b.Count = Count;
+    if (b.Slot >= 1) b.Current = b.Records.data() + static_cast<size_t>(b.Slot - 1) * b.RecSize;
+  }
+};
+
+// ---- Appending ------------------------------------------------------------
+
+// Header offset of the record count of a sequential family.
+int64_t RecordCountOffset(TFormatKind f) { return IsDBaseFamily(f) ? 4 : IsClarionFamily(f) ? 5 : 15; }
+
+// The stored record for an image: blank bytes, then the image behind the prefix.
+std::vector<uint8_t> StoredRecord(TTableHandle* h, const uint8_t* image) {
+  std::vector<uint8_t> record(h->RecordSize, 0);
+  TblBlankRecord(h, record.data());
+  std::memcpy(record.data() + h->PrefixSize, image, h->DataSize);
+  return record;
+}
+
+// Sequential families: the new record follows the last whole record in the
+// file; a dBASE end-of-file mark found there is written again behind it.
+TResult AppendSequential(TTableHandle* h, const uint8_t* image, int32_t* position) {
+  const int64_t size = h->FileHandle.Size();
+  if (size < 0) return tblCannotSeek;
+  const int64_t whole = std::max<int64_t>(size - h->DataStart, 0) / h->RecordSize;
+  const int64_t at = int64_t{h->DataStart} + whole * h->RecordSize;
+  if (at + h->RecordSize + 1 > std::numeric_limits<int32_t>::max()) return tblCannotWrite;
+  std::vector<uint8_t> record = StoredRecord(h, image);
+  uint8_t tail = 0;
+  if (IsDBaseFamily(h->Format) && at < size && ReadAt(h, at, &tail, 1) == tblOk && tail == 0x1A)
+    record.push_back(0x1A);
+  if (TResult r = WriteAt(h, at, record.data(), record.size())) return r;
+  const int64_t counterAt = RecordCountOffset(h->Format);
+  uint8_t old[4] = {};
+  uint32_t stated = 0;
+  if (ReadAt(h, counterAt, old, 4) == tblOk) ReadU32LE(old, 0, &stated);
+  if (uint64_t(whole) + 1 > stated)
+    if (TResult r = WriteU32At(h, counterAt, static_cast<uint32_t>(whole + 1))) return r;
+  const int32_t block = static_cast<int32_t>((at - h->DataStart) / h->BlockSize + 1);
+  h->LastBlock = std::max(h->LastBlock, block);
+  *position = static_cast<int32_t>(at);
+  return tblOk;
+}
+
+struct TPdxChain {
+  uint32_t Records = 0;
+  uint16_t FileBlocks = 0, First = 0, Last = 0;
+};
+
+TResult ReadPdxChain(TTableHandle* h, TPdxChain* c) {
+  uint8_t head[18];
+  if (TResult r = ReadAt(h, 0, head, sizeof head)) return r;
+  ReadU32LE(head, 6, &c->Records);
+  ReadU16LE(head, 12, &c->FileBlocks);
+  ReadU16LE(head, 14, &c->First);
+  ReadU16LE(head, 16, &c->Last);
+  return tblOk;
+}
+
+// Records held by Paradox block n, as its header states them (cut to what fits).
+TResult PdxBlockRecords(TTableHandle* h, int32_t n, int32_t perBlock, int32_t* count) {
+  uint8_t header[kPdxBlockHeader];
+  if (TResult r = ReadAt(h, TblBlockOffset(h, n), header, sizeof header)) return r;
+  int16_t lastOffset = -1;
+  ReadI16LE(header, 4, &lastOffset);
+  *count = lastOffset < 0 ? 0 : std::min(lastOffset / h->RecordSize + 1, perBlock);
+  return tblOk;
+}
+
+// A new block at the end of the file, linked behind the chain's last block.
+TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image, int32_t* position) {
+  const int64_t size = h->FileHandle.Size();
+  if (size < 0) return tblCannotSeek;
+  const int64_t inFile = (std::max<int64_t>(size - h->DataStart, 0) + h->BlockSize - 1) / h->BlockSize;
+  const int64_t n = std::max<int64_t>(c.FileBlocks, inFile) + 1;
+  const int64_t at = int64_t{h->DataStart} + (n - 1) * h->BlockSize;
+  if (n > std::numeric_limits<uint16_t>::max() || at + h->BlockSize > std::numeric_limits<int32_t>::max())
+    return tblCannotWrite;
+  std::vector<uint8_t> block(static_cast<size_t>(h->BlockSize), 0);
+  WriteU16LE(block, 2, c.Last);
+  std::memcpy(block.data() + kPdxBlockHeader, image, h->RecordSize);
+  if (TResult r = WriteAt(h, at, block.data(), block.size())) return r;
+  if (c.Last != 0)
+    if (TResult r = WriteU16At(h, TblBlockOffset(h, c.Last), static_cast<uint16_t>(n))) return r;
+  uint8_t counts[8];
+  WriteU16LE(counts, 0, static_cast<uint16_t>(n));  // next block to use
+  WriteU16LE(counts, 2, static_cast<uint16_t>(n));  // blocks in the file
+  WriteU16LE(counts, 4, c.First != 0 ? c.First : static_cast<uint16_t>(n));
+  WriteU16LE(counts, 6, static_cast<uint16_t>(n));  // last block
+  if (TResult r = WriteAt(h, 10, counts, sizeof counts)) return r;
+  h->LastBlock = static_cast<int32_t>(n);
+  if (h->FirstBlock == 0 || c.First == 0) h->FirstBlock = static_cast<int32_t>(n);
+  *position = static_cast<int32_t>(at + kPdxBlockHeader);
+  return tblOk;
+}
+
+// Paradox: the record fills the chain's last block, or starts a new block.
+TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) {
+  const int32_t perBlock = h->RecordSize > 0 ? (h->BlockSize - kPdxBlockHeader) / h->RecordSize : 0;
+  if (perBlock < 1) return tblCannotWrite;
+  TPdxChain c;
+  if (TResult r = ReadPdxChain(h, &c)) return r;
+  int32_t held = perBlock;
+  if (c.Last != 0)
+    if (TResult r = PdxBlockRecords(h, c.Last, perBlock, &held)) return r;
+  if (held < perBlock) {
+    const int64_t blockAt = TblBlockOffset(h, c.Last);
+    const int64_t at = blockAt + kPdxBlockHeader + int64_t{held} * h->RecordSize;
+    if (TResult r = WriteAt(h, at, image, h->RecordSize)) return r;
+    if (TResult r = WriteU16At(h, blockAt + 4, static_cast<uint16_t>(held * h->RecordSize))) return r;
+    *position = static_cast<int32_t>(at);
+  } else if (TResult r = AppendPdxBlock(h, c, image, position)) {
+    return r;
+  }
+  return WriteU32At(h, 6, c.Records + 1);
+}
+
+}  // namespace
+
+TResult TblBlankRecord(TTableHandle* h, uint8_t* image) {
+  if (!h) return tblInvalidHandle;
+  if (image) std::memset(image, BlankByte(h), h->DataSize);
+  return tblOk;
+}
+
+// scratch: the value (text up to its zero byte, else ValueSize bytes) followed
+// by zero bytes, at least max(FileWidth, ValueSize) + 256 bytes; in place.
+TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch) {
+  if (!h) return tblInvalidHandle;
+  if (!scratch) return tblOk;
+  const size_t room = ScratchSize(d) - 1;
+  if (IsDBaseFamily(h->Format)) EncodeDBase(d, scratch, room);
+  else if (IsParadoxFamily(h->Format)) EncodeParadox(d, scratch);
+  else if (IsClarionFamily(h->Format)) EncodeClarion(d, scratch, room);
+  return tblOk;
+}
+
+TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  if (fieldNo < 1 || fieldNo > h->Fields.size()) return tblInvalidFieldDesc;
+  const TFieldDesc& d = h->Fields[fieldNo - 1];
+  if (!FieldFits(h, d)) return tblInvalidFieldDesc;
+  if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
+  uint8_t* buffered = h->Buffer->Current + h->PrefixSize + d.Offset;
+  if (!value) {
+    std::memset(image + d.Offset, BlankByte(h), d.FileWidth);
+    std::memset(buffered, BlankByte(h), d.FileWidth);
+    return tblOk;
+  }
+  std::vector<uint8_t> scratch(ScratchSize(d), 0);
+  const char* text = reinterpret_cast<const char*>(value);
+  const size_t length = d.Kind == ftString ? strnlen(text, std::max<size_t>(d.ValueSize, kMaxTextForm)) : d.ValueSize;
+  std::memcpy(scratch.data(), value, length);
+  TblEncodeValue(h, d, scratch.data());
+  std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
+  std::memcpy(buffered, scratch.data(), d.FileWidth);
+  return tblOk;
+}
+
+TResult TblWriteRecord(TTableHandle* h, const uint8_t* image) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
+  IBuffer& b = *h->Buffer;
+  if (TResult r = WriteAt(h, int64_t{b.GetPosition()} + h->PrefixSize, image, h->DataSize)) return r;
+  std::memcpy(b.Current + h->PrefixSize, image, h->DataSize);
+  const size_t raw = kPdxBlockHeader + static_cast<size_t>(b.Slot - 1) * h->RecordSize;
+  if (IsParadoxFamily(h->Format) && raw + h->DataSize <= b.Block.size())
+    std::memcpy(b.Block.data() + raw, image, h->DataSize);
+  return tblOk;
+}
+
+TResult TblDeleteRecord(TTableHandle* h) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  if (!HasCurrentRecord(h)) return tblBufferEmpty;
+  // EJM records carry no deletion mark: nothing can be deleted.
+  if (IsEjmFamily(h->Format)) return tblUnsupportedFormat;
+  IBuffer& b = *h->Buffer;
+  const TBufferSnapshot before(b);
+  const int32_t position = b.GetPosition();
+  const uint8_t* stored = b.Current;
+  b.DeleteCurrent();
+  TResult r = IsParadoxFamily(h->Format) ? WriteAt(h, b.BlockStart, b.Block.data(), b.Block.size())
+                                         : WriteAt(h, position, stored, h->RecordSize);
+  if (r != tblOk) {
+    before.Restore(b);
+    return r;
+  }
+  --h->RecordCount;
+  if (!IsParadoxFamily(h->Format)) ++h->DeletedCount;
+  if (IsParadoxFamily(h->Format)) return WriteU32At(h, 6, static_cast<uint32_t>(h->RecordCount));
+  if (IsClarionFamily(h->Format)) return WriteU32At(h, 9, static_cast<uint32_t>(h->DeletedCount));
+  return tblOk;
+}
+
+void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter) {
+  if (!h) return;
+  if (IsParadoxFamily(h->Format) && counter == tcRecordCount)
+    WriteU32At(h, 6, static_cast<uint32_t>(h->RecordCount));
+  else if (IsClarionFamily(h->Format) && counter == tcDeletedCount)
+    WriteU32At(h, 9, static_cast<uint32_t>(h->DeletedCount));
+}
+
+TResult TblAppendRecord(TTableHandle* h, const uint8_t* image) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  if (!image) return tblBufferEmpty;
+  if (TResult r = TblLast(h)) return r;
+  if (h->RecordSize == 0 || h->BlockSize <= 0) return tblCannotWrite;
+  int32_t position = 0;
+  TResult r = IsParadoxFamily(h->Format) ? AppendParadox(h, image, &position)
+                                         : AppendSequential(h, image, &position);
+  if (r != tblOk) return r;
+  ++h->RecordCount;
+  TblLast(h);  // stand after the last record again, now that the table is longer
+  h->RecPos = position;
+  return tblOk;
+}
+
+TResult TblInsertRecord(TTableHandle* h, const uint8_t* image) {
+  // Inserting in the middle of a sorted file is not offered: the record is appended.
+  return TblAppendRecord(h, image);
+}
