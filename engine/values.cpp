@@ -118,7 +118,9 @@ T Load(const TScratch& s) {
 // The text in the scratch area, up to its first zero byte.
 std::string_view StoredText(const TScratch& s, const TFieldDesc& d) {
   const char* text = reinterpret_cast<const char*>(s.data);
-  return std::string_view(text, strnlen(text, d.FileWidth));
+  size_t length = 0;
+  while (length < d.FileWidth && text[length] != 0) ++length;
+  return std::string_view(text, length);
 }
 
 // Logical value: true -1, false 0, both 16-bit (cut to a 1-byte value).
