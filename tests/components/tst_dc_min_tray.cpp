@@ -232,10 +232,11 @@ void TestDCMinTray::menuDestroyedFirstIsForgotten() {
 
 void TestDCMinTray::iconGoesWithComponentOrWindow() {
   TFixture f;
+  QStringList removed;
+  f.tray->mirror = &removed;  // the recorder goes with the component
   f.component->SetTrayMode(tmAlways);
-  TTrayRecorder* tray = f.tray;
   f.component.reset();
-  QCOMPARE(tray->calls, QStringList({"add", "remove"}));
+  QCOMPARE(removed, QStringList({"add", "remove"}));
 
   auto window = std::make_unique<QWidget>();
   auto recorder = std::make_unique<TTrayRecorder>();
