@@ -35,6 +35,7 @@ class TestJustOne : public QObject {
   void windowComesBackFromTheTray();
   void otherNamesAreNotAnswered_data();
   void otherNamesAreNotAnswered();
+  void unreadableFileGivesEmptyList();
   void unansweredSecondStartStillEnds();
   void staleSocketIsReplaced();
 
@@ -173,6 +174,24 @@ void TestJustOne::otherNamesAreNotAnswered() {
 
   QCOMPARE(RunSecondStart(secondName, {"a", "b"}), 0);
   QCOMPARE(record.calls, 0);
+}
+
+void TestJustOne::unreadableFileGivesEmptyList() {
+  // Something that is not a file sits at the hand-over file's name.
+  QVERIFY(QDir().mkdir(TJustOne::ParameterFilePath()));
+  QWidget window;
+  window.show();
+  window.showMinimized();
+  THandOver record;
+  TJustOne guard(&window);
+  Guard(guard, &record, true);
+
+  int code = RunSecondStart(mutexName_, {"a", "b"});
+  QDir().rmdir(TJustOne::ParameterFilePath());
+  QCOMPARE(code, 1);
+  QCOMPARE(record.calls, 1);
+  QCOMPARE(record.params, QStringList{});
+  QVERIFY(!window.isMinimized());
 }
 
 void TestJustOne::unansweredSecondStartStillEnds() {
