@@ -1,7 +1,10 @@
 // TALPTable::Locate: prefix search on the table's first column. The side
 // index (a Paradox primary index) leads to the data block where the key
 // belongs; the scan then steps forward until a record is no longer below it.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "dataset/alp_table.h"
@@ -12,6 +15,7 @@ namespace {
 constexpr int32_t kIndexHeaderSize = 122;
 constexpr int32_t kBlockHeaderSize = 6;
 constexpr int32_t kEntryTrailerSize = 6;
+constexpr int32_t kIndexHeadRead = 6144;  // a 2048-byte header and a 4 KiB top block
 
 struct TIndexHeader {
   int32_t EntrySize = 0;   // E: key bytes + 6-byte trailer
@@ -21,10 +25,24 @@ struct TIndexHeader {
   int32_t Root = 0;        // block number stored at offset 30
 };
 
-bool ReadIndexHeader(TOsFile& file, TIndexHeader* h) {
-  uint8_t bytes[kIndexHeaderSize];
-  if (!file.Seek(0) || file.Read(bytes, kIndexHeaderSize) != kIndexHeaderSize) return false;
-  TBytes b(bytes, kIndexHeaderSize);
+// Reads up to n bytes at offset (one positioned read, retried while short
+// before the end of the file). Answers the count read, or -1.
+int32_t ReadAt(const TOsFile& file, int64_t offset, uint8_t* buffer, int32_t n) {
+  int32_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(file.Descriptor(), buffer + got, static_cast<size_t>(n - got), offset + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<int32_t>(r);
+  }
+  return got;
+}
+
+// Parses the header from the first bytes of the index file.
+bool ParseIndexHeader(TBytes head, TIndexHeader* h) {
+  if (head.size() < static_cast<size_t>(kIndexHeaderSize)) return false;
+  TBytes b = head.first(kIndexHeaderSize);
   uint16_t e = 0, hs = 0, root = 0;
   uint8_t p = 0, l = 0;
   ReadU16LE(b, 0, &e);
@@ -46,6 +64,20 @@ int32_t ChildBlock(const uint8_t* entry, int32_t entrySize) {
 // Does block n of a file with blocks of size `size` from `start` begin inside it?
 bool BlockInFile(int64_t start, int64_t size, int32_t n, int64_t fileSize) {
   return n >= 1 && start + (int64_t{n} - 1) * size < fileSize;
+}
+
+// Reads index block n into block; answers the bytes read (0 when the block
+// lies beyond the end of the file), or -1. A block wholly inside the bytes
+// already read from the start of the file (head) is taken from there.
+int32_t ReadIndexBlock(const TOsFile& file, const TIndexHeader& h, int32_t n, TBytes head,
+                       std::vector<uint8_t>& block) {
+  if (n < 1) return 0;
+  const int64_t offset = h.HeaderSize + (int64_t{n} - 1) * h.BlockSize;
+  if (offset + h.BlockSize <= static_cast<int64_t>(head.size())) {
+    std::memcpy(block.data(), head.data() + offset, static_cast<size_t>(h.BlockSize));
+    return h.BlockSize;
+  }
+  return ReadAt(file, offset, block.data(), h.BlockSize);
 }
 
 }  // namespace
@@ -72,11 +104,14 @@ bool TALPTable::OpenIndexFile() {
 // 1 when the index is damaged (the scan then starts at the first data block),
 // or 0 when the key is longer than an index entry and cannot be found.
 int32_t TALPTable::IndexStartBlock(const std::string& key) {
-  TOsFile& file = FHandle->IndexFile;
-  const int64_t indexSize = file.Size();
-  const int64_t tableSize = FHandle->FileHandle.Size();
+  const TOsFile& file = FHandle->IndexFile;
+  // One read takes the header and, in the usual layout, the top block with it.
+  FIndexHead.resize(kIndexHeadRead);
+  const int32_t headRead = ReadAt(file, 0, FIndexHead.data(), kIndexHeadRead);
+  if (headRead < 0) return 1;
+  const TBytes head(FIndexHead.data(), static_cast<size_t>(headRead));
   TIndexHeader h;
-  if (indexSize < kIndexHeaderSize || !ReadIndexHeader(file, &h)) return 1;
+  if (!ParseIndexHeader(head, &h)) return 1;
   if (static_cast<int64_t>(key.size()) > h.EntrySize) return 0;
   if (h.Levels == 0) return 1;
 
@@ -86,18 +121,19 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
   // The key is compared only within an entry.
   const size_t k = std::min(padded.size(), static_cast<size_t>(h.EntrySize));
 
-  int32_t b = BlockInFile(h.HeaderSize, h.BlockSize, h.Root, indexSize) ? h.Root : 1;
-  int32_t held = 0;
-  int32_t bytesRead = 0;
   FIndexBlock.resize(static_cast<size_t>(h.BlockSize));
+  // The walk starts at the root block that the header names when it lies
+  // inside the file, else at block 1.
+  int32_t b = h.Root;
+  int32_t bytesRead = ReadIndexBlock(file, h, b, head, FIndexBlock);
+  if (bytesRead == 0 && b != 1) bytesRead = ReadIndexBlock(file, h, b = 1, head, FIndexBlock);
+  int32_t held = b;
   for (int32_t level = 0; level < h.Levels; ++level) {
     if (b != held) {
-      if (!BlockInFile(h.HeaderSize, h.BlockSize, b, indexSize)) return 1;
-      if (!file.Seek(h.HeaderSize + (int64_t{b} - 1) * h.BlockSize)) return 1;
-      bytesRead = file.Read(FIndexBlock.data(), h.BlockSize);
-      if (bytesRead < 0) return 1;
+      bytesRead = ReadIndexBlock(file, h, b, head, FIndexBlock);
       held = b;
     }
+    if (bytesRead <= 0) return 1;
     // The entries the block header promises must lie inside the bytes read.
     TBytes block(FIndexBlock.data(), static_cast<size_t>(bytesRead));
     int16_t last = 0;
@@ -116,7 +152,7 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
     b = ChildBlock(entry(lo), h.EntrySize);
     if (b == 0) return 1;
   }
-  if (!BlockInFile(FHandle->DataStart, FHandle->BlockSize, b, tableSize)) return 1;
+  if (!BlockInFile(FHandle->DataStart, FHandle->BlockSize, b, FHandle->FileHandle.Size())) return 1;
   return b;
 }
 

@@ -121,6 +121,7 @@ class TALPTable : public TDataSet {
   std::string FFullPath;
   std::string FDatabaseName;
   std::string FTableName;
+  std::vector<uint8_t> FIndexHead;   // scratch for the start of the index file, reused
   std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
   std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
 };

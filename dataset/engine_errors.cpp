@@ -64,7 +64,7 @@ std::string IndexFileName(const std::string& tableName) {
 }
 
 int CompareKeyBytes(const uint8_t* key, const uint8_t* stored, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (key[i] != stored[i]) return key[i] > stored[i] ? 1 : -1;
-  return 0;
+  if (length == 0) return 0;
+  const int c = std::memcmp(key, stored, length);  // unsigned bytes, first difference decides
+  return (c > 0) - (c < 0);
 }
