@@ -180,6 +180,19 @@ TEST_F(OpenEjm, KindAbove37IsUnknownWithItsStoredWidth) {
                     {"HIGH", ftUnknown, 2, 0, 11, 2, 2}});
 }
 
+TEST_F(OpenEjm, NamesBeyondTheHeadAreReadWhole) {
+  tb::TEjmBuilder b;
+  for (int i = 0; i < 150; ++i) b.Field("a rather long column name " + std::to_string(i), ftString, 2);
+  auto path = dir.Write("wide", b.Build());
+  THandlePtr h;
+  ASSERT_EQ(Open(path, h), tblOk);
+  EXPECT_GT(h->DataStart, 2048);
+  EXPECT_EQ(h->Head.size(), static_cast<size_t>(h->DataStart));
+  ASSERT_EQ(h->FieldCount, 150);
+  EXPECT_STREQ(h->Fields.back().Name, "a rather long column name 149");
+  EXPECT_EQ(h->Fields.back().Offset, 298);
+}
+
 TEST_F(OpenEjm, LongNamesAreCutTo36) {
   auto path = dir.Write("n", tb::TEjmBuilder().Field(std::string(40, 'x'), ftString, 2).Field("y", ftString, 2).Build());
   THandlePtr h;
