@@ -282,6 +282,17 @@ void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
 
 void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.get())); }
 
+// The engine keeps assigned values in its buffered copy of the record; a
+// cancelled edit reads the record again from the file so they do not show.
+void TALPTable::InternalCancel() {
+  if (State() != dsEdit) return;
+  TTableHandle* h = FHandle.get();
+  int32_t position = 0;
+  TblGetPosition(h, &position);
+  TblFirst(h);  // empties the block buffer
+  if (TblGotoPosition(h, position) == tblOk) TblUpdateRecordNumber(h);
+}
+
 void TALPTable::InternalPost() {
   TRecordBuffer buffer = ActiveBuffer();
   RaiseOnEngineError(State() == dsEdit ? TblWriteRecord(FHandle.get(), buffer)

@@ -73,6 +73,7 @@ class TALPTable : public TDataSet {
   void InitFieldDefs() override;
   void InitRecord(TRecordBuffer buffer) override;
   void InternalInsert() override { CursorPosChanged(); }
+  void InternalCancel() override;
   void OpenCursor(bool infoQuery) override;
   void DoSetRecNo(int value) override;
   std::unique_ptr<uint8_t[]> AllocRecordBuffer() override;

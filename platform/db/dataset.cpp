@@ -595,6 +595,7 @@ void TDataSet::Edit() {
   CheckBrowseMode();
   if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", Name);
   Fire(BeforeEdit);
+  UpdateCursorPos();  // the cursor stands on the record being edited
   CheckOperation(&TDataSet::InternalEdit, OnEditError);
   SetState(dsEdit);
   DataEvent(deRecordChange, 0);
@@ -656,6 +657,7 @@ void TDataSet::Post() {
   UpdateRecord();
   DataEvent(deCheckBrowseMode, 0);
   Fire(BeforePost);
+  if (state_ == dsEdit) UpdateCursorPos();
   CheckOperation(&TDataSet::InternalPost, OnPostError);
   SetState(dsBrowse);
   Resync(0);

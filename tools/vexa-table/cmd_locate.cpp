@@ -1,0 +1,130 @@
+// vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME]
+// Opens TABLE the way the dictionary window does (its folder becomes the
+// current folder, the bare file name is the table name, so the side index is
+// found beside it), runs Locate with KEY and prints the record found as JSON.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dataset/alp_table.h"
+#include "platform/codepage/codepage.h"
+#include "tools/vexa-table/command.h"
+#include "tools/vexa-table/record_format.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME]\n"
+    "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
+    "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
+    "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
+    "  --context N     also print the N records after the one found\n"
+    "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
+    "Exit 0 when found; 1 and \"not found\" on stderr when not.\n";
+
+struct TLocateArgs {
+  std::string Table;
+  std::string Key;
+  bool HaveKey = false;
+  bool NoIndex = false;
+  long Context = 0;
+  std::string Encoding = "windows-1250";
+};
+
+int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return -1;
+    }
+    if (a == "--no-index") {
+      o.NoIndex = true;
+    } else if (a == "--context" || a == "--encoding") {
+      if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--encoding") {
+        if (!IsKnownCodePage(v)) return UsageError("locate", "unknown encoding \"" + v + "\"");
+        o.Encoding = v;
+      } else {
+        char* end = nullptr;
+        o.Context = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || o.Context < 0 || o.Context > 1000000)
+          return UsageError("locate", "--context needs a count from 0 to 1000000");
+      }
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return UsageError("locate", "unknown option " + a);
+    } else if (o.Table.empty()) {
+      o.Table = a;
+    } else if (!o.HaveKey) {
+      o.Key = a;
+      o.HaveKey = true;
+    } else {
+      return UsageError("locate", "more than one KEY");
+    }
+  }
+  if (o.Table.empty()) return UsageError("locate", "TABLE missing");
+  if (!o.HaveKey) return UsageError("locate", "KEY missing");
+  return 0;
+}
+
+// The code page of the stored bytes the search compares: dBASE and Clarion
+// text is stored in the OEM code page, the other families in `encoding`.
+std::string StoredKeyEncoding(const TTableHandle* h, const std::string& encoding) {
+  return IsDBaseFamily(h->Format) || IsClarionFamily(h->Format) ? "CP866" : encoding;
+}
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "vexa-table locate: %s\n", message.c_str());
+  return kExitRefused;
+}
+
+int RunLocate(const std::vector<std::string>& args) {
+  TLocateArgs o;
+  if (int code = ParseOptions(args, o)) return code < 0 ? kExitOk : code;
+
+  std::filesystem::path table(o.Table);
+  std::error_code ec;
+  if (table.has_parent_path()) {
+    std::filesystem::current_path(table.parent_path(), ec);
+    if (ec) return Refuse(TblResultMessage(tblCannotOpen));
+  }
+  TALPTable t;
+  t.SetTableName(table.filename().string());
+  t.SetReadOnly(true);
+  try {
+    t.Open();
+    TTableHandle* h = t.Handle();
+    if (o.NoIndex) h->IndexState = 0;  // looked for and not opened
+    std::string key;
+    if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
+      return UsageError("locate", "cannot convert KEY to the table's code page");
+    if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key, loPartialKey)) {
+      std::fputs("not found\n", stderr);
+      return kExitNotFound;
+    }
+    const std::string encoding = TableTextEncoding(h, o.Encoding);
+    std::string out;
+    for (long shown = 0; shown <= o.Context && !t.Eof(); ++shown) {
+      if (shown > 0) {
+        t.Next();
+        if (t.Eof()) break;
+      }
+      if (!AppendJsonRecord(out, h, t.RecNo(), t.ActiveBuffer(), encoding))
+        return Refuse(TblResultMessage(tblInvalidFieldDesc));
+      out.push_back('\n');
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  } catch (const std::exception& e) {
+    return Refuse(e.what());
+  }
+  return kExitOk;
+}
+
+TCommandRegistrar reg("locate", "find the first record that begins with a key", &RunLocate);
+
+}  // namespace
