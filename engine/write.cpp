@@ -152,7 +152,12 @@ void EncodeParadox(const TFieldDesc& d, uint8_t* s) {
     case ftFloat:
     case ftCurrency:
     case ftDateTime: if (d.FileWidth == 8) TblEncodePdxNumber(s); break;
-    case ftBoolean: if (d.FileWidth == 1) s[0] = s[0] != 0 ? 0x81 : 0x80; break;
+    case ftBoolean: {
+      // The value is a 16-bit logical (any bit set: true); stored 81 true, 80 false.
+      const bool set = std::any_of(s, s + std::max<size_t>(d.ValueSize, 1), [](uint8_t b) { return b != 0; });
+      if (d.FileWidth == 1) s[0] = set ? 0x81 : 0x80;
+      break;
+    }
     default: break;
   }
 }
