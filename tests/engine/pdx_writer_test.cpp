@@ -340,13 +340,15 @@ TEST(PdxWriterPxlib, TableAndIndexOpenWithEqualValues) {
     int Records;
     uint8_t BlockKiB;
     int Levels;
+    int Repeats;  // each word this many times: runs of equal keys across blocks
   };
-  for (TCase c : {TCase{1, 4, 1}, TCase{300, 4, 1}, TCase{5000, 1, 2}}) {
+  for (TCase c : {TCase{1, 4, 1, 1}, TCase{300, 4, 1, 1}, TCase{5000, 1, 2, 1}, TCase{3000, 1, 2, 30}}) {
     SCOPED_TRACE(c.Records);
     const int count = c.Records;
     TScratchDir dir;
     TPdxTableWriter w;
-    auto records = WordRecords(count);
+    std::vector<std::vector<uint8_t>> records;
+    for (int i = 0; i < count; ++i) records.push_back(WordRecord(Word(i / c.Repeats), "part " + std::to_string(i), i));
     ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", WordTable(c.BlockKiB), records, &w), tblOk);
     EXPECT_EQ(w.IndexLevels(), c.Levels);
 
