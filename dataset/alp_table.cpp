@@ -39,6 +39,7 @@ void SizeOfDef(const TFieldDesc& d, int* size, int* precision) {
 
 TALPTable::~TALPTable() {
   // Destroying an open dataset closes it, which closes the table file.
+  BeginDestroy();
   try {
     if (Active()) Close();
   } catch (...) {

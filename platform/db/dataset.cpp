@@ -103,10 +103,10 @@ void TDataSet::SetActive(bool value) {
     }
     OpenCursorComplete();
   } else {
-    Fire(BeforeClose);
+    if (!destroying_) Fire(BeforeClose);
     SetState(dsInactive);
     CloseCursor();
-    Fire(AfterClose);
+    if (!destroying_) Fire(AfterClose);
   }
 }
 

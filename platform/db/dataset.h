@@ -173,6 +173,9 @@ class TDataSet {
   void DoAfterScroll() { if (AfterScroll) AfterScroll(*this); }
   void SetState(TDataSetState value);
   void ClearBuffers();
+  // Called first by a subclass destructor: the close that follows fires no
+  // BeforeClose/AfterClose (their targets may already be gone).
+  void BeginDestroy() { destroying_ = true; }
 
  private:
   friend class TDataSource;
@@ -213,6 +216,7 @@ class TDataSet {
   bool modified_ = false;
   bool defaultFields_ = true;
   bool internalOpenComplete_ = false;
+  bool destroying_ = false;
   int bookmarkSize_ = 0;
   int calcFieldsSize_ = 0;
   int blobFieldCount_ = 0;

@@ -330,6 +330,25 @@ TEST(Framework, BaseLocateMatchesTextOfOneField) {
   EXPECT_EQ(ds.RecNo(), 4);
 }
 
+TEST(Framework, DestroyingAnOpenDataSetClosesItWithoutCloseEvents) {
+  int closeEvents = 0;
+  TDataSource source;
+  TRecordingLink link;
+  link.SetDataSource(&source);
+  {
+    TMemoryDataSet ds(Rows(3));
+    ds.BeforeClose = [&](TDataSet&) { ++closeEvents; };
+    ds.AfterClose = [&](TDataSet&) { ++closeEvents; };
+    source.SetDataSet(&ds);
+    ds.Open();
+    EXPECT_TRUE(link.Active());
+  }
+  EXPECT_EQ(closeEvents, 0);
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_EQ(source.State(), dsInactive);
+  EXPECT_FALSE(link.Active());
+}
+
 TEST(Framework, VarToStrGivesTextOfEachKind) {
   EXPECT_EQ(VarToStr(TVariant{}), "");
   EXPECT_EQ(VarToStr(TVariant{std::string("abc")}), "abc");

@@ -19,6 +19,7 @@ class TMemoryDataSet : public TDataSet {
 
   explicit TMemoryDataSet(std::vector<TRow> rows = {}) : Rows(std::move(rows)) {}
   ~TMemoryDataSet() override {
+    BeginDestroy();
     if (Active()) Close();
   }
   int Cursor() const { return cursor_; }
