@@ -223,12 +223,15 @@ bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* 
 TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
 
 // ---- Writing -------------------------------------------------------------
+// Routines on the current record answer 13 and change nothing when none is current.
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image);
 TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
+// scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);
 TResult TblDeleteRecord(TTableHandle* h);
 TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
+// Stores the record at the end, as TblAppendRecord does.
 TResult TblInsertRecord(TTableHandle* h, const uint8_t* image);
 enum TTableCounter { tcRecordCount, tcDeletedCount };
 void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
