@@ -295,3 +295,76 @@ TEST_F(Locate, DeletedFirstRecordOfADbaseTableIsSteppedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// With block 1 of the table spoiled (its first record sorts above every key),
+// a scan from block 1 finds nothing, so a key found proves the index walk led
+// past it.
+class IndexWalk : public Locate {
+ protected:
+  size_t H = 0, P = 0;
+  std::vector<uint8_t> index;
+
+  void SetUp() override {
+    Build(fx::NumberedWords(3000));
+    std::vector<uint8_t> table = tb::ReadFile(dir.PathOf("re.dat"));
+    std::fill_n(table.begin() + 2048 + 6, 6, 'z');  // first record of data block 1
+    tb::WriteFile(dir.PathOf("re.dat"), table);
+    index = tb::ReadFile(dir.PathOf("re.dx"));
+    H = index[2] | (index[3] << 8);
+    P = index[5] * 1024u;
+    ASSERT_EQ((index.size() - H) % P, 0u);
+  }
+  size_t Blocks() const { return (index.size() - H) / P; }
+  bool Finds(const std::string& key) {
+    tb::WriteFile(dir.PathOf("re.dx"), index);
+    fx::TCurrentDir cwd(dir.Path());
+    TALPTable t;
+    Open(t);
+    bool found = t.Locate("WORD", key, loPartialKey);
+    return found && t.Fields(0)->AsString().compare(0, key.size(), key) == 0;
+  }
+};
+
+TEST_F(IndexWalk, LeadsPastASpoiledFirstBlock) {
+  EXPECT_TRUE(Finds("w02000"));
+  EXPECT_TRUE(Finds(rows.back().first));
+}
+
+TEST_F(IndexWalk, ShortLastBlockIsUsedWhenItsEntriesWereRead) {
+  const size_t last = H + (Blocks() - 1) * P;
+  const int16_t lastEntry = static_cast<int16_t>(index[last + 4] | (index[last + 5] << 8));
+  index.resize(last + 6 + static_cast<size_t>(lastEntry) + index[0]);  // ends after its last entry
+  EXPECT_TRUE(Finds(rows.back().first));
+  EXPECT_TRUE(Finds(rows[2900].first));
+}
+
+TEST_F(IndexWalk, WalkStartsAtTheRootTheHeaderNames) {
+  // Move the top block to the end of the file and spoil block 1.
+  std::vector<uint8_t> top(index.begin() + static_cast<long>(H), index.begin() + static_cast<long>(H + P));
+  index.insert(index.end(), top.begin(), top.end());
+  const uint16_t root = static_cast<uint16_t>(Blocks());
+  index[30] = static_cast<uint8_t>(root);
+  index[31] = static_cast<uint8_t>(root >> 8);
+  std::fill_n(index.begin() + static_cast<long>(H) + 6, P - 6, 0xFF);  // entries whose children are out of range
+  EXPECT_TRUE(Finds("w02000"));
+  // A key below every entry descends into the first entry: data block 1, spoiled.
+  EXPECT_FALSE(Finds("w0"));
+}
+
+TEST_F(IndexWalk, RootOutsideTheFileMeansBlockOne) {
+  for (uint16_t root : {uint16_t{0}, uint16_t{0x7FFF}}) {
+    index[30] = static_cast<uint8_t>(root);
+    index[31] = static_cast<uint8_t>(root >> 8);
+    EXPECT_TRUE(Finds("w04000")) << root;
+  }
+}
+
+TEST_F(IndexWalk, DamagedIndexScansFromTheFirstDataBlock) {
+  index[0] = 6;
+  index[1] = 0;
+  EXPECT_FALSE(Finds("w02000"));  // the scan stops at the spoiled first record
+}
+
+}  // namespace
