@@ -39,9 +39,13 @@ constexpr int32_t kMaxDayNumber = 3652059;         // 31 December 9999
 
 uint8_t BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
 
+// A record image lies behind the prefix inside the stored record.
+bool RecordLayoutSound(const TTableHandle* h) { return size_t{h->PrefixSize} + h->DataSize <= h->RecordSize; }
+
 bool HasCurrentRecord(const TTableHandle* h) {
   const IBuffer& b = *h->Buffer;
-  return !b.IsEmpty() && b.Slot >= 1 && b.Slot <= b.Count && b.RecSize == h->RecordSize;
+  return !b.IsEmpty() && b.Slot >= 1 && b.Slot <= b.Count && b.RecSize == h->RecordSize &&
+         RecordLayoutSound(h);
 }
 
 bool FieldFits(const TTableHandle* h, const TFieldDesc& d) {
@@ -390,8 +394,10 @@ TResult TblDeleteRecord(TTableHandle* h) {
   const TBufferSnapshot before(b);
   const int32_t position = b.GetPosition();
   const uint8_t* stored = b.Current;
+  // Paradox: the block header and the records it held, now one fewer.
+  const size_t blockBytes = std::min(b.Block.size(), kPdxBlockHeader + static_cast<size_t>(b.Count) * b.RecSize);
   b.DeleteCurrent();
-  TResult r = IsParadoxFamily(h->Format) ? WriteAt(h, b.BlockStart, b.Block.data(), b.Block.size())
+  TResult r = IsParadoxFamily(h->Format) ? WriteAt(h, b.BlockStart, b.Block.data(), blockBytes)
                                          : WriteAt(h, position, stored, h->RecordSize);
   if (r != tblOk) {
     before.Restore(b);
@@ -416,7 +422,7 @@ TResult TblAppendRecord(TTableHandle* h, const uint8_t* image) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   if (!image) return tblBufferEmpty;
   if (TResult r = TblLast(h)) return r;
-  if (h->RecordSize == 0 || h->BlockSize <= 0) return tblCannotWrite;
+  if (h->RecordSize == 0 || h->BlockSize <= 0 || !RecordLayoutSound(h)) return tblCannotWrite;
   int32_t position = 0;
   TResult r = IsParadoxFamily(h->Format) ? AppendParadox(h, image, &position)
                                          : AppendSequential(h, image, &position);
