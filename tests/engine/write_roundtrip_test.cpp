@@ -193,7 +193,7 @@ TEST(WriteRoundTrip, AppendedRecordReadsBackEqualAndCountsInTheHeader) {
   }
 }
 
-TEST(WriteRoundTrip, StoredFormsOfTheSpecifiedExamples) {
+TEST(WriteRoundTrip, StoredFormsOfDBaseAndClarionValues) {
   tb::TTempDir dir;
   tb::TDbfBuilder dbf;
   dbf.Field("N6", 'N', 6).Field("N7", 'N', 7, 2).Field("D", 'D', 8).Field("L", 'L', 1).Field("C", 'C', 6);
