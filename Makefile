@@ -29,7 +29,7 @@ asan: setup
 	cd build-asan && ctest --output-on-failure -L engine
 
 bench: setup
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_WITH_BENCH=ON -DVEXA_WITH_GUI=OFF
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_WITH_BENCH=ON -DVEXA_WITH_GUI=ON
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run build-bench
 

@@ -319,31 +319,42 @@ void TDBGrid::UpdateHeaderGeometry() {
 
 void TDBGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  const QPalette& colours = palette();
+  painter.fillRect(viewport()->rect(), colours.color(QPalette::Base));
   const int rows = RowCount();
-  const int selected = SelectedRow();
-  for (int row = 0; row < rows; ++row) PaintRow(painter, row, row == selected);
-}
-
-void TDBGrid::PaintRow(QPainter& painter, int row, bool selected) const {
-  const int top = row * RowHeight();
   const int height = RowHeight();
+  const int right = std::min(viewport()->width(), header_->length() - header_->offset());
+  const int selected = SelectedRow();
   // The selection keeps its active colours without focus, so the found entry stays visible.
-  const QColor background = palette().color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
-  const QColor text = palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
-  const QColor line = palette().color(QPalette::Mid);
+  if (selected >= 0)
+    painter.fillRect(QRect(0, selected * height, right, height), colours.color(QPalette::Active, QPalette::Highlight));
+  QVector<QLine> lines;
   for (int visual = 0; visual < ColumnCount(); ++visual) {
     const int logical = header_->logicalIndex(visual);
-    if (header_->isSectionHidden(logical)) continue;
-    const QRect cell(header_->sectionViewportPosition(logical), top, header_->sectionSize(logical), height);
-    if (cell.right() < 0 || cell.left() > viewport()->width()) continue;
-    painter.fillRect(cell, background);
-    painter.setPen(text);
-    const QRect inner = cell.adjusted(kCellPadding, 0, -kCellPadding, -1);
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(FieldText(row, logical), Qt::ElideNone, inner.width()));
-    painter.setPen(line);
-    painter.drawLine(cell.topRight(), cell.bottomRight());
-    painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+    const int left = header_->sectionViewportPosition(logical);
+    const int width = header_->sectionSize(logical);
+    if (header_->isSectionHidden(logical) || left + width < 0 || left > viewport()->width()) continue;
+    PaintColumnText(painter, logical, QRect(left, 0, width, rows * height), selected);
+    lines.append(QLine(left + width - 1, 0, left + width - 1, rows * height - 1));
   }
+  for (int row = 0; row < rows; ++row) lines.append(QLine(0, (row + 1) * height - 1, right - 1, (row + 1) * height - 1));
+  painter.setPen(colours.color(QPalette::Mid));
+  painter.drawLines(lines);
+}
+
+// One column's texts, clipped to the column as a whole: plain text runs, no layout or
+// eliding work per cell.
+void TDBGrid::PaintColumnText(QPainter& painter, int logical, const QRect& column, int selected) const {
+  const QFontMetrics metrics = fontMetrics();
+  const int height = RowHeight();
+  const int baselineOffset = (height - 1 - metrics.height()) / 2 + metrics.ascent();
+  painter.setClipRect(column.adjusted(kCellPadding, 0, -kCellPadding, 0));
+  for (int pass = 0; pass < 2; ++pass) {  // plain rows, then the selected row
+    painter.setPen(palette().color(QPalette::Active, pass == 0 ? QPalette::Text : QPalette::HighlightedText));
+    for (int row = 0; row < column.height() / height; ++row) {
+      if ((row == selected) != (pass == 1)) continue;
+      painter.drawText(QPoint(column.left() + kCellPadding, row * height + baselineOffset), FieldText(row, logical));
+    }
+  }
+  painter.setClipping(false);
 }

@@ -76,7 +76,7 @@ class TDBGrid : public QAbstractScrollArea {
   int RowAt(int y) const;
   int DefaultColumnWidth(const TField& field) const;
   QString FieldText(int row, int logicalColumn) const;
-  void PaintRow(class QPainter& painter, int row, bool selected) const;
+  void PaintColumnText(class QPainter& painter, int logical, const QRect& column, int selected) const;
 
   std::unique_ptr<TGridDataLink> link_;
   QHeaderView* header_ = nullptr;
