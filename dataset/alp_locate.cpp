@@ -152,7 +152,11 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
     b = ChildBlock(entry(lo), h.EntrySize);
     if (b == 0) return 1;
   }
-  if (!BlockInFile(FHandle->DataStart, FHandle->BlockSize, b, FHandle->FileHandle.Size())) return 1;
+  // The table's size is asked again only when a block seems to lie beyond it.
+  if (!BlockInFile(FHandle->DataStart, FHandle->BlockSize, b, FTableSizeSeen)) {
+    FTableSizeSeen = FHandle->FileHandle.Size();
+    if (!BlockInFile(FHandle->DataStart, FHandle->BlockSize, b, FTableSizeSeen)) return 1;
+  }
   return b;
 }
 

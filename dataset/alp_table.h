@@ -125,4 +125,5 @@ class TALPTable : public TDataSet {
   std::vector<uint8_t> FIndexHead;   // scratch for the start of the index file, reused
   std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
   std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
+  int64_t FTableSizeSeen = 0;        // the table file's size when last asked
 };

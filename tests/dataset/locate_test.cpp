@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,38 @@ TEST_F(IndexWalk, DamagedIndexScansFromTheFirstDataBlock) {
   index[0] = 6;
   index[1] = 0;
   EXPECT_FALSE(Finds("w02000"));  // the scan stops at the spoiled first record
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage anywhere in the index: nothing is read outside a buffer, and a
+// record reported found always begins with the key.
+TEST_F(Locate, RandomlyDamagedIndexNeverMisleads) {
+  Build(fx::NumberedWords(3000));
+  const std::vector<uint8_t> good = tb::ReadFile(dir.PathOf("re.dx"));
+  std::mt19937 rng(7);
+  fx::TCurrentDir cwd(dir.Path());
+  const std::vector<std::string> keys = {"", "w0", "w01234", "w02000", "w05998", "zz"};
+  for (int round = 0; round < 150; ++round) {
+    std::vector<uint8_t> bad = good;
+    std::uniform_int_distribution<size_t> at(0, bad.size() - 1);
+    const int flips = 1 + round % 8;
+    for (int i = 0; i < flips; ++i) {
+      size_t pos = round % 3 == 0 ? at(rng) % 200 : at(rng);  // the header often
+      bad[pos] = static_cast<uint8_t>(rng());
+    }
+    if (round % 10 == 9) bad.resize(at(rng));
+    tb::WriteFile(dir.PathOf("re.dx"), bad);
+    TALPTable t;
+    Open(t);
+    for (const std::string& key : keys) {
+      if (t.Locate("WORD", key, loPartialKey)) {
+        EXPECT_EQ(t.Fields(0)->AsString().compare(0, key.size(), key), 0) << "round " << round << " key " << key;
+      }
+    }
+  }
 }
 
 }  // namespace
