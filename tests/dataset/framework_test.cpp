@@ -352,6 +352,7 @@ TEST(Framework, DestroyingAnOpenDataSetClosesItWithoutCloseEvents) {
 TEST(Framework, VarToStrGivesTextOfEachKind) {
   EXPECT_EQ(VarToStr(TVariant{}), "");
   EXPECT_EQ(VarToStr(TVariant{std::string("abc")}), "abc");
+  EXPECT_EQ(VarToStr(TVariant{"literal"}), "literal");  // text, not a logical
   EXPECT_EQ(VarToStr(TVariant{int64_t{-12}}), "-12");
   EXPECT_EQ(VarToStr(TVariant{2.5}), "2.5");
   EXPECT_EQ(VarToStr(TVariant{true}), "True");
