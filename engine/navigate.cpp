@@ -62,26 +62,41 @@ TResult ReadBlock(TTableHandle* h, int32_t n) {
   return tblOk;
 }
 
+// The end of a walk. A Paradox table ends where its block chain ends: its blocks
+// follow the chain, whose numbers need not rise, so a block numbered above the
+// header's last block may still hold records. The sequential families end past
+// LastBlock. held: the block held is itself the last one that counts.
+bool NoBlockAfter(const TTableHandle* h, bool held) {
+  if (h->NextBlock == 0) return true;
+  if (IsParadoxFamily(h->Format)) return false;
+  return held ? h->CurBlock >= h->LastBlock : h->CurBlock > h->LastBlock;
+}
+bool NoBlockBefore(const TTableHandle* h, bool held) {
+  if (h->PrevBlock == 0) return true;
+  if (IsParadoxFamily(h->Format)) return false;
+  return held ? h->CurBlock <= h->FirstBlock : h->CurBlock < h->FirstBlock;
+}
+
 // Step 1 of TblNext: reads blocks forward until one holds a record.
 TResult ReadForward(TTableHandle* h) {
   for (;;) {
-    if (h->CurBlock > h->LastBlock || h->NextBlock == 0) return tblAtEnd;
+    if (NoBlockAfter(h, false)) return tblAtEnd;
     if (!CountWalkRead(h, +1)) return tblAtEnd;
     if (TResult r = ReadBlock(h, h->NextBlock)) return r;
     if (!h->Buffer->IsEmpty()) return tblOk;
-    if (h->CurBlock >= h->LastBlock || h->NextBlock == 0) return tblAtEnd;
+    if (NoBlockAfter(h, true)) return tblAtEnd;
   }
 }
 
 // Step 1 of TblPrior: reads blocks back until one holds a record; stands on its last.
 TResult ReadBackward(TTableHandle* h) {
   for (;;) {
-    if (h->CurBlock < h->FirstBlock || h->PrevBlock == 0) return tblAtBegin;
+    if (NoBlockBefore(h, false)) return tblAtBegin;
     if (!CountWalkRead(h, -1)) return tblAtBegin;
     if (TResult r = ReadBlock(h, h->PrevBlock)) return r;
     h->Buffer->GoLast();
     if (!h->Buffer->IsEmpty()) return tblOk;
-    if (h->CurBlock <= h->FirstBlock || h->PrevBlock == 0) return tblAtBegin;
+    if (NoBlockBefore(h, true)) return tblAtBegin;
   }
 }
 
@@ -94,8 +109,8 @@ TResult Step(TTableHandle* h, int direction, uint8_t* image, TRecordInfo* info) 
     TResult r = tblOk;
     if (forward ? b.AtLast() : b.AtFirst()) {
       // At once when already past the end: nothing changes.
-      if (forward && (h->CurBlock > h->LastBlock || h->NextBlock == 0)) return tblAtEnd;
-      if (!forward && (h->CurBlock < h->FirstBlock || h->PrevBlock == 0)) return tblAtBegin;
+      if (forward && NoBlockAfter(h, false)) return tblAtEnd;
+      if (!forward && NoBlockBefore(h, false)) return tblAtBegin;
       r = forward ? ReadForward(h) : ReadBackward(h);
     } else if (forward) {
       b.Next();
@@ -144,8 +159,10 @@ TResult TblCurrent(TTableHandle* h, uint8_t* image, TRecordInfo* info) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   const IBuffer& b = *h->Buffer;
   if (b.IsEmpty()) return tblBufferEmpty;
-  if (b.AtLast() && h->CurBlock > h->LastBlock) return tblAtEnd;
-  if (b.AtFirst() && h->CurBlock < h->FirstBlock) return tblAtBegin;
+  // Past the sequential block range (a Paradox block is in the chain whatever its number).
+  const bool sequential = !IsParadoxFamily(h->Format);
+  if (sequential && b.AtLast() && h->CurBlock > h->LastBlock) return tblAtEnd;
+  if (sequential && b.AtFirst() && h->CurBlock < h->FirstBlock) return tblAtBegin;
   if (IsDeletedRecord(h)) return tblRecordDeleted;
   CopyOut(h, image, info);
   return tblOk;

@@ -361,6 +361,27 @@ TEST(ParadoxNavigation, EmptiedLastBlockEndsTheWalk) {
   EXPECT_EQ(Walk(h.get(), false), Reversed(expected));
 }
 
+TEST(ParadoxNavigation, WalksFollowTheChainWhateverTheBlockNumbers) {
+  tb::TTempDir dir;
+  auto b = PxOf(6, 2);  // blocks 1 (r1 r2), 2 (r3 r4), 3 (r5 r6) in the file
+  TByteVec bytes = b.Build();
+  SetChain(bytes, b, 1, 3, 0);  // chained 1 -> 3 -> 2: block 3 was added between 1 and 2
+  SetChain(bytes, b, 3, 2, 1);
+  SetChain(bytes, b, 2, 0, 3);
+  const uint16_t lastBlock = 2;
+  std::memcpy(bytes.data() + 16, &lastBlock, 2);
+  THandlePtr h = Open(dir.Write("t.db", bytes));
+  const std::vector<TSeen> expected = {{"r1", 1},   {"r2", 2},  {"r5", 101},
+                                       {"r6", 102}, {"r3", 51}, {"r4", 52}};
+  EXPECT_EQ(Walk(h.get(), true), expected);
+  EXPECT_EQ(Walk(h.get(), false), Reversed(expected));
+  // The last record of block 3 is current like any other.
+  ASSERT_EQ(TblGotoPosition(h.get(), TblBlockOffset(h.get(), 3) + 6 + 20), tblOk);
+  std::vector<uint8_t> image(h->DataSize);
+  ASSERT_EQ(TblCurrent(h.get(), image.data(), nullptr), tblOk);
+  EXPECT_EQ(Key(image, 4), "r6");
+}
+
 TEST(ParadoxNavigation, BlockPromisingTooManyRecordsIsClamped) {
   tb::TTempDir dir;
   auto b = PxOf(3, 3);
