@@ -174,6 +174,22 @@ class TestLookup : public QObject {
     QTest::keyClick(w.form.get(), Qt::Key_S, Qt::AltModifier);
     QTRY_VERIFY(w.Box()->hasFocus());
   }
+
+  void altEAndAltRSwitchTheDirection() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QApplication::setActiveWindow(w.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.Box()->setFocus();
+    w.Type("c");
+    QTest::keyClick(w.form.get(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(w.EnRo()->isChecked());
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("clock"));
+    QTest::keyClick(w.form.get(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(w.RoEn()->isChecked());
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
+  }
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestLookup)
