@@ -18,12 +18,21 @@ namespace {
 // Steps of one walk; the fuzz inputs are small, so this is never reached by a sound walk.
 constexpr int kMaxSteps = 100000;
 
+// The input's file: in memory (/dev/shm) where there is one.
 const std::string& InputPath() {
-  static const std::string path = "/tmp/vexa-fuzz-table-" + std::to_string(::getpid()) + ".bin";
+  static const std::string path =
+      std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/vexa-fuzz-table-" +
+      std::to_string(::getpid()) + ".bin";
   return path;
 }
 
+// Removes the input's file when the fuzzer ends.
+struct TInputFileRemover {
+  ~TInputFileRemover() { ::unlink(InputPath().c_str()); }
+};
+
 bool WriteInput(const uint8_t* data, size_t size) {
+  static TInputFileRemover remover;
   const int fd = ::open(InputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return false;
   size_t done = 0;
