@@ -26,13 +26,7 @@ const std::string& InputPath() {
   return path;
 }
 
-// Removes the input's file when the fuzzer ends.
-struct TInputFileRemover {
-  ~TInputFileRemover() { ::unlink(InputPath().c_str()); }
-};
-
 bool WriteInput(const uint8_t* data, size_t size) {
-  static TInputFileRemover remover;
   const int fd = ::open(InputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return false;
   size_t done = 0;
@@ -110,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Exercise(h.get(), data, size);
     TblClose(h);
   }
+  ::unlink(InputPath().c_str());  // the fuzzer may end without running destructors
   return 0;
 }
