@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -33,13 +34,21 @@ std::string_view TrimBlanks(std::string_view text) {
 // Signed 32-bit decimal; blanks around it are allowed. False for anything else.
 bool ParseIntText(std::string_view text, int32_t* value) {
   text = TrimBlanks(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return false;
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > int64_t{INT32_MAX} + 1) return false;
   }
-  if (text.empty()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, 10);
-  return ec == std::errc() && end == text.data() + text.size();
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
 }
 
 bool SkipDigits(std::string_view text, size_t& i) {
