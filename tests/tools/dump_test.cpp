@@ -110,6 +110,14 @@ TEST_F(DumpTool, DBaseAsJson) {
             "]}\n");
 }
 
+TEST_F(DumpTool, BlankCellAloneOnItsLineIsQuoted) {
+  tb::TDbfBuilder b;
+  b.Field("A", 'C', 3).Record({"x"}).Record({""}).Record({"y"});
+  const TRun r = Run({dir.Write("t.dbf", b.Build())});
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "A\r\nx\r\n\"\"\r\ny\r\n");
+}
+
 TEST_F(DumpTool, EmptyTableHasOnlyItsHead) {
   tb::TDbfBuilder b;
   b.Field("A,B", 'C', 3);

@@ -94,12 +94,15 @@ void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& e
 
 bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
                      const std::string& encoding) {
+  const size_t lineStart = out.size();
   TCell cell;
   for (const TFieldDesc& d : h->Fields) {
     if (!ReadCell(h, d, image, encoding, &cell)) return false;
     if (d.Number > 1) out.push_back(',');
     if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
   }
+  // A line of one empty cell is written "" so that it does not read as no cell at all.
+  if (out.size() == lineStart) out.append("\"\"");
   out.append("\r\n");
   return true;
 }
