@@ -296,6 +296,7 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
 void TDBGrid::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
+    laidOut_.clear();
     UpdateRowWindow();
     viewport()->update();
   }
@@ -342,19 +343,31 @@ void TDBGrid::paintEvent(QPaintEvent*) {
   painter.drawLines(lines);
 }
 
-// One column's texts, clipped to the column as a whole: plain text runs, no layout or
-// eliding work per cell.
+// One column's texts, clipped to the column as a whole: plain text runs, laid out once
+// while they stay on screen, no eliding work per cell.
 void TDBGrid::PaintColumnText(QPainter& painter, int logical, const QRect& column, int selected) const {
-  const QFontMetrics metrics = fontMetrics();
   const int height = RowHeight();
-  const int baselineOffset = (height - 1 - metrics.height()) / 2 + metrics.ascent();
+  const int topOffset = (height - 1 - fontMetrics().height()) / 2;
   painter.setClipRect(column.adjusted(kCellPadding, 0, -kCellPadding, 0));
   for (int pass = 0; pass < 2; ++pass) {  // plain rows, then the selected row
     painter.setPen(palette().color(QPalette::Active, pass == 0 ? QPalette::Text : QPalette::HighlightedText));
     for (int row = 0; row < column.height() / height; ++row) {
       if ((row == selected) != (pass == 1)) continue;
-      painter.drawText(QPoint(column.left() + kCellPadding, row * height + baselineOffset), FieldText(row, logical));
+      painter.drawStaticText(QPoint(column.left() + kCellPadding, row * height + topOffset),
+                             LaidOut(FieldText(row, logical)));
     }
   }
   painter.setClipping(false);
+}
+
+const QStaticText& TDBGrid::LaidOut(const QString& text) const {
+  constexpr int kMaxLaidOut = 2048;
+  auto found = laidOut_.constFind(text);
+  if (found != laidOut_.constEnd()) return *found;
+  if (laidOut_.size() >= kMaxLaidOut) laidOut_.clear();
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+  laidOut.prepare(QTransform(), font());
+  return *laidOut_.insert(text, laidOut);
 }

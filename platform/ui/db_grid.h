@@ -9,6 +9,8 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <memory>
 #include <vector>
 
@@ -76,12 +78,16 @@ class TDBGrid : public QAbstractScrollArea {
   int RowAt(int y) const;
   int DefaultColumnWidth(const TField& field) const;
   QString FieldText(int row, int logicalColumn) const;
+  const QStaticText& LaidOut(const QString& text) const;
   void PaintColumnText(class QPainter& painter, int logical, const QRect& column, int selected) const;
 
   std::unique_ptr<TGridDataLink> link_;
   QHeaderView* header_ = nullptr;
   QStandardItemModel* titles_ = nullptr;
   std::vector<TField*> fields_;  // by the title row's logical section
+  // Cell texts laid out by recent paints: rows that stay on screen from one keystroke to
+  // the next are not laid out again.
+  mutable QHash<QString, QStaticText> laidOut_;
   int visibleRows_ = 1;
   bool updatingScrollBar_ = false;
 };
