@@ -11,6 +11,7 @@
 
 #include "platform/db/data_source.h"
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/exception_report.h"
 
 // The grid's connection to its data source: every notification redraws the grid.
 class TGridDataLink : public TDataLink {
@@ -90,8 +91,8 @@ TDBGrid::TDBGrid(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::ScrollBarAction);
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-    if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr)
-      ds->SetRecNo(verticalScrollBar()->sliderPosition() + 1);
+    const int recNo = verticalScrollBar()->sliderPosition() + 1;
+    MoveDataSet([recNo](TDataSet& ds) { ds.SetRecNo(recNo); });
   });
   UpdateHeaderGeometry();
 }
@@ -234,8 +235,8 @@ void TDBGrid::ScrollBarAction(int action) {
     case QAbstractSlider::SliderSingleStepSub: MoveRecord(-1); break;
     case QAbstractSlider::SliderPageStepAdd: MoveRecord(visibleRows_); break;
     case QAbstractSlider::SliderPageStepSub: MoveRecord(-visibleRows_); break;
-    case QAbstractSlider::SliderToMinimum: ds->First(); break;
-    case QAbstractSlider::SliderToMaximum: ds->Last(); break;
+    case QAbstractSlider::SliderToMinimum: MoveDataSet([](TDataSet& d) { d.First(); }); break;
+    case QAbstractSlider::SliderToMaximum: MoveDataSet([](TDataSet& d) { d.Last(); }); break;
     default: return;  // a drag applies its position when the slider is released
   }
   // The slider shows where the dataset went, not where the action alone would lead.
@@ -248,8 +249,14 @@ void TDBGrid::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
+// Every move of the dataset that the grid starts: a failure to fetch goes to the error
+// report, and the grid stays where the dataset is.
+void TDBGrid::MoveDataSet(const std::function<void(TDataSet&)>& move) {
+  if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr) RunReportingExceptions([&] { move(*ds); });
+}
+
 void TDBGrid::MoveRecord(int distance) {
-  if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr) ds->MoveBy(distance);
+  MoveDataSet([distance](TDataSet& ds) { ds.MoveBy(distance); });
 }
 
 bool TDBGrid::BrowseKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -261,8 +268,8 @@ bool TDBGrid::BrowseKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_PageDown: MoveRecord(visibleRows_); return true;
     case Qt::Key_Home:
     case Qt::Key_End:
-      if (!control || !link_->Active()) return false;
-      key == Qt::Key_Home ? link_->DataSet()->First() : link_->DataSet()->Last();
+      if (!control) return false;
+      MoveDataSet([key](TDataSet& ds) { key == Qt::Key_Home ? ds.First() : ds.Last(); });
       return true;
     default: return false;
   }

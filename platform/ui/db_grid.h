@@ -11,11 +11,13 @@
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QHeaderView;
 class QStandardItemModel;
+class TDataSet;
 class TDataSource;
 class TField;
 class TGridDataLink;
@@ -73,6 +75,7 @@ class TDBGrid : public QAbstractScrollArea {
   void UpdateHeaderGeometry();
   void UpdateScrollBars();
   void ScrollBarAction(int action);
+  void MoveDataSet(const std::function<void(TDataSet&)>& move);
   void MoveRecord(int distance);
   int RowHeight() const;
   int RowAt(int y) const;
