@@ -158,12 +158,24 @@ class TestStartAndSettings : public QObject {
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
   }
 
-  void tablesBesideTheProgramComeFirst() {
-    TableFolder beside, other;
-    QVERIFY(QFile::remove(QDir(other.Path()).filePath("er.dat")));
-    WindowUnderTest w(beside.Path());
-    QVERIFY(w.EnRo()->isEnabled());
+  void tablesAreLookedForBesideTheProgramThenInTheDataFolder() {
+    const QStringList folders = TfrmDicMain::DefaultTableFolders();
+    QCOMPARE(folders.size(), 2);
+    QCOMPARE(folders.first(), QCoreApplication::applicationDirPath());
+    QVERIFY2(folders.last().endsWith("/share/vexa-dictionary"), qPrintable(folders.last()));
+
+    QTemporaryDir besideWithout;
+    TableFolder installed;
+    {
+      TfrmDicMain form({besideWithout.path(), installed.Path()});
+      QVERIFY(!form.EndCode());
+      QCOMPARE(QDir::currentPath(), QDir(installed.Path()).canonicalPath());
+    }
+    TableFolder beside(false, true);
+    TfrmDicMain form({beside.Path(), installed.Path()});
     QCOMPARE(QDir::currentPath(), QDir(beside.Path()).canonicalPath());
+    QVERIFY(!form.findChild<QRadioButton*>("rbRE")->isEnabled());  // only er.dat beside it
+    QVERIFY(form.findChild<QRadioButton*>("rbER")->isChecked());
   }
 
   void aboutButtonShowsOnlyInAWideWindow_data() {
