@@ -2,10 +2,11 @@
 // sizing limits and close.
 #include "app/frm_dic_main.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +28,7 @@ constexpr int kMinOuterWidth = 338;
 constexpr int kMinOuterHeight = 200;
 constexpr int kAboutShownAbove = 368;  // outer width above which btnAbout is shown
 constexpr int kColumnsPercentTotal = 130;
+constexpr int kMinColumnWidth = 16;  // pixels
 const char* const kEmptyTextKey = "a";
 
 }  // namespace
@@ -160,11 +162,14 @@ void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const 
 
 // First column W * p / 100, second (130 - p) * W / 100: together 130 percent of the grid,
 // so the translation column reaches past the right edge and the grid scrolls sideways.
+// A share beyond the total (a first column dragged very wide) still leaves the other column
+// wide enough to be seen and dragged back.
 void TfrmDicMain::SetColumnWidths(int32_t percent) {
   if (grdDictionar->ColumnCount() < 2) return;
   const int64_t width = grdDictionar->width();
-  grdDictionar->SetColumnWidth(0, static_cast<int>(width * percent / 100));
-  grdDictionar->SetColumnWidth(1, static_cast<int>((kColumnsPercentTotal - percent) * width / 100));
+  const auto atLeastVisible = [](int64_t w) { return static_cast<int>(std::clamp<int64_t>(w, kMinColumnWidth, 1 << 20)); };
+  grdDictionar->SetColumnWidth(0, atLeastVisible(width * percent / 100));
+  grdDictionar->SetColumnWidth(1, atLeastVisible((kColumnsPercentTotal - int64_t{percent}) * width / 100));
 }
 
 // Rounded to the nearest whole percent: a width set from a share reads back as that same

@@ -93,6 +93,22 @@ class TestStartAndSettings : public QObject {
     QTRY_VERIFY(second.form->isMaximized());
   }
 
+  void storedSharesOutsideTheTotalKeepBothColumnsVisible_data() {
+    QTest::addColumn<int>("share");
+    QTest::newRow("first column dragged past the total") << 150;
+    QTest::newRow("negative") << -20;
+    QTest::newRow("huge") << 2000000000;
+  }
+  void storedSharesOutsideTheTotalKeepBothColumnsVisible() {
+    QFETCH(int, share);
+    WriteSettings("[DicMain]\nRoPercent=" + QByteArray::number(share) + "\n");
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QVERIFY(w.Grid()->ColumnWidth(0) >= 16);
+    QVERIFY(w.Grid()->ColumnWidth(1) >= 16);
+  }
+
   void storedSizeIsHeldToTheMinimum() {
     TableFolder tables;
     WriteSettings("[DicMain]\nWidth=100\nHeight=50\n");
