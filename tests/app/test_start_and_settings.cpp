@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "tests/ui/offscreen_main.h"
@@ -35,7 +36,30 @@ class TestStartAndSettings : public QObject {
     QVERIFY(!QFile::exists(SettingsFile()));  // nothing is written before the close
   }
 
-  void closeStoresAllNineValues() {
+  void theTranslationColumnReachesPastTheRightEdge() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QScrollBar* sideways = w.Grid()->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("abac"));  // the rows stay where they were
+  }
+
+  void showingAgainDoesNotReapplyThePlacement() {
+    TableFolder tables;
+    WriteSettings("[DicMain]\nWidth=500\nHeight=300\nLeft=11\nTop=12\n");
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QCOMPARE(w.form->frameGeometry(), QRect(11, 12, 500, 300));
+    w.form->move(60, 70);
+    w.form->hide();  // as into the notification area
+    w.form->show();
+    QTRY_COMPARE(w.form->pos(), QPoint(60, 70));
+    QCOMPARE(w.form->frameGeometry().size(), QSize(500, 300));
+  }
+
+  void closeStoresPlacementDirectionAndShares() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
     QVERIFY(w.Show());
