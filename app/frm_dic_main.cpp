@@ -231,10 +231,11 @@ void TfrmDicMain::GetMinMaxInfo() {
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
+  // The window sees a key before the focused control does (key down before key press).
   auto* widget = qobject_cast<QWidget*>(watched);
   if (FKeyPreview && widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers()))
     return true;
+  if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
   return QWidget::eventFilter(watched, event);
 }
 

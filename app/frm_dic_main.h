@@ -16,6 +16,10 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class TDCMinTray;
+class TJustOne;
+class TTopMost;
 class QRadioButton;
 class QToolButton;
 class TDBGrid;
@@ -90,6 +94,9 @@ class TfrmDicMain : public QWidget {
   void DesktopEscape();
   void btnOnTopClick();
   void btnAboutClick();
+  void pmiRestoreClick();
+  void JustOneStartInstance(TJustOne* Sender, const QStringList& p_lstParams, bool& p_bDefault);
+  void CreateDesktopComponents();
 
   // ---- Controls (children, owned by the window) -------------------------------------
   QGroupBox* gbSearch = nullptr;
@@ -103,6 +110,12 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
+
+  // ---- Desktop components (children, owned by the window) ---------------------------
+  QMenu* pmnuTray = nullptr;
+  TJustOne* JustOne = nullptr;
+  TDCMinTray* minTray = nullptr;
+  TTopMost* TopMost = nullptr;
 
   // ---- Data components (declared before the data source, which goes first) -----------
   TALPTable tblRE;

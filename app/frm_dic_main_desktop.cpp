@@ -1,24 +1,96 @@
-// Desktop wiring of the dictionary window: the single-instance check, the stored
-// stay-on-top state, the stay-on-top and about buttons, and Escape (to the tray).
-// Each routine is called at its fixed point of the window's sequences.
+// Desktop wiring of the dictionary window: the single-instance check, the tray icon and
+// its menu, the stored stay-on-top state, the stay-on-top and about buttons, and Escape
+// (to the tray). Each routine is called at its fixed point of the window's sequences.
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include "app/dlg_dic_about.h"
 #include "app/frm_dic_main.h"
+#include "components/dc_min_tray.h"
+#include "components/just_one.h"
+#include "components/top_most.h"
+#include "platform/settings/form_settings.h"
 
 // Creation, before anything else. Answers false when this start must end at once,
-// with FEndCode set to the exit code (the single-instance check hands over and ends: 1).
-bool TfrmDicMain::DesktopCreateFirst() { return true; }
+// with FEndCode set to the exit code (another instance runs and was handed over to: 1).
+bool TfrmDicMain::DesktopCreateFirst() {
+  JustOne = new TJustOne(this);
+  JustOne->SetMutexName(QStringLiteral("VexaDictionary"));
+  JustOne->SetOnStartInstance([this](TJustOne* sender, const QStringList& params, bool& byDefault) {
+    JustOneStartInstance(sender, params, byDefault);
+  });
+  if (JustOne->HandOverToRunningInstance()) {
+    FEndCode = 1;
+    return false;
+  }
+  CreateDesktopComponents();
+  return true;
+}
+
+// The tray icon with its menu ("Restore" the default item, "Close") and the stay-on-top
+// switch, off until the stored state says otherwise.
+void TfrmDicMain::CreateDesktopComponents() {
+  setWindowIcon(QIcon(DictionaryPicture()));
+  pmnuTray = new QMenu(this);
+  pmnuTray->setObjectName(QStringLiteral("pmnuTray"));
+  QAction* pmiRestore = pmnuTray->addAction(QStringLiteral("Restore"));
+  pmiRestore->setObjectName(QStringLiteral("pmiRestore"));
+  pmnuTray->setDefaultAction(pmiRestore);
+  connect(pmiRestore, &QAction::triggered, this, &TfrmDicMain::pmiRestoreClick);
+  QAction* pmiClose = pmnuTray->addAction(QStringLiteral("Close"));
+  pmiClose->setObjectName(QStringLiteral("pmiClose"));
+  connect(pmiClose, &QAction::triggered, this, &TfrmDicMain::btnCloseClick);
+
+  minTray = new TDCMinTray(this);
+  minTray->setObjectName(QStringLiteral("minTray"));
+  minTray->SetPopupMenu(pmnuTray);
+
+  TopMost = new TTopMost(this);
+  TopMost->setObjectName(QStringLiteral("TopMost"));
+  TopMost->SetTopMost(false);
+}
 
 // Creation, after the direction has been chosen: restore the stored "OnTop" state
 // (button down without running its click handler, window kept on top).
-void TfrmDicMain::DesktopCreateLast() {}
+void TfrmDicMain::DesktopCreateLast() {
+  if (!ReadFormBool(*this, QStringLiteral("OnTop"))) return;
+  {
+    const QSignalBlocker quiet(btnOnTop);
+    btnOnTop->setChecked(true);
+  }
+  TopMost->SetTopMost(true);
+}
 
 // Close, right after "ER" is stored and before the proportion is captured: store "OnTop".
-void TfrmDicMain::DesktopCloseStep() {}
+void TfrmDicMain::DesktopCloseStep() {
+  WriteFormBool(*this, QStringLiteral("OnTop"), btnOnTop->isChecked());
+}
 
-// Escape went down anywhere in the window; the key is already swallowed.
-void TfrmDicMain::DesktopEscape() {}
+// Escape went down anywhere in the window (the key is already swallowed): minimise; the
+// tray component then hides the window into the notification area where there is one.
+void TfrmDicMain::DesktopEscape() { showMinimized(); }
 
 // The stay-on-top button was toggled by the user.
-void TfrmDicMain::btnOnTopClick() {}
+void TfrmDicMain::btnOnTopClick() {
+  if (TopMost) TopMost->SetTopMost(btnOnTop->isChecked());
+}
 
-// The about button was clicked.
-void TfrmDicMain::btnAboutClick() {}
+// The about button: a modal about dialog, freed when it returns.
+void TfrmDicMain::btnAboutClick() {
+  TdlgDicAbout dialog(this);
+  dialog.exec();
+}
+
+// The tray menu's "Restore".
+void TfrmDicMain::pmiRestoreClick() {
+  if (minTray) minTray->RestoreApplication();
+}
+
+// Another start handed over: the parameters are not used; the guard's default reaction
+// (restore and raise) stays on.
+void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList&, bool&) {
+  pmiRestoreClick();
+}

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir configHome;  // the picture shows first-run settings
   qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+  QTemporaryDir runtimeHome;  // never hands over to a running dictionary
+  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vexa Dictionary"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));

@@ -1,5 +1,5 @@
 // Test entry point: the offscreen platform (unless one is chosen) and a settings folder of
-// this run's own, both set before the application object reads them.
+// this run's own and a private runtime folder of its own, all set before the application object reads them.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +12,8 @@
       qputenv("QT_QPA_PLATFORM", "offscreen");                               \
     QTemporaryDir configHome;                                                \
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());             \
+    QTemporaryDir runtimeHome; /* the single-instance guard's own folder */  \
+    qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());            \
     QApplication app(argc, argv);                                            \
     app.setAttribute(Qt::AA_Use96Dpi, true);                                 \
     TestClass test;                                                          \
