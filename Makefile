@@ -25,8 +25,8 @@ test: setup build
 
 asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=OFF
-	cmake --build build-asan -j $(JOBS) --target engine_tests
-	cd build-asan && ctest --output-on-failure -L engine
+	cmake --build build-asan -j $(JOBS) --target engine_tests dataset_tests
+	cd build-asan && ctest --output-on-failure -L "engine|dataset"
 
 bench: setup
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_WITH_BENCH=ON -DVEXA_WITH_GUI=ON
