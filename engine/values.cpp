@@ -9,18 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/calendar.h"
 #include "engine/tbl.h"
 
 namespace {
 
-// Day number of 30 December 1899 on the time-stamp scale (1 January 0001 is day 1).
-constexpr int64_t kDelphiDateDelta = 693594;
-// Days from 30 December 1899 to 1 January 1970.
-constexpr int64_t kUnixDateOffset = 25569;
 // Clarion day 0 is 28 December 1800: stored value + this gives the day number.
 constexpr int64_t kClarionDayOffset = 657433;
-// Last day number with a calendar date: 31 December 9999.
-constexpr int64_t kMaxDayNumber = 3652059;
 
 // ---- Number text ------------------------------------------------------------
 
@@ -81,27 +76,6 @@ bool ParseFloatText(std::string_view text, double* value) {
   if (i != text.size()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-// ---- Calendar ---------------------------------------------------------------
-
-bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-bool IsValidDate(int64_t y, int64_t m, int64_t d) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  return d <= kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0);
-}
-
-// Day number (1 January 0001 = 1) of a valid date.
-int32_t DayNumber(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t unixDays = era * 146097 + doe - 719468;
-  return static_cast<int32_t>(unixDays + kUnixDateOffset + kDelphiDateDelta);
 }
 
 // ---- Value stores -----------------------------------------------------------
@@ -185,7 +159,7 @@ void DecodeDBaseDate(const TScratch& s, const TFieldDesc& d) {
   if (day == 0) day = 1;
   if (year < 1900 || year > 2100) year = 1900;
   std::memset(s.data, 0, d.FileWidth);
-  Store<int32_t>(s, IsValidDate(year, month, day) ? DayNumber(year, month, day) : 0);
+  Store<int32_t>(s, IsValidDate(year, month, day) ? DayNumberFromCivil(year, month, day) : 0);
 }
 
 void DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/calendar.h"
 #include "engine/tbl.h"
 #include "platform/codepage/codepage.h"
 
@@ -33,9 +34,7 @@ constexpr const char* kAnsiCodePage = "windows-1251";
 constexpr const char* kOemCodePage = "CP866";
 constexpr size_t kMaxTextForm = 255;
 constexpr int32_t kPdxBlockHeader = 6;
-constexpr int64_t kDayNumberOfUnixEpoch = 719163;  // 1 January 1970
 constexpr int32_t kClarionDayOffset = 657433;      // day number of 28 December 1800 + 1
-constexpr int32_t kMaxDayNumber = 3652059;         // 31 December 9999
 
 uint8_t BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
 
@@ -98,21 +97,6 @@ std::string ScratchText(const uint8_t* scratch, size_t room) {
   return std::string(p, strnlen(p, room));
 }
 
-// y, m, d of a day number (1 January of year 1 = day 1); false outside 1..9999.
-bool CivilDate(int32_t day, int* y, int* m, int* d) {
-  if (day < 1 || day > kMaxDayNumber) return false;
-  int64_t z = int64_t{day} - kDayNumberOfUnixEpoch + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
-  return true;
-}
-
 std::string AnsiToOem(const std::string& text) { return FromUtf8(ToUtf8(text, kAnsiCodePage), kOemCodePage); }
 
 std::string DBaseNumberText(const TFieldDesc& d, const uint8_t* value) {
@@ -137,8 +121,8 @@ void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
     case ftBoolean: PutText(s, room, s[0] != 0 ? "T" : "F"); break;
     case ftDate: {
       int y, m, day;
-      char text[16] = "        ";  // no calendar date: blank
-      if (CivilDate(LoadValue<int32_t>(s), &y, &m, &day)) std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
+      char text[32] = "        ";  // no calendar date: blank
+      if (CivilFromDayNumber(LoadValue<int32_t>(s), &y, &m, &day)) std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
       PutText(s, room, text);
       break;
     }

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/calendar.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kMaxDayNumber = 3652059;  // 31 December 9999
-constexpr int64_t kUnixDayNumber = 719163;  // 1 January 1970
 
 TCell Null() { return TCell{}; }
 TCell Number(std::string text) { return TCell{TCell::ctNumber, std::move(text)}; }
@@ -51,19 +50,10 @@ TCell Float(double v) {
 
 // "YYYY-MM-DD" of a day number (1 January 0001 = day 1); false outside the calendar.
 bool DateText(int64_t dayNumber, std::string& out) {
-  if (dayNumber < 1 || dayNumber > kMaxDayNumber) return false;
-  // Civil date from days since 1970-01-01.
-  const int64_t z = dayNumber - kUnixDayNumber + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", int(year), int(month), int(day));
+  int year, month, day;
+  if (!CivilFromDayNumber(dayNumber, &year, &month, &day)) return false;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
   out = buf;
   return true;
 }
