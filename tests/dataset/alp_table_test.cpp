@@ -26,8 +26,8 @@ class TRowsLinkForWrites : public TDataLink {};
 class AlpTable : public ::testing::Test {
  protected:
   tb::TTempDir dir;
-  std::string Dict(const fx::TRows& rows, const fx::TDictSpec& spec = {}, const std::string& name = "re") {
-    EXPECT_EQ(fx::WriteDict(dir.PathOf(name + ".dat"), dir.PathOf(name + ".dx"), rows, spec), 0);
+  std::string Dict(const fx::TRows& rows, const fx::TDictShape& shape = {}, const std::string& name = "re") {
+    EXPECT_EQ(fx::WriteDict(dir.PathOf(name + ".dat"), dir.PathOf(name + ".dx"), rows, shape), 0);
     return name + ".dat";
   }
   void Point(TALPTable& t, const std::string& table) {

@@ -19,7 +19,7 @@ namespace fx {
 
 using TRows = std::vector<std::pair<std::string, std::string>>;
 
-struct TDictSpec {
+struct TDictShape {
   uint8_t WordSize = 20;
   uint8_t TransSize = 30;
   uint8_t BlockKiB = 1;
@@ -28,21 +28,21 @@ struct TDictSpec {
   std::string TransName = "TRANS";
 };
 
-// Writes dataPath (and indexPath when spec.WithIndex); rows must be in
+// Writes dataPath (and indexPath when shape.WithIndex); rows must be in
 // ascending byte order of the word. Answers the writer's result.
 inline TResult WriteDict(const std::string& dataPath, const std::string& indexPath, const TRows& rows,
-                         const TDictSpec& spec = {}) {
+                         const TDictShape& shape = {}) {
   TPdxTableDef def;
   def.TableName = std::filesystem::path(dataPath).filename().string();
-  def.Fields = {{spec.WordName, pxtAlpha, spec.WordSize}, {spec.TransName, pxtAlpha, spec.TransSize}};
-  def.BlockKiB = spec.BlockKiB;
+  def.Fields = {{shape.WordName, pxtAlpha, shape.WordSize}, {shape.TransName, pxtAlpha, shape.TransSize}};
+  def.BlockKiB = shape.BlockKiB;
   TPdxTableWriter w;
-  if (TResult r = w.Create(dataPath, spec.WithIndex ? indexPath : std::string(), def)) return r;
+  if (TResult r = w.Create(dataPath, shape.WithIndex ? indexPath : std::string(), def)) return r;
   std::vector<uint8_t> rec(w.RecordSize());
   for (const auto& [word, trans] : rows) {
     std::fill(rec.begin(), rec.end(), 0);
-    std::copy_n(word.begin(), std::min<size_t>(word.size(), spec.WordSize), rec.begin());
-    std::copy_n(trans.begin(), std::min<size_t>(trans.size(), spec.TransSize), rec.begin() + spec.WordSize);
+    std::copy_n(word.begin(), std::min<size_t>(word.size(), shape.WordSize), rec.begin());
+    std::copy_n(trans.begin(), std::min<size_t>(trans.size(), shape.TransSize), rec.begin() + shape.WordSize);
     if (TResult r = w.Add(rec.data())) return r;
   }
   return w.Finish();

@@ -37,9 +37,9 @@ class Locate : public ::testing::Test {
   tb::TTempDir dir;
   fx::TRows rows;
 
-  void Build(const fx::TRows& r, const fx::TDictSpec& spec = {}) {
+  void Build(const fx::TRows& r, const fx::TDictShape& shape = {}) {
     rows = r;
-    ASSERT_EQ(fx::WriteDict(dir.PathOf("re.dat"), dir.PathOf("re.dx"), rows, spec), 0);
+    ASSERT_EQ(fx::WriteDict(dir.PathOf("re.dat"), dir.PathOf("re.dx"), rows, shape), 0);
   }
   // Opens re.dat the way the window does: its folder current, bare name.
   void Open(TALPTable& t) {
