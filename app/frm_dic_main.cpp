@@ -268,6 +268,7 @@ bool TfrmDicMain::edCuvantKeyPress(const QString& typed) { return typed == QLati
 void TfrmDicMain::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
+  emit Closed();
 }
 
 void TfrmDicMain::FormClose() {

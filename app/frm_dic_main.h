@@ -43,6 +43,11 @@ class TfrmDicMain : public QWidget {
 
   static QStringList DefaultTableFolders();
 
+ signals:
+  // The close sequence has run and the window has closed (also while it was hidden in the
+  // notification area).
+  void Closed();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/frm_dic_main.h"
+#include "app/main_loop.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
   TfrmDicMain window;
   if (window.EndCode()) return *window.EndCode();  // ended during creation: nothing shown
   window.show();
-  return application.exec();
+  return RunUntilClosed(window);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/main_loop.h"
 #include "tests/ui/offscreen_main.h"
 #include "window_fixture.h"
 
@@ -67,6 +68,26 @@ class TestDesktopWiring : public QObject {
 
     items[1]->trigger();
     QTRY_VERIFY(!w.form->isVisible());
+    QVERIFY(ReadSettings().contains(QStringLiteral("OnTop=0")));  // the close sequence ran
+  }
+
+  // The tray menu is used while the window is hidden in the notification area: its "Close"
+  // runs the close sequence and ends the program's run all the same.
+  void trayMenuCloseWhileHiddenEndsTheRun() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QTimer::singleShot(0, w.form.get(), [&] {
+      w.form->showMinimized();
+      w.form->hide();  // where the desktop has a tray, the tray component hides it
+      w.Control<QMenu>("pmnuTray")->actions().at(1)->trigger();
+    });
+    QTimer stuck;  // a run that does not end fails the test instead of hanging it
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
+    stuck.start(30000);
+    QCOMPARE(RunUntilClosed(*w.form), 0);
+    QVERIFY(!w.form->isVisible());
     QVERIFY(ReadSettings().contains(QStringLiteral("OnTop=0")));  // the close sequence ran
   }
 
