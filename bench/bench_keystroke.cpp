@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,9 +76,12 @@ struct TWindowFixture {
   }
 };
 
+// Made on first use; destroyed by main while the application object still exists.
+std::unique_ptr<TWindowFixture> gFixture;
+
 TWindowFixture& Fixture() {
-  static TWindowFixture fixture;
-  return fixture;
+  if (!gFixture) gFixture = std::make_unique<TWindowFixture>();
+  return *gFixture;
 }
 
 void BM_KeystrokeToGridUpdated(benchmark::State& state) {
@@ -125,10 +129,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir configHome;  // the window reads and writes its settings here, not in the user's
   qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+  QTemporaryDir runtimeHome;  // a single-instance folder of its own: never hands over
+  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  gFixture.reset();
   return 0;
 }
