@@ -101,25 +101,33 @@ void TJustOne::Accept() {
   while (QLocalSocket* socket = FServer->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Answer(socket); });
-    if (socket->canReadLine()) Answer(socket);
+    if (socket->canReadLine() && !Answer(socket)) return;
   }
 }
 
-void TJustOne::Answer(QLocalSocket* socket) {
+bool TJustOne::Answer(QLocalSocket* socket) {
   QPointer<QLocalSocket> alive(socket);
   while (alive && alive->canReadLine()) {
     if (alive->readLine() != kStartMessage) continue;
-    StartInstance();  // the handler may run an event loop of its own
-    if (!alive) return;
+    if (!StartInstance()) return false;
+    if (!alive) return true;
     alive->write(kAnswer);
     alive->flush();
   }
+  return true;
 }
 
-void TJustOne::StartInstance() {
+bool TJustOne::StartInstance() {
+  // The handler may run an event loop of its own, in which this guard and its owner may go.
+  const QPointer<TJustOne> alive(this);
   bool useDefault = true;
-  if (FOnStartInstance) FOnStartInstance(this, ReadHandOverFile(ParameterFilePath()), useDefault);
+  if (FOnStartInstance) {
+    const TOnStartInstance handler = FOnStartInstance;  // stays whole while it runs
+    handler(this, ReadHandOverFile(ParameterFilePath()), useDefault);
+  }
+  if (!alive) return false;
   if (useDefault) BringOwnerBack();
+  return true;
 }
 
 void TJustOne::BringOwnerBack() {

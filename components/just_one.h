@@ -55,8 +55,9 @@ class TJustOne : public QObject {
   void HandOver();
   void Listen(bool removeStale);
   void Accept();
-  void Answer(QLocalSocket* socket);
-  void StartInstance();
+  // Both false when the handler destroyed this guard: nothing of it may be touched then.
+  bool Answer(QLocalSocket* socket);
+  bool StartInstance();
   void BringOwnerBack();
   QString LockPath() const;
   QString ServerPath() const;

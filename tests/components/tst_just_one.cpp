@@ -38,6 +38,7 @@ class TestJustOne : public QObject {
   void unreadableFileGivesEmptyList();
   void unansweredSecondStartStillEnds();
   void staleSocketIsReplaced();
+  void handlerMayDestroyTheGuard();
 
  private:
   // Runs the second-start program under mutexName with args; answers its
@@ -217,6 +218,28 @@ void TestJustOne::staleSocketIsReplaced() {
 
   QCOMPARE(RunSecondStart(mutexName_, {"a", "b"}), 1);
   QCOMPARE(record.calls, 1);
+}
+
+void TestJustOne::handlerMayDestroyTheGuard() {
+  auto* window = new QWidget;
+  QPointer<QWidget> windowAlive(window);
+  auto* guard = new TJustOne(window);
+  QPointer<TJustOne> guardAlive(guard);
+  THandOver record;
+  guard->SetMutexName(mutexName_);
+  guard->SetOnStartInstance([&record, window](TJustOne*, const QStringList& params, bool&) {
+    ++record.calls;
+    record.params = params;
+    delete window;  // the window goes for good, and its guard with it
+  });
+  guard->CheckInstance();
+  QVERIFY(guard->IsListening());
+
+  QCOMPARE(RunSecondStart(mutexName_, {"a"}), 1);
+  QCOMPARE(record.calls, 1);
+  QCOMPARE(record.params.size(), 2);
+  QVERIFY(windowAlive.isNull());
+  QVERIFY(guardAlive.isNull());
 }
 
 QTEST_MAIN(TestJustOne)
