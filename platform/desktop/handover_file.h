@@ -20,5 +20,5 @@ QStringList DecodeHandOverLines(const QByteArray& bytes);
 bool WriteHandOverFile(const QString& path, const QStringList& entries);
 
 // The entries of the file at path (not followed when it is a link); empty
-// when it is missing or cannot be read.
+// when it is missing, is not a plain file, or cannot be read.
 QStringList ReadHandOverFile(const QString& path);

@@ -33,6 +33,7 @@ class TestDesktopPlatform : public QObject {
   void linesAreReadBack();
   void writeReplacesAPlantedLink();
   void readDoesNotFollowALink();
+  void readPassesOverWhatIsNotAFile();
   void missingFileReadsEmpty();
 };
 
@@ -131,6 +132,16 @@ void TestDesktopPlatform::readDoesNotFollowALink() {
   file.close();
   QVERIFY(QFile::link(target, dir.path() + "/Just1.pr~"));
   QCOMPARE(ReadHandOverFile(dir.path() + "/Just1.pr~"), QStringList{});
+}
+
+void TestDesktopPlatform::readPassesOverWhatIsNotAFile() {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/Just1.pr~";
+  QCOMPARE(mkfifo(Native(path).c_str(), 0600), 0);  // a reader opening it would wait for a writer
+  QCOMPARE(ReadHandOverFile(path), QStringList{});
+  QVERIFY(QFile::remove(path));
+  QVERIFY(QDir().mkdir(path));
+  QCOMPARE(ReadHandOverFile(path), QStringList{});
 }
 
 void TestDesktopPlatform::missingFileReadsEmpty() {
