@@ -348,8 +348,10 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
     return tblOk;
   }
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
+  // A text is read up to its zero byte but never past the ValueSize bytes the
+  // field can hold, so a value buffer of ValueSize + 1 bytes is never overrun.
   const char* text = reinterpret_cast<const char*>(value);
-  const size_t length = d.Kind == ftString ? strnlen(text, std::max<size_t>(d.ValueSize, kMaxTextForm)) : d.ValueSize;
+  const size_t length = d.Kind == ftString ? strnlen(text, d.ValueSize) : d.ValueSize;
   std::memcpy(scratch.data(), value, length);
   TblEncodeValue(h, d, scratch.data());
   std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);

@@ -164,6 +164,23 @@ TEST(WriteRules, BlankRecordAndClearedFieldsUseTheFamilyBlankByte) {
   }
 }
 
+TEST(WriteRules, TextValueIsReadOnlyWithinItsValueSize) {
+  // A text value buffer of ValueSize + 1 bytes holding no zero byte: the field
+  // takes its first FileWidth bytes and nothing behind the buffer is read.
+  for (const TFamily& f : Families()) {
+    SCOPED_TRACE(f.Name);
+    tb::TTempDir dir;
+    TOpenTable t(dir.Write("t.tbl", f.File), 2);
+    ASSERT_TRUE(t.Get());
+    const TFieldDesc& d = t->Fields[0];
+    ASSERT_EQ(d.Kind, ftString);
+    const std::vector<uint8_t> value(size_t{d.ValueSize} + 1, 'x');
+    TByteVec image = t.Image;
+    ASSERT_EQ(TblSetField(t.Get(), 1, image.data(), value.data()), tblOk);
+    EXPECT_EQ(TByteVec(image.begin() + d.Offset, image.begin() + d.Offset + d.FileWidth), TByteVec(d.FileWidth, 'x'));
+  }
+}
+
 TEST(WriteRules, DeletingADBaseRecordMarksItAndLeavesTheHeader) {
   tb::TTempDir dir;
   const TByteVec file = DbfFile();
