@@ -158,10 +158,12 @@ void EncodePackedDecimal(const TFieldDesc& d, uint8_t* s) {
   const size_t width = d.FileWidth, digitCount = width * 2 - 1;
   std::memset(s, 0, std::max<size_t>(width, 8));
   if (width == 0 || !std::isfinite(v)) return;
-  char text[400];
-  std::snprintf(text, sizeof text, "%.0f", std::fabs(v) * std::pow(10.0, d.Decimals));
+  // A value whose scaled form overflows a double has too many digits as well.
+  const double scaled = std::fabs(v) * std::pow(10.0, d.Decimals);
+  char text[400] = "";
+  if (std::isfinite(scaled)) std::snprintf(text, sizeof text, "%.0f", scaled);
   std::string digits = text;
-  if (digits.size() > digitCount) digits.assign(digitCount, '9');
+  if (!std::isfinite(scaled) || digits.size() > digitCount) digits.assign(digitCount, '9');
   digits.insert(0, digitCount - digits.size(), '0');
   if (v < 0 && digits.find_first_not_of('0') != std::string::npos) s[0] = 0x10;
   for (size_t i = 0; i < digitCount; ++i) {

@@ -231,3 +231,24 @@ TEST(WriteRoundTrip, StoredFormsOfDBaseAndClarionValues) {
   EXPECT_EQ(TByteVec(climage.begin(), climage.begin() + 4), I32(74207));
   TblClose(h);
 }
+
+TEST(WriteRoundTrip, ClarionDecimalTooLargeForItsDigitsStoresAllNines) {
+  // 5 bytes: a sign nibble and 9 digits, 2 of them after the point. A value
+  // with too many digits, also one whose scaled form overflows a double,
+  // stores the largest value the column holds.
+  tb::TTempDir dir;
+  tb::TClarionBuilder cla;
+  cla.Field(tb::clDecimal, "CUS:TOTAL", 5, 9, 2);
+  cla.Record(TByteVec(5, 0));
+  THandlePtr h;
+  TByteVec image = OpenAt(dir.Write("t.cla", cla.Build()), 1, h);
+  ASSERT_TRUE(h);
+  for (double v : {1e10, 1e307, -1e307}) {
+    ASSERT_EQ(TblSetField(h.get(), 1, image.data(), F64(v).data()), tblOk);
+    const uint8_t sign = v < 0 ? 0x10 : 0x00;
+    EXPECT_EQ(TByteVec(image.begin(), image.begin() + 5), TByteVec({uint8_t(sign | 0x09), 0x99, 0x99, 0x99, 0x99}))
+        << v;
+    EXPECT_EQ(ReadValue(h.get(), 1, image, 8), F64(v < 0 ? -9999999.99 : 9999999.99)) << v;
+  }
+  TblClose(h);
+}
