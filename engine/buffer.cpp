@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "engine/bytes.h"
+#include "engine/family.h"
+#include "engine/paradox.h"
 #include "engine/tbl.h"
 
 namespace {
-
-constexpr int32_t kPdxBlockHeader = 6;
 
 // Truncates a 64-bit value into the 32-bit range (saturating).
 int32_t Clamp32(int64_t v) {
@@ -49,7 +49,7 @@ int32_t LoadParadoxHeader(TTableHandle* h, const IBuffer& b) {
 IBuffer::IBuffer(TTableHandle* table) : Table(table) {
   AreaSize = std::max(table->BufferSize, 0);
   RecSize = table->RecordSize;
-  SlotBase = IsParadoxFamily(table->Format) ? kPdxBlockHeader : 0;
+  SlotBase = IsParadoxFamily(table->Format) ? kParadoxBlockHeader : 0;
   Records.assign(static_cast<size_t>(AreaSize), 0);
   Block.assign(static_cast<size_t>(AreaSize), 0);
   Current = Records.data();
@@ -102,17 +102,15 @@ bool IBuffer::SeekPosition(int32_t position) {
 void IBuffer::DeleteCurrent() {
   if (Count <= 0 || Slot < 1 || Slot > Count) return;
   const TFormatKind format = Table->Format;
-  if (IsDBaseFamily(format)) {
-    Current[0] = '*';
-  } else if (IsClarionFamily(format)) {
-    Current[0] = 0x10;
+  if (const uint8_t mark = DeletedMark(format)) {
+    Current[0] = mark;
   } else if (IsParadoxFamily(format)) {
     const size_t size = static_cast<size_t>(RecSize);
     const size_t at = static_cast<size_t>(Slot - 1) * size;
     const size_t behind = static_cast<size_t>(Count - Slot) * size;
     std::memmove(Records.data() + at, Records.data() + at + size, behind);
-    if (kPdxBlockHeader + at + size + behind <= Block.size())
-      std::memmove(Block.data() + kPdxBlockHeader + at, Block.data() + kPdxBlockHeader + at + size,
+    if (kParadoxBlockHeader + at + size + behind <= Block.size())
+      std::memmove(Block.data() + kParadoxBlockHeader + at, Block.data() + kParadoxBlockHeader + at + size,
                    behind);
     int16_t lastOffset = 0;
     if (ReadI16LE(TBytes(Block), 4, &lastOffset))
@@ -158,8 +156,8 @@ void TblLoadBlock(TTableHandle* h) {
   b.Count = 0;
   int32_t n = 0;
   if (IsParadoxFamily(h->Format)) {
-    n = RecordsToLoad(h, b, LoadParadoxHeader(h, b), kPdxBlockHeader);
-    if (n > 0) std::memcpy(b.Records.data(), b.Block.data() + kPdxBlockHeader, size_t(n) * b.RecSize);
+    n = RecordsToLoad(h, b, LoadParadoxHeader(h, b), kParadoxBlockHeader);
+    if (n > 0) std::memcpy(b.Records.data(), b.Block.data() + kParadoxBlockHeader, size_t(n) * b.RecSize);
   } else {
     h->NextBlock = h->CurBlock + 1;
     h->PrevBlock = h->CurBlock - 1;

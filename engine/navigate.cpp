@@ -5,18 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/family.h"
+#include "engine/paradox.h"
 #include "engine/tbl.h"
 
 namespace {
 
-constexpr int32_t kPdxBlockHeader = 6;
-
 bool IsDeletedRecord(const TTableHandle* h) {
   const IBuffer& b = *h->Buffer;
-  if (b.IsEmpty() || b.RecSize < 1) return false;
-  if (IsDBaseFamily(h->Format)) return b.Current[0] == '*';
-  if (IsClarionFamily(h->Format)) return b.Current[0] == 0x10;
-  return false;
+  return !b.IsEmpty() && b.RecSize >= 1 && IsMarkedDeleted(h->Format, b.Current);
 }
 
 // Copies the current record's image and number out to the caller.
@@ -229,9 +226,9 @@ void TblUpdateRecordNumber(TTableHandle* h) {
   int64_t recNo;
   if (IsParadoxFamily(h->Format)) {
     if (h->BlockSize <= 0) return;
-    const int64_t perBlock = (h->BlockSize - kPdxBlockHeader) / h->RecordSize;
+    const int64_t perBlock = (h->BlockSize - kParadoxBlockHeader) / h->RecordSize;
     const int64_t k = fromStart / h->BlockSize;
-    recNo = perBlock * k + (fromStart - k * h->BlockSize - kPdxBlockHeader) / h->RecordSize + 1;
+    recNo = perBlock * k + (fromStart - k * h->BlockSize - kParadoxBlockHeader) / h->RecordSize + 1;
   } else {
     recNo = fromStart / h->RecordSize + 1;
   }

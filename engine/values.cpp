@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "engine/calendar.h"
+#include "engine/family.h"
 #include "engine/tbl.h"
 
 namespace {
-
-// Clarion day 0 is 28 December 1800: stored value + this gives the day number.
-constexpr int64_t kClarionDayOffset = 657433;
 
 // ---- Number text ------------------------------------------------------------
 
@@ -229,13 +227,11 @@ void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
   }
 }
 
-char BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
-
 }  // namespace
 
 bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored) {
   if (!h || !stored) return true;
-  const uint8_t blank = static_cast<uint8_t>(BlankByte(h));
+  const uint8_t blank = BlankByte(h->Format);
   for (size_t i = 0; i < d.FileWidth; ++i)
     if (stored[i] != blank) return false;
   return true;

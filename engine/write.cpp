@@ -23,6 +23,8 @@
 
 #include "engine/bytes.h"
 #include "engine/calendar.h"
+#include "engine/family.h"
+#include "engine/paradox.h"
 #include "engine/tbl.h"
 #include "platform/codepage/codepage.h"
 
@@ -33,10 +35,6 @@ namespace {
 constexpr const char* kAnsiCodePage = "windows-1251";
 constexpr const char* kOemCodePage = "CP866";
 constexpr size_t kMaxTextForm = 255;
-constexpr int32_t kPdxBlockHeader = 6;
-constexpr int32_t kClarionDayOffset = 657433;      // day number of 28 December 1800 + 1
-
-uint8_t BlankByte(const TTableHandle* h) { return IsDBaseFamily(h->Format) ? ' ' : 0; }
 
 // A record image lies behind the prefix inside the stored record.
 bool RecordLayoutSound(const TTableHandle* h) { return size_t{h->PrefixSize} + h->DataSize <= h->RecordSize; }
@@ -261,7 +259,7 @@ TResult ReadPdxChain(TTableHandle* h, TPdxChain* c) {
 
 // Records held by Paradox block n, as its header states them (cut to what fits).
 TResult PdxBlockRecords(TTableHandle* h, int32_t n, int32_t perBlock, int32_t* count) {
-  uint8_t header[kPdxBlockHeader];
+  uint8_t header[kParadoxBlockHeader];
   if (TResult r = ReadAt(h, TblBlockOffset(h, n), header, sizeof header)) return r;
   int16_t lastOffset = -1;
   ReadI16LE(header, 4, &lastOffset);
@@ -280,7 +278,7 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
     return tblCannotWrite;
   std::vector<uint8_t> block(static_cast<size_t>(h->BlockSize), 0);
   WriteU16LE(block, 2, c.Last);
-  std::memcpy(block.data() + kPdxBlockHeader, image, h->RecordSize);
+  std::memcpy(block.data() + kParadoxBlockHeader, image, h->RecordSize);
   if (TResult r = WriteAt(h, at, block.data(), block.size())) return r;
   if (c.Last != 0)
     if (TResult r = WriteU16At(h, TblBlockOffset(h, c.Last), static_cast<uint16_t>(n))) return r;
@@ -292,13 +290,13 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
   if (TResult r = WriteAt(h, 10, counts, sizeof counts)) return r;
   h->LastBlock = static_cast<int32_t>(n);
   if (h->FirstBlock == 0 || c.First == 0) h->FirstBlock = static_cast<int32_t>(n);
-  *position = static_cast<int32_t>(at + kPdxBlockHeader);
+  *position = static_cast<int32_t>(at + kParadoxBlockHeader);
   return tblOk;
 }
 
 // Paradox: the record fills the chain's last block, or starts a new block.
 TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) {
-  const int32_t perBlock = h->RecordSize > 0 ? (h->BlockSize - kPdxBlockHeader) / h->RecordSize : 0;
+  const int32_t perBlock = h->RecordSize > 0 ? (h->BlockSize - kParadoxBlockHeader) / h->RecordSize : 0;
   if (perBlock < 1) return tblCannotWrite;
   TPdxChain c;
   if (TResult r = ReadPdxChain(h, &c)) return r;
@@ -307,7 +305,7 @@ TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) 
     if (TResult r = PdxBlockRecords(h, c.Last, perBlock, &held)) return r;
   if (held < perBlock) {
     const int64_t blockAt = TblBlockOffset(h, c.Last);
-    const int64_t at = blockAt + kPdxBlockHeader + int64_t{held} * h->RecordSize;
+    const int64_t at = blockAt + kParadoxBlockHeader + int64_t{held} * h->RecordSize;
     if (TResult r = WriteAt(h, at, image, h->RecordSize)) return r;
     if (TResult r = WriteU16At(h, blockAt + 4, static_cast<uint16_t>(held * h->RecordSize))) return r;
     *position = static_cast<int32_t>(at);
@@ -321,7 +319,7 @@ TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) 
 
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image) {
   if (!h) return tblInvalidHandle;
-  if (image) std::memset(image, BlankByte(h), h->DataSize);
+  if (image) std::memset(image, BlankByte(h->Format), h->DataSize);
   return tblOk;
 }
 
@@ -345,8 +343,8 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
   if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
   uint8_t* buffered = h->Buffer->Current + h->PrefixSize + d.Offset;
   if (!value) {
-    std::memset(image + d.Offset, BlankByte(h), d.FileWidth);
-    std::memset(buffered, BlankByte(h), d.FileWidth);
+    std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
+    std::memset(buffered, BlankByte(h->Format), d.FileWidth);
     return tblOk;
   }
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
@@ -367,7 +365,7 @@ TResult TblWriteRecord(TTableHandle* h, const uint8_t* image) {
   IBuffer& b = *h->Buffer;
   if (TResult r = WriteAt(h, int64_t{b.GetPosition()} + h->PrefixSize, image, h->DataSize)) return r;
   std::memcpy(b.Current + h->PrefixSize, image, h->DataSize);
-  const size_t raw = kPdxBlockHeader + static_cast<size_t>(b.Slot - 1) * h->RecordSize;
+  const size_t raw = kParadoxBlockHeader + static_cast<size_t>(b.Slot - 1) * h->RecordSize;
   if (IsParadoxFamily(h->Format) && raw + h->DataSize <= b.Block.size())
     std::memcpy(b.Block.data() + raw, image, h->DataSize);
   return tblOk;
@@ -383,7 +381,7 @@ TResult TblDeleteRecord(TTableHandle* h) {
   const int32_t position = b.GetPosition();
   const uint8_t* stored = b.Current;
   // Paradox: the block header and the records it held, now one fewer.
-  const size_t blockBytes = std::min(b.Block.size(), kPdxBlockHeader + static_cast<size_t>(b.Count) * b.RecSize);
+  const size_t blockBytes = std::min(b.Block.size(), kParadoxBlockHeader + static_cast<size_t>(b.Count) * b.RecSize);
   b.DeleteCurrent();
   TResult r = IsParadoxFamily(h->Format) ? WriteAt(h, b.BlockStart, b.Block.data(), blockBytes)
                                          : WriteAt(h, position, stored, h->RecordSize);
