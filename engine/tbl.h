@@ -229,6 +229,7 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
 // scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);
+// A record that is deleted already answers 16 and changes nothing.
 TResult TblDeleteRecord(TTableHandle* h);
 TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
 // Stores the record at the end, as TblAppendRecord does.

@@ -377,6 +377,9 @@ TResult TblDeleteRecord(TTableHandle* h) {
   // EJM records carry no deletion mark: nothing can be deleted.
   if (IsEjmFamily(h->Format)) return tblUnsupportedFormat;
   IBuffer& b = *h->Buffer;
+  // A record that already carries the deletion mark is not deleted again, so
+  // that the counters never count it twice.
+  if (IsMarkedDeleted(h->Format, b.Current)) return tblRecordDeleted;
   const TBufferSnapshot before(b);
   const int32_t position = b.GetPosition();
   const uint8_t* stored = b.Current;

@@ -218,6 +218,34 @@ TEST(WriteRules, DeletingAClarionRecordRaisesTheDeletedCount) {
   EXPECT_EQ(Name(all[1]), "rec3");
 }
 
+TEST(WriteRules, DeletingADeletedRecordAgainChangesNothing) {
+  for (const TFamily& f : Families()) {
+    const std::string family = f.Name;
+    if (family != "dBASE" && family != "Clarion") continue;
+    SCOPED_TRACE(f.Name);
+    tb::TTempDir dir;
+    const std::string path = dir.Write("t.tbl", f.File);
+    TByteVec deleted;
+    {
+      TOpenTable t(path, 2);
+      int32_t position = 0;
+      ASSERT_EQ(TblGetPosition(t.Get(), &position), tblOk);
+      ASSERT_EQ(TblDeleteRecord(t.Get()), tblOk);
+      deleted = tb::ReadFile(path);
+      TblFirst(t.Get());  // stand on the deleted record again, through its position
+      ASSERT_EQ(TblGotoPosition(t.Get(), position), tblOk);
+      ASSERT_EQ(TblCurrent(t.Get(), nullptr, nullptr), tblRecordDeleted);
+      EXPECT_EQ(TblDeleteRecord(t.Get()), tblRecordDeleted);
+      EXPECT_EQ(t->RecordCount, 3);
+      EXPECT_EQ(t->DeletedCount, 1);
+    }
+    EXPECT_EQ(tb::ReadFile(path), deleted);
+    if (family == "Clarion") {
+      EXPECT_EQ(U32At(deleted, 9), 1u);
+    }
+  }
+}
+
 TEST(WriteRules, DeletingFromAParadoxBlockRewritesBlockAndCount) {
   tb::TTempDir dir;
   const std::string path = dir.Write("t.db", PdxFile(5, 3));  // blocks of 3 and 2 records
