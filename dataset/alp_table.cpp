@@ -355,10 +355,15 @@ void TALPTable::SetFieldData(TField* field, const void* buffer) {
     if (!desc) RaiseOnEngineError(tblInvalidFieldDesc);
     field->Validate(buffer);
     if (field->FieldKind() != fkInternalCalc) {
-      // The engine reads its value size (+1 for text); an absent value stores zeros.
-      std::vector<uint8_t> value(std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())), 0);
-      if (buffer) std::memcpy(value.data(), buffer, static_cast<size_t>(field->DataSize()));
-      RaiseOnEngineError(TblSetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value.data()));
+      // The engine reads its value size (+1 for text); an absent value goes to
+      // the engine absent, which clears the field with the family's blank byte.
+      std::vector<uint8_t> value;
+      if (buffer) {
+        value.assign(std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())), 0);
+        std::memcpy(value.data(), buffer, static_cast<size_t>(field->DataSize()));
+      }
+      RaiseOnEngineError(TblSetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
+                                     buffer ? value.data() : nullptr));
     }
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)

@@ -348,6 +348,25 @@ TEST_F(AlpTable, DeleteRemovesTheRecord) {
   EXPECT_EQ(Word(t), "c");
 }
 
+TEST_F(AlpTable, ClearedFieldIsBlankInTheRecordAndInTheFile) {
+  // dBASE fills a cleared field with spaces, its blank byte; zero bytes would
+  // read as a value.
+  dir.Write("d.dbf", tb::TDbfBuilder().Field("W", 'C', 5).Field("N", 'N', 6).Record({"a", "12"}).Build());
+  TALPTable t;
+  Point(t, "d.dbf");
+  t.Open();
+  t.Edit();
+  t.Fields(0)->Clear();
+  t.Fields(1)->Clear();
+  EXPECT_TRUE(t.Fields(0)->IsNull());
+  EXPECT_TRUE(t.Fields(1)->IsNull());
+  t.Post();
+  t.Close();
+  t.Open();
+  EXPECT_TRUE(t.Fields(0)->IsNull());
+  EXPECT_TRUE(t.Fields(1)->IsNull());
+}
+
 TEST_F(AlpTable, BlankTestReadsNoValue) {
   fx::TRows rows = {{"a", ""}, {"b", "x"}};
   TALPTable t;
