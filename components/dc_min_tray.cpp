@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include "platform/desktop/window_front.h"
+
 namespace {
 
 constexpr int kMaxTipLength = 63;
@@ -78,12 +80,7 @@ void TDCMinTray::HideMinimizedOwner() {
 void TDCMinTray::RestoreApplication() {
   if (FRestoring) return;  // un-minimising below reports back through eventFilter
   FRestoring = true;
-  if (FOwner) {
-    FOwner->setWindowState(FOwner->windowState() & ~Qt::WindowMinimized);
-    FOwner->show();
-    FOwner->raise();
-    FOwner->activateWindow();
-  }
+  if (FOwner) BringToFront(*FOwner);
   FRestoring = false;
   FMinimized = false;
   if (FTrayMode == tmOnMinimize) RemoveIcon();

@@ -15,6 +15,7 @@
 
 #include "platform/desktop/handover_file.h"
 #include "platform/desktop/private_folder.h"
+#include "platform/desktop/window_front.h"
 
 namespace {
 
@@ -131,9 +132,5 @@ bool TJustOne::StartInstance() {
 }
 
 void TJustOne::BringOwnerBack() {
-  if (!FOwner) return;
-  FOwner->setWindowState(FOwner->windowState() & ~Qt::WindowMinimized);
-  FOwner->show();
-  FOwner->raise();
-  FOwner->activateWindow();
+  if (FOwner) BringToFront(*FOwner);
 }
