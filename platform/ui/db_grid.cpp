@@ -282,8 +282,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
   else QAbstractScrollArea::keyPressEvent(event);
 }
 
+// A notch is 120; touchpads and fine wheels send parts of one, which add up to whole notches.
 void TDBGrid::wheelEvent(QWheelEvent* event) {
-  const int notches = event->angleDelta().y() / 120;
+  const int delta = event->angleDelta().y();
+  if ((delta < 0 && wheelDelta_ > 0) || (delta > 0 && wheelDelta_ < 0)) wheelDelta_ = 0;  // turned back
+  wheelDelta_ += delta;
+  const int notches = wheelDelta_ / 120;
+  wheelDelta_ -= notches * 120;
   if (notches != 0) MoveRecord(-notches * QApplication::wheelScrollLines());
   event->accept();
 }

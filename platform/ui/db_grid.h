@@ -92,5 +92,6 @@ class TDBGrid : public QAbstractScrollArea {
   // the next are not laid out again.
   mutable QHash<QString, QStaticText> laidOut_;
   int visibleRows_ = 1;
+  int wheelDelta_ = 0;  // wheel turn short of a whole notch, kept for the next event
   bool updatingScrollBar_ = false;
 };

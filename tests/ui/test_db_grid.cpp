@@ -128,6 +128,27 @@ class TestDBGrid : public QObject {
     QCOMPARE(f.RecNo(), 100 + QApplication::wheelScrollLines());
   }
 
+  void wheelPartsOfANotchAddUp() {
+    GridFixture f(500);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    f.data.MoveBy(99);
+    const QPoint at = f.grid.viewport()->rect().center();
+    const auto turn = [&](int delta) {
+      QWheelEvent event(at, f.grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(f.grid.viewport(), &event);
+    };
+    turn(-40);
+    turn(-40);
+    QCOMPARE(f.RecNo(), 100);
+    turn(-40);  // a whole notch down
+    QCOMPARE(f.RecNo(), 100 + QApplication::wheelScrollLines());
+    turn(-60);
+    turn(30);  // turned back: the part down is dropped
+    turn(90);  // a whole notch up
+    QCOMPARE(f.RecNo(), 100);
+  }
+
   void clickSelectsTheRow() {
     GridFixture f(500);
     QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
