@@ -283,10 +283,11 @@ void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
 
 void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.get())); }
 
-// The engine keeps assigned values in its buffered copy of the record; a
-// cancelled edit reads the record again from the file so they do not show.
+// The engine keeps assigned values in its buffered copy of the record it
+// stands on, also while a new record is filled in; a cancelled edit or insert
+// reads that record again from the file so they do not show.
 void TALPTable::InternalCancel() {
-  if (State() != dsEdit) return;
+  if (State() != dsEdit && State() != dsInsert) return;
   TTableHandle* h = FHandle.get();
   int32_t position = 0;
   TblGetPosition(h, &position);

@@ -288,6 +288,20 @@ TEST_F(AlpTable, NewRecordHasNoNumberAndTheInsertedFlag) {
   EXPECT_EQ(Word(t), "w00000");
 }
 
+TEST_F(AlpTable, CancelledInsertLeavesTheRecordsAsStored) {
+  TALPTable t;
+  Point(t, Dict(fx::NumberedWords(3)));
+  t.Open();
+  t.Insert();
+  t.Fields(1)->SetAsString("dropped");
+  t.Cancel();
+  EXPECT_EQ(Word(t), "w00000");
+  EXPECT_EQ(t.Fields(1)->AsString(), "t0");
+  t.Next();
+  t.Prior();
+  EXPECT_EQ(t.Fields(1)->AsString(), "t0");
+}
+
 TEST_F(AlpTable, PostingAnEditToAReadOnlyTableRaisesCannotWrite) {
   TALPTable t;
   Point(t, Dict(fx::NumberedWords(3)));
