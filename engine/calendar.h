@@ -27,9 +27,10 @@ inline int32_t DayNumberFromCivil(int64_t y, int64_t m, int64_t d) {
   return static_cast<int32_t>(era * 146097 + doe - 719468 + kDayNumberOfUnixEpoch);
 }
 
-// y, m, d of a day number; false (outputs untouched) outside 1..kMaxDayNumber.
-inline bool CivilFromDayNumber(int64_t day, int* y, int* m, int* d) {
-  if (day < 1 || day > kMaxDayNumber) return false;
+// y, m, d of any day number of the proleptic Gregorian calendar (day 0 is
+// 31 December of year 0); the year lies outside 1..9999 for days outside
+// 1..kMaxDayNumber.
+inline void CivilOfDay(int64_t day, int* y, int* m, int* d) {
   const int64_t z = day - kDayNumberOfUnixEpoch + 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;
@@ -40,5 +41,11 @@ inline bool CivilFromDayNumber(int64_t day, int* y, int* m, int* d) {
   *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   *m = month;
   *y = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+// y, m, d of a day number; false (outputs untouched) outside 1..kMaxDayNumber.
+inline bool CivilFromDayNumber(int64_t day, int* y, int* m, int* d) {
+  if (day < 1 || day > kMaxDayNumber) return false;
+  CivilOfDay(day, y, m, d);
   return true;
 }

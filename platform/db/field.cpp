@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/calendar.h"
 #include "platform/db/dataset.h"
 
 // ---- TFieldDefs --------------------------------------------------------------
@@ -51,20 +52,6 @@ void TFieldDefs::Update() {
 namespace {
 
 bool IsTextType(TFieldType t) { return t == ftString || t == ftFixedChar; }
-
-// Days from 1 January of year 1 (day 1) to a civil date, and back.
-void DayNumberToDate(int32_t day, int* y, int* m, int* d) {
-  // Days since 1970-01-01 of day number `day`: day 719163 is 1970-01-01.
-  int64_t z = static_cast<int64_t>(day) - 719163 + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2 ? 1 : 0));
-}
 
 std::string FormatDouble(double v) {
   char text[64];
@@ -172,7 +159,7 @@ std::string TField::AsString() const {
     case ftFloat: case ftCurrency: return FormatDouble(Load<double>(v));
     case ftDate: {
       int y, m, d;
-      DayNumberToDate(Load<int32_t>(v), &y, &m, &d);
+      CivilOfDay(Load<int32_t>(v), &y, &m, &d);
       char text[32];
       std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
       return text;
