@@ -1,10 +1,7 @@
 // TALPTable::Locate: prefix search on the table's first column. The side
 // index (a Paradox primary index) leads to the data block where the key
 // belongs; the scan then steps forward until a record is no longer below it.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "dataset/alp_table.h"
@@ -24,20 +21,6 @@ struct TIndexHeader {
   int32_t Levels = 0;      // L
   int32_t Root = 0;        // block number stored at offset 30
 };
-
-// Reads up to n bytes at offset (one positioned read, retried while short
-// before the end of the file). Answers the count read, or -1.
-int32_t ReadAt(const TOsFile& file, int64_t offset, uint8_t* buffer, int32_t n) {
-  int32_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(file.Descriptor(), buffer + got, static_cast<size_t>(n - got), offset + got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<int32_t>(r);
-  }
-  return got;
-}
 
 // Parses the header from the first bytes of the index file.
 bool ParseIndexHeader(TBytes head, TIndexHeader* h) {
@@ -77,7 +60,7 @@ int32_t ReadIndexBlock(const TOsFile& file, const TIndexHeader& h, int32_t n, TB
     std::memcpy(block.data(), head.data() + offset, static_cast<size_t>(h.BlockSize));
     return h.BlockSize;
   }
-  return ReadAt(file, offset, block.data(), h.BlockSize);
+  return file.ReadAt(offset, block.data(), h.BlockSize);
 }
 
 }  // namespace
@@ -107,7 +90,7 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
   const TOsFile& file = FHandle->IndexFile;
   // One read takes the header and, in the usual layout, the top block with it.
   FIndexHead.resize(kIndexHeadRead);
-  const int32_t headRead = ReadAt(file, 0, FIndexHead.data(), kIndexHeadRead);
+  const int32_t headRead = file.ReadAt(0, FIndexHead.data(), kIndexHeadRead);
   if (headRead < 0) return 1;
   const TBytes head(FIndexHead.data(), static_cast<size_t>(headRead));
   TIndexHeader h;

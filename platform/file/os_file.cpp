@@ -69,6 +69,22 @@ int32_t TOsFile::Read(void* buffer, int32_t n) {
   return done;
 }
 
+int32_t TOsFile::ReadAt(int64_t offset, void* buffer, int32_t n) const {
+  if (fd_ < 0 || n < 0 || offset < 0) return -1;
+  int32_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < n) {
+    ssize_t got = ::pread(fd_, out + done, static_cast<size_t>(n - done), static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
 bool TOsFile::Write(const void* buffer, int32_t n) {
   if (fd_ < 0 || n < 0) return false;
   int32_t done = 0;

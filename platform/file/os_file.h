@@ -26,6 +26,9 @@ class TOsFile {
   // Reads up to n bytes at the current offset, retrying short reads until EOF.
   // Answers the count delivered, or -1 on failure.
   int32_t Read(void* buffer, int32_t n);
+  // Reads up to n bytes at offset without moving the current offset, retrying
+  // short reads until EOF. Answers the count delivered, or -1 on failure.
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t n) const;
   // Writes all n bytes at the current offset; false on failure.
   bool Write(const void* buffer, int32_t n);
   // Size of the file in bytes, or -1.

@@ -27,6 +27,22 @@ TEST_F(OsFile, RefusesAFolder) {
   EXPECT_FALSE(f.Open(dir.Path(), true, false));
 }
 
+TEST_F(OsFile, ReadsAtAnOffsetWithoutMovingTheCurrentOne) {
+  TOsFile f;
+  ASSERT_TRUE(f.Open(path, true, false));
+  char buf[32] = {};
+  ASSERT_TRUE(f.Seek(2));
+  EXPECT_EQ(f.ReadAt(6, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "678");
+  EXPECT_EQ(f.ReadAt(8, buf, 32), 2);  // short at the end, no failure
+  EXPECT_EQ(f.ReadAt(10, buf, 32), 0);
+  EXPECT_EQ(f.ReadAt(-1, buf, 1), -1);
+  EXPECT_EQ(f.Read(buf, 2), 2);  // the current offset stayed at 2
+  EXPECT_EQ(std::string(buf, 2), "23");
+  TOsFile closed;
+  EXPECT_EQ(closed.ReadAt(0, buf, 1), -1);
+}
+
 TEST_F(OsFile, ReadsWhatIsThereAndStopsAtTheEnd) {
   TOsFile f;
   ASSERT_TRUE(f.Open(path, true, false));
