@@ -101,10 +101,8 @@ TDBGrid::~TDBGrid() { link_->SetDataSource(nullptr); }
 
 TDataSource* TDBGrid::DataSource() const { return link_->DataSource(); }
 
-void TDBGrid::SetDataSource(TDataSource* source) {
-  link_->SetDataSource(source);
-  LinkActiveChanged();
-}
+// The link reports the change of its active state, which rebuilds the columns.
+void TDBGrid::SetDataSource(TDataSource* source) { link_->SetDataSource(source); }
 
 // ---- Columns -------------------------------------------------------------------
 

@@ -93,5 +93,4 @@ class TDBGrid : public QAbstractScrollArea {
   mutable QHash<QString, QStaticText> laidOut_;
   int visibleRows_ = 1;
   int wheelDelta_ = 0;  // wheel turn short of a whole notch, kept for the next event
-  bool updatingScrollBar_ = false;
 };
