@@ -118,9 +118,14 @@ void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QStri
   });
 }
 
+// The search text, or "a" for an empty box.
+QString TfrmDicMain::SearchKey() const {
+  const QString text = edCuvant->text();
+  return text.isEmpty() ? QString::fromLatin1(kEmptyTextKey) : text;
+}
+
 void TfrmDicMain::edCuvantChange() {
-  QString text = edCuvant->text();
-  if (text.isEmpty()) text = QLatin1String(kEmptyTextKey);
+  const QString text = SearchKey();
   if (Shows(tblRE)) {
     if (tblRE.Active()) LocateText(tblRE, "ROMANA", text);
   } else if (tblER.Active()) {
@@ -153,9 +158,7 @@ void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const 
   if (!table.Active()) return;
   dsDictionar.SetDataSet(&table);
   SetColumnWidths(shownPercent);
-  QString text = edCuvant->text();
-  if (text.isEmpty()) text = QLatin1String(kEmptyTextKey);
-  LocateText(table, keyField, text);
+  LocateText(table, keyField, SearchKey());
 }
 
 // ---- Columns -------------------------------------------------------------------------------

@@ -84,6 +84,7 @@ class TfrmDicMain : public QWidget {
   bool OpenTable(TALPTable& table);
   void SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
                        int32_t& leftPercent, const int32_t& shownPercent);
+  QString SearchKey() const;
   void LocateText(TALPTable& table, const char* keyField, const QString& text);
   void SetColumnWidths(int32_t percent);
   void CaptureProportion();
