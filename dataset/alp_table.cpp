@@ -289,6 +289,8 @@ void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.ge
 void TALPTable::InternalCancel() {
   if (State() != dsEdit && State() != dsInsert) return;
   TTableHandle* h = FHandle.get();
+  // No record buffered (an appended record stands after the last): none to read again.
+  if (h->Buffer->IsEmpty()) return;
   int32_t position = 0;
   TblGetPosition(h, &position);
   TblFirst(h);  // empties the block buffer

@@ -302,6 +302,18 @@ TEST_F(AlpTable, CancelledInsertLeavesTheRecordsAsStored) {
   EXPECT_EQ(t.Fields(1)->AsString(), "t0");
 }
 
+TEST_F(AlpTable, CancelledAppendReturnsToTheLastRecord) {
+  for (int words : {3, 300}) {  // one block, several blocks
+    TALPTable t;
+    Point(t, Dict(fx::NumberedWords(words)));
+    t.Open();
+    t.Append();
+    t.Cancel();
+    EXPECT_EQ(Word(t), fx::NumberedWords(words).back().first) << words;
+    t.Close();
+  }
+}
+
 TEST_F(AlpTable, PostingAnEditToAReadOnlyTableRaisesCannotWrite) {
   TALPTable t;
   Point(t, Dict(fx::NumberedWords(3)));
