@@ -1,19 +1,24 @@
 #include "platform/desktop/tray_icon.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
 
 class TDesktopTrayIcon final : public ITrayIcon {
  public:
+  ~TDesktopTrayIcon() override { delete icon_; }
+
   bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
   void Add(const QIcon& icon, const QString& tip) override {
     if (!icon_) {
-      icon_ = std::make_unique<QSystemTrayIcon>();
-      QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+      // Goes with the application object at the latest, which it must not outlive.
+      icon_ = new QSystemTrayIcon(QCoreApplication::instance());
+      QObject::connect(icon_, &QSystemTrayIcon::activated,
                        [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
     }
     icon_->setIcon(icon);
@@ -25,7 +30,10 @@ class TDesktopTrayIcon final : public ITrayIcon {
     if (icon_) icon_->setToolTip(tip);
   }
 
-  void Remove() override { icon_.reset(); }
+  // Hidden, not destroyed: a click on the icon that removes it is still being handled by it.
+  void Remove() override {
+    if (icon_) icon_->hide();
+  }
 
   QPoint CursorPos() const override { return QCursor::pos(); }
 
@@ -42,7 +50,7 @@ class TDesktopTrayIcon final : public ITrayIcon {
     }
   }
 
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  QPointer<QSystemTrayIcon> icon_;
 };
 
 }  // namespace

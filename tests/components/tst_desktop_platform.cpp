@@ -2,6 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +13,7 @@
 
 #include "platform/desktop/handover_file.h"
 #include "platform/desktop/private_folder.h"
+#include "platform/desktop/tray_icon.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ class TestDesktopPlatform : public QObject {
   void readDoesNotFollowALink();
   void readPassesOverWhatIsNotAFile();
   void missingFileReadsEmpty();
+  void trayIconOutlivesAClickThatRemovesIt();
 };
 
 void TestDesktopPlatform::privateFolderIsMadeAndChecked_data() {
@@ -148,6 +153,31 @@ void TestDesktopPlatform::missingFileReadsEmpty() {
   QTemporaryDir dir;
   QCOMPARE(ReadHandOverFile(dir.path() + "/Just1.pr~"), QStringList{});
   QVERIFY(!WriteHandOverFile(dir.path() + "/no-such-folder/Just1.pr~", {"x"}));
+}
+
+void TestDesktopPlatform::trayIconOutlivesAClickThatRemovesIt() {
+  std::unique_ptr<ITrayIcon> tray = MakeDesktopTrayIcon();
+  QPixmap picture(16, 16);
+  picture.fill(Qt::darkBlue);
+  tray->Add(QIcon(picture), "tip");
+  QPointer<QSystemTrayIcon> icon = QCoreApplication::instance()->findChild<QSystemTrayIcon*>();
+  QVERIFY(icon);
+  QVERIFY(icon->isVisible());
+  QList<TTrayClick> clicks;
+  tray->OnClick = [&](TTrayClick click) {
+    clicks << click;
+    tray->Remove();  // as a double-click that restores the window does
+  };
+
+  emit icon->activated(QSystemTrayIcon::DoubleClick);
+  QCOMPARE(clicks, QList<TTrayClick>{TTrayClick::LeftDoubleClick});
+  QVERIFY(icon);  // not destroyed while its own signal is being handled
+  QVERIFY(!icon->isVisible());
+  tray->Add(QIcon(picture), "again");
+  QVERIFY(icon->isVisible());
+  QCOMPARE(icon->toolTip(), QString("again"));
+  tray.reset();
+  QVERIFY(!icon);
 }
 
 QTEST_MAIN(TestDesktopPlatform)
