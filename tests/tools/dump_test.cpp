@@ -110,6 +110,18 @@ TEST_F(DumpTool, DBaseAsJson) {
             "]}\n");
 }
 
+TEST_F(DumpTool, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string table = dir.Write("t.dbf", SampleDbf()), err = dir.PathOf("stderr");
+  for (const char* format : {"csv", "json"}) {
+    const std::string cmd = Quoted(kTool) + " dump " + Quoted(table) + " --format " + format +
+                            " >/dev/full 2>" + Quoted(err);
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << format;
+    EXPECT_EQ(TextOf(err), "vexa-table dump: Cannot write file\n") << format;
+  }
+}
+
 TEST_F(DumpTool, BlankCellAloneOnItsLineIsQuoted) {
   tb::TDbfBuilder b;
   b.Field("A", 'C', 3).Record({"x"}).Record({""}).Record({"y"});

@@ -150,6 +150,16 @@ TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
   }
 }
 
+TEST_F(InfoTool, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string table = dir.Write("t.dbf", tb::TDbfBuilder().Field("A", 'C', 2).Record({"x"}).Build());
+  const std::string err = dir.PathOf("stderr");
+  const int status = std::system((Quoted(kTool) + " info " + Quoted(table) + " >/dev/full 2>" + Quoted(err)).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  const auto text = tb::ReadFile(err);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "vexa-table info: Cannot write file\n");
+}
+
 TEST_F(InfoTool, HelpAndBadUsage) {
   TRun help = Run({"info", "--help"});
   EXPECT_EQ(help.exitCode, 0);

@@ -20,11 +20,12 @@ struct TRun {
   std::string Out;
 };
 
-// Runs vexa-table with arguments (each single-quoted); stderr joins stdout when asked.
-TRun RunTool(const std::vector<std::string>& args, bool withStderr = false) {
+// Runs vexa-table with arguments (each single-quoted); stderr joins stdout when asked;
+// redirect, when given, replaces the stderr redirection.
+TRun RunTool(const std::vector<std::string>& args, bool withStderr = false, const std::string& redirect = "") {
   std::string cmd = std::string("'") + VEXA_BIN_DIR + "/vexa-table'";
   for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += withStderr ? " 2>&1" : " 2>/dev/null";
+  cmd += !redirect.empty() ? redirect : withStderr ? " 2>&1" : " 2>/dev/null";
   TRun run;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return run;
@@ -186,6 +187,26 @@ TEST(LocateToolUsage, NotFoundOnStderr) {
   TRun run = RunTool({"locate", (dir / "x.dat").string(), "zzz"}, true);
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "not found\n");
+  fs::remove_all(dir);
+}
+
+TEST(LocateToolUsage, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string base = std::string(VEXA_INTEROP_DIR) + "/paradox/db_AREACODE";
+  if (!fs::exists(base + ".DB")) GTEST_SKIP();
+  char tmpl[] = "/tmp/vexa-locate-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  fs::path dir = tmpl;
+  fs::copy_file(base + ".DB", dir / "x.dat");
+  fs::permissions(dir / "x.dat", fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<TStored> records = ReadAll((dir / "x.dat").string());
+  ASSERT_FALSE(records.empty());
+  const std::string key = records.front().Headword.substr(0, 1);
+  ASSERT_FALSE(key.empty());
+  ASSERT_EQ(RunTool({"locate", (dir / "x.dat").string(), key}).Exit, 0);
+  // stderr to the pipe read here, stdout to a device that refuses every write
+  TRun run = RunTool({"locate", (dir / "x.dat").string(), key, "--context", "3"}, false, " 2>&1 >/dev/full");
+  EXPECT_EQ(run.Exit, 3);
+  EXPECT_EQ(run.Out, "vexa-table locate: Cannot write file\n");
   fs::remove_all(dir);
 }
 

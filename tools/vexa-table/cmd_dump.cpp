@@ -153,9 +153,8 @@ int RunDump(const std::vector<std::string>& args) {
   const TResult end = DumpRecords(h.get(), o, encoding, out);
   if (o.Json) out.append("\n]}\n");
   Emit(out, true);
-  std::fflush(stdout);
   TblClose(h);
-  return end == tblAtEnd ? kExitOk : Refuse(end);
+  return end == tblAtEnd ? FinishOutput("dump") : Refuse(end);
 }
 
 TCommandRegistrar reg("dump", "every live record as CSV or JSON", &RunDump);

@@ -61,7 +61,7 @@ int RunInfo(const std::vector<std::string>& args) {
   PrintHeader(*h);
   PrintFields(*h);
   TblClose(h);
-  return kExitOk;
+  return FinishOutput("info");
 }
 
 TCommandRegistrar reg("info", "header values and columns of a table file", &RunInfo);

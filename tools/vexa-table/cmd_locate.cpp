@@ -122,7 +122,7 @@ int RunLocate(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     return Refuse(e.what());
   }
-  return kExitOk;
+  return FinishOutput("locate");
 }
 
 TCommandRegistrar reg("locate", "find the first record that begins with a key", &RunLocate);

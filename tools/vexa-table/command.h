@@ -1,5 +1,6 @@
 // Subcommands of vexa-table register themselves here; main dispatches by name.
-// Exit codes: 0 success, 1 not found (locate), 2 bad usage, 3 a file the engine refuses.
+// Exit codes: 0 success, 1 not found (locate), 2 bad usage, 3 a file the engine
+// refuses, or output that cannot be written.
 #pragma once
 
 #include <string>
@@ -18,3 +19,7 @@ constexpr int kExitRefused = 3;
 
 // Prints "vexa-table <cmd>: <message>" on stderr and answers kExitUsage.
 int UsageError(const std::string& cmd, const std::string& message);
+
+// Flushes stdout. Answers kExitOk when everything written has gone out; else
+// prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.
+int FinishOutput(const std::string& cmd);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
 namespace {
@@ -33,6 +34,12 @@ TCommandRegistrar::TCommandRegistrar(const char* name, const char* summary, TCom
 int UsageError(const std::string& cmd, const std::string& message) {
   std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), message.c_str());
   return kExitUsage;
+}
+
+int FinishOutput(const std::string& cmd) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+  std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), TblResultMessage(tblCannotWrite));
+  return kExitRefused;
 }
 
 int main(int argc, char** argv) {
