@@ -105,7 +105,8 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
                        int32_t records, int32_t blocks, int32_t root, int32_t levels,
                        std::vector<uint8_t>* header) {
   const bool isIndex = fileType == 1;
-  const size_t n = isIndex ? 1 : def.Fields.size();
+  // An index header describes the key, the first field: there must be one.
+  const size_t n = isIndex ? std::min<size_t>(def.Fields.size(), 1) : def.Fields.size();
   if (n == 0 || n > 255 || def.TableName.size() >= kTableNameSize) return tblInvalidFieldDesc;
   if (def.BlockKiB < 1 || def.BlockKiB > 4) return tblInvalidFieldDesc;
   size_t namesSize = 0;

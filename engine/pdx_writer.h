@@ -158,7 +158,7 @@ class TPdxTableWriter {
 
 // Builds the header bytes of a table or index file (kPdxHeaderSize bytes).
 // fileType 0 = keyed table, 1 = primary index. Answers 14 when the field
-// list does not fit the header.
+// list is empty or does not fit the header.
 TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recordSize,
                        int32_t records, int32_t blocks, int32_t root, int32_t levels,
                        std::vector<uint8_t>* header);

@@ -311,6 +311,15 @@ TEST(PdxWriter, RefusesBadInputAndLeavesNoFiles) {
   EXPECT_TRUE(fs::is_empty(dir.Path));
 }
 
+TEST(PdxWriter, HeaderOfAnEmptyFieldListIsRefusedForTableAndIndex) {
+  TPdxTableDef def;  // no field ever held
+  def.TableName = "x.dat";
+  for (uint8_t fileType : {0, 1}) {
+    std::vector<uint8_t> header;
+    EXPECT_EQ(PdxBuildHeader(def, fileType, 10, 0, 0, 0, 0, &header), tblInvalidFieldDesc) << int{fileType};
+  }
+}
+
 #ifdef VEXA_HAVE_PXLIB
 namespace {
 
