@@ -6,11 +6,11 @@
 
 #include "dataset/alp_table.h"
 #include "engine/bytes.h"
+#include "engine/paradox.h"
 
 namespace {
 
 constexpr int32_t kIndexHeaderSize = 122;
-constexpr int32_t kBlockHeaderSize = 6;
 constexpr int32_t kEntryTrailerSize = 6;
 constexpr int32_t kIndexHeadRead = 6144;  // a 2048-byte header and a 4 KiB top block
 
@@ -122,9 +122,9 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
     int16_t last = 0;
     if (!ReadI16LE(block, 4, &last) || last < 0) return 1;
     const int32_t count = last / h.EntrySize + 1;
-    if (!InBounds(block.size(), kBlockHeaderSize, static_cast<size_t>(count) * static_cast<size_t>(h.EntrySize)))
+    if (!InBounds(block.size(), kParadoxBlockHeader, static_cast<size_t>(count) * static_cast<size_t>(h.EntrySize)))
       return 1;
-    auto entry = [&](int32_t i) { return FIndexBlock.data() + kBlockHeaderSize + i * h.EntrySize; };
+    auto entry = [&](int32_t i) { return FIndexBlock.data() + kParadoxBlockHeader + i * h.EntrySize; };
     int32_t lo = 0, hi = count;
     while (hi - lo > 1) {
       int32_t mid = (lo + hi) / 2;
@@ -159,8 +159,8 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
     TblGotoPosition(h, saved);
     return false;
   }
-  int64_t start = int64_t{h->DataStart} + (int64_t{b} - 1) * h->BlockSize + kBlockHeaderSize;
-  if (start > INT32_MAX) start = int64_t{h->DataStart} + kBlockHeaderSize;
+  int64_t start = int64_t{h->DataStart} + (int64_t{b} - 1) * h->BlockSize + kParadoxBlockHeader;
+  if (start > INT32_MAX) start = int64_t{h->DataStart} + kParadoxBlockHeader;
   TblGotoPosition(h, static_cast<int32_t>(start));
   TblUpdateRecordNumber(h);  // a record found here without a step gets its own number
 

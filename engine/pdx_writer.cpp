@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "engine/paradox.h"
 
 // A new file written through a large buffer; positioned writes for the header.
 class TPdxOutFile {
@@ -70,7 +71,6 @@ namespace {
 constexpr size_t kTableNameSize = 261;
 constexpr size_t kMaxFieldNameLength = 25;
 constexpr int32_t kMaxShortCount = 32767;
-constexpr int kBlockHeaderSize = 6;
 
 std::string TempName(const std::string& path) { return path + ".part"; }
 
@@ -93,7 +93,7 @@ bool ValidField(const TPdxField& f) {
 }
 
 void BuildBlockHeader(uint8_t* p, int32_t number, int32_t last, int32_t records, int32_t recSize) {
-  TMutableBytes b(p, kBlockHeaderSize);
+  TMutableBytes b(p, kParadoxBlockHeader);
   WriteU16LE(b, 0, static_cast<uint16_t>(number < last ? number + 1 : 0));
   WriteU16LE(b, 2, static_cast<uint16_t>(number - 1));
   WriteU16LE(b, 4, static_cast<uint16_t>(static_cast<int16_t>((records - 1) * recSize)));
@@ -196,9 +196,9 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   std::vector<uint8_t> probe;
   TResult r = PdxBuildHeader(def, 0, recordSize_, 0, 0, 0, 0, &probe);
   if (r != tblOk) return r;
-  if (recordSize_ == 0 || recordSize_ > blockSize_ - kBlockHeaderSize) return tblInvalidFieldDesc;
+  if (recordSize_ == 0 || recordSize_ > blockSize_ - kParadoxBlockHeader) return tblInvalidFieldDesc;
   keySize_ = def.Fields[0].Size;
-  perBlock_ = (blockSize_ - kBlockHeaderSize) / recordSize_;
+  perBlock_ = (blockSize_ - kParadoxBlockHeader) / recordSize_;
   recordCount_ = blockCount_ = indexLevels_ = held_ = 0;
   block_.assign(static_cast<size_t>(blockSize_), 0);
   zeros_.assign(static_cast<size_t>(blockSize_), 0);
@@ -217,7 +217,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
 
 TResult TPdxTableWriter::Add(const uint8_t* record) {
   if (!data_ || failed_) return tblCannotWrite;
-  uint8_t* records = block_.data() + kBlockHeaderSize;
+  uint8_t* records = block_.data() + kParadoxBlockHeader;
   // After the first record the block always holds the latest one (Add flushes before adding).
   if (held_ > 0 &&
       std::memcmp(record, records + static_cast<size_t>(held_ - 1) * recordSize_, keySize_) < 0)
@@ -264,16 +264,16 @@ TResult TPdxTableWriter::FlushBlock(int32_t records) {
   ++blockCount_;
   // next = number + 1 is right for every block but the last, which Finish mends.
   BuildBlockHeader(area, blockCount_, blockCount_ + 1, records, recordSize_);
-  AddBlockKey(area + kBlockHeaderSize);
-  lastKey_.assign(area + kBlockHeaderSize + bytes - recordSize_, area + kBlockHeaderSize + bytes - recordSize_ + keySize_);
+  AddBlockKey(area + kParadoxBlockHeader);
+  lastKey_.assign(area + kParadoxBlockHeader + bytes - recordSize_, area + kParadoxBlockHeader + bytes - recordSize_ + keySize_);
   blockRecords_.push_back(records);
-  bool ok = data_->Append(area, kBlockHeaderSize + bytes) &&
-            data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kBlockHeaderSize - bytes);
+  bool ok = data_->Append(area, kParadoxBlockHeader + bytes) &&
+            data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kParadoxBlockHeader - bytes);
   const int32_t rest = held_ - records;
-  std::memmove(area + kBlockHeaderSize, area + kBlockHeaderSize + bytes,
+  std::memmove(area + kParadoxBlockHeader, area + kParadoxBlockHeader + bytes,
                static_cast<size_t>(rest) * recordSize_);
-  std::memset(area + kBlockHeaderSize + static_cast<size_t>(rest) * recordSize_, 0,
-              static_cast<size_t>(blockSize_) - kBlockHeaderSize - static_cast<size_t>(rest) * recordSize_);
+  std::memset(area + kParadoxBlockHeader + static_cast<size_t>(rest) * recordSize_, 0,
+              static_cast<size_t>(blockSize_) - kParadoxBlockHeader - static_cast<size_t>(rest) * recordSize_);
   held_ = rest;
   if (!ok) failed_ = true;
   return ok ? tblOk : tblCannotWrite;
@@ -317,7 +317,7 @@ struct TIndexEntry {
 
 TResult TPdxTableWriter::WriteIndex() {
   const int32_t entrySize = keySize_ + 6;
-  const int32_t perBlock = (blockSize_ - kBlockHeaderSize) / entrySize;
+  const int32_t perBlock = (blockSize_ - kParadoxBlockHeader) / entrySize;
   if (perBlock < 2) return tblInvalidFieldDesc;
   // tiers[0]: one entry per data block; each further tier one entry per block below.
   std::vector<std::vector<TIndexEntry>> tiers(1);
@@ -367,7 +367,7 @@ TResult TPdxTableWriter::WriteIndex() {
       BuildBlockHeader(block.data(), ++number, indexBlocks, static_cast<int32_t>(count), entrySize);
       for (size_t j = 0; j < count; ++j) {
         const TIndexEntry& e = tiers[t][i + j];
-        uint8_t* p = block.data() + kBlockHeaderSize + j * entrySize;
+        uint8_t* p = block.data() + kParadoxBlockHeader + j * entrySize;
         std::memcpy(p, e.Key, keySize_);
         PutPdxShort(p + keySize_, e.Child);
         PutPdxShort(p + keySize_ + 2, std::min(e.Records, kMaxShortCount));
