@@ -146,7 +146,9 @@ void TblEncodePdxNumber(uint8_t* p) {
   double v;
   std::memcpy(&v, p, 8);
   if (v >= 0) {
-    v = -v;
+    // The sign bit set marks a value >= 0; -0.0 is zero too, and stored as zero
+    // rather than as the all-zero bytes of a blank field.
+    v = -std::fabs(v);
     std::memcpy(p, &v, 8);
   } else {
     InvertBytes(p, 8);

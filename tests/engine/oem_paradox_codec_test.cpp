@@ -101,6 +101,14 @@ TEST(PdxNumber, DecodesAndEncodesTheExamples) {
   }
 }
 
+TEST(PdxNumber, NegativeZeroIsStoredAsZeroNotAsBlank) {
+  const double negativeZero = -0.0;
+  Bytes b(8);
+  std::memcpy(b.data(), &negativeZero, 8);
+  TblEncodePdxNumber(b.data());
+  EXPECT_EQ(b, (Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(PdxNumber, StoredOrderFollowsValueOrder) {
   const double values[] = {-1e300, -2.5, -1.0, -1e-300, 0.0, 1e-300, 1.0, 2.5, 1e300};
   Bytes previous;
