@@ -365,8 +365,10 @@ void TALPTable::SetFieldData(TField* field, const void* buffer) {
         value.assign(std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())), 0);
         std::memcpy(value.data(), buffer, static_cast<size_t>(field->DataSize()));
       }
-      RaiseOnEngineError(TblSetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
-                                     buffer ? value.data() : nullptr));
+      // A new record is the dataset's own image; an edited one is also the engine's current record.
+      const auto set = State() == dsInsert ? &TblSetImageField : &TblSetField;
+      RaiseOnEngineError(set(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
+                             buffer ? value.data() : nullptr));
     }
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)

@@ -226,6 +226,9 @@ TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scra
 // Routines on the current record answer 13 and change nothing when none is current.
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image);
 TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
+// As TblSetField for a record image of the caller's own (a new record): the current
+// record, if any, is left alone and none is needed.
+TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
 // scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);

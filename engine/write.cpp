@@ -335,17 +335,14 @@ TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scra
   return tblOk;
 }
 
-TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {
-  if (!h || !h->Buffer) return tblInvalidHandle;
-  if (fieldNo < 1 || fieldNo > h->Fields.size()) return tblInvalidFieldDesc;
-  const TFieldDesc& d = h->Fields[fieldNo - 1];
-  if (!FieldFits(h, d)) return tblInvalidFieldDesc;
-  if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
-  uint8_t* buffered = h->Buffer->Current + h->PrefixSize + d.Offset;
+namespace {
+
+// Stores value (absent: the family's blank bytes) into the FileWidth bytes of field d
+// in image.
+void EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image, const uint8_t* value) {
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
-    std::memset(buffered, BlankByte(h->Format), d.FileWidth);
-    return tblOk;
+    return;
   }
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
   // A text is read up to its zero byte but never past the ValueSize bytes the
@@ -355,7 +352,33 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
   std::memcpy(scratch.data(), value, length);
   TblEncodeValue(h, d, scratch.data());
   std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
-  std::memcpy(buffered, scratch.data(), d.FileWidth);
+}
+
+// The descriptor of fieldNo when it lies inside the record image, else null.
+const TFieldDesc* WritableField(const TTableHandle* h, uint16_t fieldNo) {
+  if (fieldNo < 1 || fieldNo > h->Fields.size()) return nullptr;
+  const TFieldDesc& d = h->Fields[fieldNo - 1];
+  return FieldFits(h, d) ? &d : nullptr;
+}
+
+}  // namespace
+
+TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  const TFieldDesc* d = WritableField(h, fieldNo);
+  if (!d) return tblInvalidFieldDesc;
+  if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
+  EncodeIntoImage(h, *d, image, value);
+  std::memcpy(h->Buffer->Current + h->PrefixSize + d->Offset, image + d->Offset, d->FileWidth);
+  return tblOk;
+}
+
+TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {
+  if (!h) return tblInvalidHandle;
+  const TFieldDesc* d = WritableField(h, fieldNo);
+  if (!d) return tblInvalidFieldDesc;
+  if (!image) return tblBufferEmpty;
+  EncodeIntoImage(h, *d, image, value);
   return tblOk;
 }
 

@@ -314,6 +314,31 @@ TEST_F(AlpTable, CancelledAppendReturnsToTheLastRecord) {
   }
 }
 
+TEST_F(AlpTable, AppendedRecordIsStoredAtTheEndWithItsValues) {
+  const std::string path = Dict(fx::NumberedWords(3));
+  {
+    TALPTable t;
+    Point(t, path);
+    t.Open();
+    t.Append();
+    t.Fields(0)->SetAsString("zz");
+    t.Fields(1)->SetAsString("added");
+    t.Post();
+    EXPECT_EQ(Word(t), "zz");
+    t.Close();
+  }
+  TALPTable again;
+  Point(again, path);
+  again.Open();
+  again.Last();
+  EXPECT_EQ(Word(again), "zz");
+  EXPECT_EQ(again.Fields(1)->AsString(), "added");
+  again.Prior();
+  // The record the dataset stood on while appending keeps its own values.
+  EXPECT_EQ(Word(again), fx::NumberedWords(3).back().first);
+  EXPECT_EQ(again.Fields(1)->AsString(), fx::NumberedWords(3).back().second);
+}
+
 TEST_F(AlpTable, PostingAnEditToAReadOnlyTableRaisesCannotWrite) {
   TALPTable t;
   Point(t, Dict(fx::NumberedWords(3)));

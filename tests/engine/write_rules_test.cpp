@@ -138,6 +138,28 @@ TEST(WriteRules, NoCurrentRecordChangesNothingAndAnswersBufferEmpty) {
   }
 }
 
+TEST(WriteRules, ANewRecordImageIsFilledWithoutTouchingTheCurrentRecord) {
+  for (const TFamily& f : Families()) {
+    SCOPED_TRACE(f.Name);
+    tb::TTempDir dir;
+    const std::string path = dir.Write("t.tbl", f.File);
+    for (int standOn : {0, 2}) {  // none current, and record 2 current
+      TOpenTable t(path, standOn);
+      ASSERT_TRUE(t.Get());
+      const TByteVec held = standOn ? t.Current() : TByteVec();
+      TByteVec image(t->DataSize, 0);
+      ASSERT_EQ(TblBlankRecord(t.Get(), image.data()), tblOk);
+      const uint8_t value[16] = "newr";
+      EXPECT_EQ(TblSetImageField(t.Get(), 1, image.data(), value), tblOk);
+      EXPECT_EQ(Name(image), "newr");
+      if (standOn) EXPECT_EQ(t.Current(), held);
+      EXPECT_EQ(TblSetImageField(t.Get(), 0, image.data(), value), tblInvalidFieldDesc);
+      EXPECT_EQ(TblSetImageField(t.Get(), 1, nullptr, value), tblBufferEmpty);
+    }
+    EXPECT_EQ(tb::ReadFile(path), f.File);
+  }
+}
+
 TEST(WriteRules, BlankRecordAndClearedFieldsUseTheFamilyBlankByte) {
   for (const TFamily& f : Families()) {
     SCOPED_TRACE(f.Name);
