@@ -100,7 +100,18 @@ bool TfrmDicMain::OpenTable(TALPTable& table) {
   return table.Active();
 }
 
-void TfrmDicMain::FormShow() { RunReportingExceptions([this] { LoadFormPlacement(*this); }); }
+void TfrmDicMain::FormShow() {
+  // Before the desktop has framed the window its outer and inner sizes read alike; the
+  // stored outer placement is then applied once more when the frame becomes known.
+  FPlacementAwaitsFrame = frameGeometry() == geometry();
+  RunReportingExceptions([this] { LoadFormPlacement(*this); });
+}
+
+void TfrmDicMain::ApplyPlacementOnceFramed() {
+  if (!FPlacementAwaitsFrame || frameGeometry() == geometry()) return;
+  FPlacementAwaitsFrame = false;
+  RunReportingExceptions([this] { LoadFormPlacement(*this); });
+}
 
 void TfrmDicMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -232,6 +243,7 @@ void TfrmDicMain::GetMinMaxInfo() {
 // ---- Keys ------------------------------------------------------------------------------------
 
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this) ApplyPlacementOnceFramed();  // the frame is known from the first framed event on
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   // The window sees a key before the focused control does (key down before key press).

@@ -68,6 +68,7 @@ class TfrmDicMain : public QWidget {
   // ---- Handlers (frm_dic_main.cpp) ----------------------------------------------
   void FormCreate(const QStringList& tableFolders);
   void FormShow();
+  void ApplyPlacementOnceFramed();
   void edCuvantChange();
   void rbREClick();
   void rbERClick();
@@ -136,5 +137,6 @@ class TfrmDicMain : public QWidget {
   int32_t FEnPercent = 50;
   bool FKeyPreview = true;
   bool FShown = false;
+  bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
 };
