@@ -53,12 +53,16 @@ bool TOsFile::Seek(int64_t offset, int32_t* reported) {
   return true;
 }
 
-int32_t TOsFile::Read(void* buffer, int32_t n) {
-  if (fd_ < 0 || n < 0) return -1;
+namespace {
+
+// Repeats readPart(into, count, doneSoFar) until n bytes arrived or the file ended;
+// answers the count delivered, or -1 on failure. Interrupted calls are retried.
+template <typename ReadPart>
+int32_t ReadFully(void* buffer, int32_t n, ReadPart readPart) {
   int32_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < n) {
-    ssize_t got = ::read(fd_, out + done, static_cast<size_t>(n - done));
+    ssize_t got = readPart(out + done, static_cast<size_t>(n - done), done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -69,20 +73,18 @@ int32_t TOsFile::Read(void* buffer, int32_t n) {
   return done;
 }
 
+}  // namespace
+
+int32_t TOsFile::Read(void* buffer, int32_t n) {
+  if (fd_ < 0 || n < 0) return -1;
+  return ReadFully(buffer, n, [this](char* into, size_t count, int32_t) { return ::read(fd_, into, count); });
+}
+
 int32_t TOsFile::ReadAt(int64_t offset, void* buffer, int32_t n) const {
   if (fd_ < 0 || n < 0 || offset < 0) return -1;
-  int32_t done = 0;
-  auto* out = static_cast<char*>(buffer);
-  while (done < n) {
-    ssize_t got = ::pread(fd_, out + done, static_cast<size_t>(n - done), static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<int32_t>(got);
-  }
-  return done;
+  return ReadFully(buffer, n, [this, offset](char* into, size_t count, int32_t done) {
+    return ::pread(fd_, into, count, static_cast<off_t>(offset + done));
+  });
 }
 
 bool TOsFile::Write(const void* buffer, int32_t n) {
