@@ -53,7 +53,8 @@ void SetLinkCaption(QLabel* link, const QString& text, int maxWidth) {
 
 // Puts link at left,top, or just right of its caption label where the font
 // makes that wider, with room up to the frame.
-void PlaceLink(QLabel* link, const QLabel* caption, int left, int top, int width, const QString& text) {
+void PlaceLink(QLabel* link, const QLabel* caption, int left, int top, int width,
+               const QString& text) {
   left = std::max(left, caption->geometry().right() + 4);
   link->setGeometry(left, top, width, std::max(13, link->fontMetrics().height()));
   SetLinkCaption(link, text, kLinkRightEdge - left);
@@ -74,7 +75,8 @@ void DrawPage(QPainter& p, const QPolygonF& page, const QColor& paper, qreal lef
   p.setBrush(paper);
   p.drawPolygon(page);
   p.setPen(QPen(QColor(128, 128, 128), 1));
-  for (int line = 0; line < 4; ++line) p.drawLine(QPointF(left, 17 + line * 5), QPointF(right, 17 + line * 5));
+  for (int line = 0; line < 4; ++line)
+    p.drawLine(QPointF(left, 17 + line * 5), QPointF(right, 17 + line * 5));
 }
 
 }  // namespace

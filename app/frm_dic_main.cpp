@@ -124,9 +124,8 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
 // ---- Lookup ------------------------------------------------------------------------------
 
 void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
-  RunReportingExceptions([&] {
-    table.Locate(keyField, TVariant(ToAnsiText(text).toStdString()), loPartialKey);
-  });
+  RunReportingExceptions(
+      [&] { table.Locate(keyField, TVariant(ToAnsiText(text).toStdString()), loPartialKey); });
 }
 
 // The search text, or "a" for an empty box.
@@ -181,9 +180,12 @@ void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const 
 void TfrmDicMain::SetColumnWidths(int32_t percent) {
   if (grdDictionar->ColumnCount() < 2) return;
   const int64_t width = grdDictionar->width();
-  const auto atLeastVisible = [](int64_t w) { return static_cast<int>(std::clamp<int64_t>(w, kMinColumnWidth, 1 << 20)); };
+  const auto atLeastVisible = [](int64_t w) {
+    return static_cast<int>(std::clamp<int64_t>(w, kMinColumnWidth, 1 << 20));
+  };
   grdDictionar->SetColumnWidth(0, atLeastVisible(width * percent / 100));
-  grdDictionar->SetColumnWidth(1, atLeastVisible((kColumnsPercentTotal - int64_t{percent}) * width / 100));
+  grdDictionar->SetColumnWidth(
+      1, atLeastVisible((kColumnsPercentTotal - int64_t{percent}) * width / 100));
 }
 
 // Rounded to the nearest whole percent: a width set from a share reads back as that same
@@ -236,19 +238,22 @@ void TfrmDicMain::moveEvent(QMoveEvent* event) {
 // placed, so the limit is renewed whenever the window is shown, moved or resized.
 void TfrmDicMain::GetMinMaxInfo() {
   const QSize frame = frameGeometry().size() - size();
-  const QSize limit(std::max(0, kMinOuterWidth - frame.width()), std::max(0, kMinOuterHeight - frame.height()));
+  const QSize limit(std::max(0, kMinOuterWidth - frame.width()),
+                    std::max(0, kMinOuterHeight - frame.height()));
   if (minimumSize() != limit) setMinimumSize(limit);
 }
 
 // ---- Keys ------------------------------------------------------------------------------------
 
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this) ApplyPlacementOnceFramed();  // the frame is known from the first framed event on
+  if (watched == this)
+    ApplyPlacementOnceFramed();  // the frame is known from the first framed event on
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   // The window sees a key before the focused control does (key down before key press).
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (FKeyPreview && widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers()))
+  if (FKeyPreview && widget && widget->window() == this &&
+      FormKeyDown(key->key(), key->modifiers()))
     return true;
   if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
   return QWidget::eventFilter(watched, event);

@@ -91,6 +91,4 @@ void TfrmDicMain::pmiRestoreClick() {
 
 // Another start handed over: the parameters are not used; the guard's default reaction
 // (restore and raise) stays on.
-void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList&, bool&) {
-  pmiRestoreClick();
-}
+void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList&, bool&) { pmiRestoreClick(); }

@@ -20,8 +20,8 @@ constexpr int kSearchMaxLength = 59;
 // Tahoma, or where it is missing a sans-serif face of similar width.
 QFont TahomaFont(int pixelHeight, bool bold) {
   QFont font(QStringLiteral("Tahoma"));
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("DejaVu Sans Condensed")});
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
   font.setPixelSize(pixelHeight);
   font.setBold(bold);
   return font;
@@ -148,10 +148,13 @@ void TfrmDicMain::CreateSenseGroup() {
 
 void TfrmDicMain::CreateButtonsGroup() {
   gbButtons = Make<QGroupBox>(this, "gbButtons", QRect(250, 6, 105, 56));
-  btnOnTop = MakeSpeedButton(gbButtons, "btnOnTop", QRect(5, 8, 30, 43), "Stay On Top", Picture::Pin, 20);
+  btnOnTop =
+      MakeSpeedButton(gbButtons, "btnOnTop", QRect(5, 8, 30, 43), "Stay On Top", Picture::Pin, 20);
   btnOnTop->setCheckable(true);  // a toggle that may be up
-  btnAbout = MakeSpeedButton(gbButtons, "btnAbout", QRect(37, 8, 30, 43), "About", Picture::About, 16);
-  btnClose = MakeSpeedButton(gbButtons, "btnClose", QRect(69, 8, 30, 43), "Close", Picture::Close, 16);
+  btnAbout =
+      MakeSpeedButton(gbButtons, "btnAbout", QRect(37, 8, 30, 43), "About", Picture::About, 16);
+  btnClose =
+      MakeSpeedButton(gbButtons, "btnClose", QRect(69, 8, 30, 43), "Close", Picture::Close, 16);
 }
 
 void TfrmDicMain::CreateGrid() {
@@ -173,8 +176,12 @@ void TfrmDicMain::CreateTables() {
 
 void TfrmDicMain::ConnectHandlers() {
   connect(edCuvant, &QLineEdit::textChanged, this, &TfrmDicMain::edCuvantChange);
-  connect(rbRE, &QRadioButton::toggled, this, [this](bool checked) { if (checked) rbREClick(); });
-  connect(rbER, &QRadioButton::toggled, this, [this](bool checked) { if (checked) rbERClick(); });
+  connect(rbRE, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) rbREClick();
+  });
+  connect(rbER, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) rbERClick();
+  });
   connect(grdDictionar, &TDBGrid::MouseUp, this, &TfrmDicMain::grdDictionarMouseUp);
   connect(btnClose, &QToolButton::clicked, this, &TfrmDicMain::btnCloseClick);
   connect(btnOnTop, &QToolButton::clicked, this, &TfrmDicMain::btnOnTopClick);

@@ -19,7 +19,8 @@ constexpr int kEntries = 1000000;
 constexpr double kGoalSeconds = 2.0;
 
 std::string ScratchDir() {
-  auto dir = std::filesystem::temp_directory_path() / ("vexa_bench_build_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("vexa_bench_build_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir.string();
 }
@@ -35,7 +36,8 @@ TResult BuildTable(const std::string& dir, int entries) {
   for (int i = 0; r == tblOk && i < entries; ++i) {
     std::memset(record.data(), 0, record.size());
     std::snprintf(reinterpret_cast<char*>(record.data()), 31, "word%07d", i);
-    std::snprintf(reinterpret_cast<char*>(record.data()) + 31, 70, "a traduce %d; a doua traducere", i);
+    std::snprintf(reinterpret_cast<char*>(record.data()) + 31, 70, "a traduce %d; a doua traducere",
+                  i);
     r = w.Add(record.data());
   }
   return r == tblOk ? w.Finish() : r;
@@ -51,8 +53,8 @@ void BM_BuildMillionEntries(benchmark::State& state) {
     g_lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (r != tblOk) state.SkipWithError("the writer refused");
   }
-  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(kEntries) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["entries/s"] = benchmark::Counter(
+      static_cast<double>(kEntries) * state.iterations(), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BuildMillionEntries)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -44,7 +44,8 @@ bool WriteTable(const QString& folder, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), word.data(), word.size());
-    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s", word.c_str());
+    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
+                  word.c_str());
     if (writer.Add(record.data()) != tblOk) return false;
   }
   return writer.Finish() == tblOk;

@@ -58,7 +58,8 @@ bool BuildTable(TFixture& f) {
   for (const std::string& word : f.Words) {
     std::memset(record.data(), 0, record.size());
     std::memcpy(record.data(), word.data(), word.size());
-    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s", word.c_str());
+    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
+                  word.c_str());
     if (w.Add(record.data()) != tblOk) return false;
   }
   return w.Finish() == tblOk;
@@ -67,14 +68,17 @@ bool BuildTable(TFixture& f) {
 TFixture& Fixture() {
   static TFixture f = [] {
     TFixture x;
-    x.Dir = (std::filesystem::temp_directory_path() / ("vexa_bench_locate_" + std::to_string(::getpid()))).string();
+    x.Dir = (std::filesystem::temp_directory_path() /
+             ("vexa_bench_locate_" + std::to_string(::getpid())))
+                .string();
     std::filesystem::create_directories(x.Dir);
     for (int i = 0; i < kEntries; ++i) x.Words.push_back(Headword(i));
     std::sort(x.Words.begin(), x.Words.end());
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> any(0, kEntries - 1), near(0, kScanWindow - 1), len(3, 8);
     for (int i = 0; i < kKeyCount; ++i) {
-      x.Keys.push_back(x.Words[static_cast<size_t>(any(rng))].substr(0, static_cast<size_t>(len(rng))));
+      x.Keys.push_back(
+          x.Words[static_cast<size_t>(any(rng))].substr(0, static_cast<size_t>(len(rng))));
       x.ScanKeys.push_back(x.Words[static_cast<size_t>(near(rng))].substr(0, 9));
     }
     x.Ready = BuildTable(x);
@@ -139,8 +143,10 @@ void BM_SqlitePrefixQuery(benchmark::State& state) {
     state.SkipWithError("sqlite3_open failed");
     return;
   }
-  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-               "CREATE TABLE words(w TEXT, t TEXT); BEGIN;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+               "CREATE TABLE words(w TEXT, t TEXT); BEGIN;",
+               nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO words VALUES(?1, ?2)", -1, &ins, nullptr);
   for (const std::string& w : f.Words) {
@@ -153,7 +159,8 @@ void BM_SqlitePrefixQuery(benchmark::State& state) {
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT; CREATE INDEX words_w ON words(w);", nullptr, nullptr, nullptr);
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT w, t FROM words WHERE w >= ?1 ORDER BY w LIMIT 1", -1, &q, nullptr);
+  sqlite3_prepare_v2(db, "SELECT w, t FROM words WHERE w >= ?1 ORDER BY w LIMIT 1", -1, &q,
+                     nullptr);
   size_t i = 0, found = 0;
   for (auto _ : state) {
     const std::string& key = f.Keys[i];
@@ -194,7 +201,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Prints a / b on wall time (the goal's measure) and on CPU time (steadier on a busy machine).
-void PrintRatio(const TRatioReporter& r, const char* what, const char* a, const char* b, double goal) {
+void PrintRatio(const TRatioReporter& r, const char* what, const char* a, const char* b,
+                double goal) {
   auto ia = r.Ns.find(a), ib = r.Ns.find(b);
   if (ia == r.Ns.end() || ib == r.Ns.end() || ib->second.Real <= 0 || ib->second.Cpu <= 0) {
     std::printf("%-22s n/a (%s or %s did not run)\n", what, a, b);

@@ -26,8 +26,8 @@ struct TColumn {
   uint8_t width, decimals;
 };
 constexpr TColumn kColumns[] = {
-    {"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0},  {"PRICE", 'N', 10, 2},
-    {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0},   {"CODE", 'N', 11, 0},
+    {"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"PRICE", 'N', 10, 2},
+    {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0},  {"CODE", 'N', 11, 0},
 };
 
 int RecordSize() {
@@ -44,15 +44,17 @@ void Put16(std::string& s, size_t at, uint16_t v) {
 // One stored record with values that vary by i.
 std::string Record(int i) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, " %-20.20s%6d%10.2f%04d%02d%02d%c%11d", ("name" + std::to_string(i)).c_str(),
-                i % 30000, i * 0.25, 1950 + i % 70, 1 + i % 12, 1 + i % 28, i % 2 ? 'T' : 'F', i * 7);
+  std::snprintf(buf, sizeof buf, " %-20.20s%6d%10.2f%04d%02d%02d%c%11d",
+                ("name" + std::to_string(i)).c_str(), i % 30000, i * 0.25, 1950 + i % 70,
+                1 + i % 12, 1 + i % 28, i % 2 ? 'T' : 'F', i * 7);
   return std::string(buf, RecordSize());
 }
 
 // Writes the table once per run; answers its path.
 std::string BuildTable() {
   const std::string path = (std::filesystem::temp_directory_path() /
-                            ("vexa-bench-scan-" + std::to_string(::getpid()) + ".dbf")).string();
+                            ("vexa-bench-scan-" + std::to_string(::getpid()) + ".dbf"))
+                               .string();
   const size_t columns = std::size(kColumns);
   const uint16_t headerLength = static_cast<uint16_t>(32 + 32 * columns + 1);
   std::string head(headerLength, '\0');
@@ -113,8 +115,8 @@ void BM_ScanTblNextGetField(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(checksum);
   state.SetBytesProcessed(state.iterations() * FileSize());
-  state.counters["records"] = benchmark::Counter(static_cast<double>(records),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["records"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   TblClose(h);
 }
 
@@ -168,8 +170,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 void PrintRatio(const char* what, std::map<std::string, double>& times, const char* raw) {
   const double scan = times["BM_ScanTblNextGetField"], base = times[raw];
   if (scan > 0 && base > 0)
-    std::printf("scan/raw read speed ratio, %s: %.3f (goal 0.5 or more; scan %.1f ms, %s %.1f ms)\n",
-                what, base / scan, scan, raw, base);
+    std::printf(
+        "scan/raw read speed ratio, %s: %.3f (goal 0.5 or more; scan %.1f ms, %s %.1f ms)\n", what,
+        base / scan, scan, raw, base);
 }
 
 }  // namespace

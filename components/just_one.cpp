@@ -60,7 +60,9 @@ QString TJustOne::ParameterFilePath() {
 
 QString TJustOne::LockPath() const { return PrivateFolder() + "/" + NameFor(FMutexName) + ".lock"; }
 
-QString TJustOne::ServerPath() const { return PrivateFolder() + "/" + NameFor(FMutexName) + ".sock"; }
+QString TJustOne::ServerPath() const {
+  return PrivateFolder() + "/" + NameFor(FMutexName) + ".sock";
+}
 
 bool TJustOne::IsListening() const { return FServer && FServer->isListening(); }
 
@@ -71,10 +73,16 @@ void TJustOne::CheckInstance() {
 bool TJustOne::HandOverToRunningInstance() {
   if (FMutexName.isEmpty() || PrivateFolder().isEmpty()) return false;
   switch (FMutex.Acquire(QFile::encodeName(LockPath()).toStdString())) {
-    case TUserLock::TResult::TakenByOther: HandOver(); return true;
-    case TUserLock::TResult::Held: Listen(true); break;
+    case TUserLock::TResult::TakenByOther:
+      HandOver();
+      return true;
+    case TUserLock::TResult::Held:
+      Listen(true);
+      break;
     // Without the lock another instance may own the socket: never remove it.
-    case TUserLock::TResult::Failed: Listen(false); break;
+    case TUserLock::TResult::Failed:
+      Listen(false);
+      break;
   }
   return false;
 }

@@ -5,7 +5,8 @@
 #include "platform/desktop/window_band.h"
 
 TTopMost::TTopMost(QWidget* owner, IWindowBand* band)
-    : QObject(owner), FWindow(owner ? owner->window() : nullptr),
+    : QObject(owner),
+      FWindow(owner ? owner->window() : nullptr),
       FBand(band ? *band : DesktopWindowBand()) {
   ApplyTopMost();
 }

@@ -63,4 +63,6 @@ void TEMailLabel::SetCopyTo(const QString& value) {
   UpdateURL();
 }
 
-void TEMailLabel::UpdateURL() { FURL = "mailto:" + FAddress + "?cc=" + FCopyTo + "&Subject=" + FSubject; }
+void TEMailLabel::UpdateURL() {
+  FURL = "mailto:" + FAddress + "?cc=" + FCopyTo + "&Subject=" + FSubject;
+}

@@ -65,7 +65,8 @@ int32_t ReadIndexBlock(const TOsFile& file, const TIndexHeader& h, int32_t n, TB
 
 }  // namespace
 
-bool TALPTable::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+bool TALPTable::Locate(const std::string& keyFields, const TVariant& keyValues,
+                       TLocateOptions options) {
   DoBeforeScroll();
   bool found = LocateKey(keyFields, keyValues, options, true);
   if (found) DoAfterScroll();
@@ -122,9 +123,12 @@ int32_t TALPTable::IndexStartBlock(const std::string& key) {
     int16_t last = 0;
     if (!ReadI16LE(block, 4, &last) || last < 0) return 1;
     const int32_t count = last / h.EntrySize + 1;
-    if (!InBounds(block.size(), kParadoxBlockHeader, static_cast<size_t>(count) * static_cast<size_t>(h.EntrySize)))
+    if (!InBounds(block.size(), kParadoxBlockHeader,
+                  static_cast<size_t>(count) * static_cast<size_t>(h.EntrySize)))
       return 1;
-    auto entry = [&](int32_t i) { return FIndexBlock.data() + kParadoxBlockHeader + i * h.EntrySize; };
+    auto entry = [&](int32_t i) {
+      return FIndexBlock.data() + kParadoxBlockHeader + i * h.EntrySize;
+    };
     int32_t lo = 0, hi = count;
     while (hi - lo > 1) {
       int32_t mid = (lo + hi) / 2;

@@ -23,7 +23,13 @@ void SizeOfDef(const TFieldDesc& d, int* size, int* precision) {
   *size = 0;
   *precision = 0;
   switch (d.Kind) {
-    case ftString: case ftBytes: case ftVarBytes: case ftBlob: case ftADT: case ftArray: case ftReference:
+    case ftString:
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftADT:
+    case ftArray:
+    case ftReference:
       *size = d.Width;
       break;
     case ftBCD:
@@ -169,7 +175,8 @@ void TALPTable::AddFieldDefFromDesc(const TFieldDesc& desc) {
 
 const TFieldDesc* TALPTable::DescOf(const TField* field) const {
   int no = field->FieldNo();
-  if (!FHandle || no < 1 || no > FHandle->FieldCount || static_cast<size_t>(no) > FHandle->Fields.size())
+  if (!FHandle || no < 1 || no > FHandle->FieldCount ||
+      static_cast<size_t>(no) > FHandle->Fields.size())
     return nullptr;
   return &FHandle->Fields[static_cast<size_t>(no - 1)];
 }
@@ -208,9 +215,15 @@ void TALPTable::InternalInitRecord(TRecordBuffer buffer) { TblBlankRecord(FHandl
 TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   TResult r;
   switch (mode) {
-    case gmCurrent: r = TblCurrent(FHandle.get(), buffer, &FRecordInfo); break;
-    case gmNext: r = TblNext(FHandle.get(), buffer, &FRecordInfo); break;
-    default: r = TblPrior(FHandle.get(), buffer, &FRecordInfo); break;
+    case gmCurrent:
+      r = TblCurrent(FHandle.get(), buffer, &FRecordInfo);
+      break;
+    case gmNext:
+      r = TblNext(FHandle.get(), buffer, &FRecordInfo);
+      break;
+    default:
+      r = TblPrior(FHandle.get(), buffer, &FRecordInfo);
+      break;
   }
   if (r == tblOk) {
     StoreI32(buffer + FRecordInfoOffset, FRecordInfo.RecNo);
@@ -240,7 +253,9 @@ void TALPTable::InternalGotoBookmark(const void* bookmark) {
   TblUpdateRecordNumber(FHandle.get());
 }
 
-void TALPTable::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookmark(buffer + FBookmarkOffset); }
+void TALPTable::InternalSetToRecord(TRecordBuffer buffer) {
+  InternalGotoBookmark(buffer + FBookmarkOffset);
+}
 
 int TALPTable::GetRecordCount() {
   CheckActive();
@@ -278,7 +293,8 @@ void TALPTable::DoSetRecNo(int value) {
 // ---- Writing ------------------------------------------------------------------------
 
 void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
-  RaiseOnEngineError(append ? TblAppendRecord(FHandle.get(), buffer) : TblInsertRecord(FHandle.get(), buffer));
+  RaiseOnEngineError(append ? TblAppendRecord(FHandle.get(), buffer)
+                            : TblInsertRecord(FHandle.get(), buffer));
 }
 
 void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.get())); }
@@ -307,10 +323,15 @@ void TALPTable::InternalPost() {
 
 TRecordBuffer TALPTable::GetStateBuffer() {
   switch (State()) {
-    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
-    case dsEdit: case dsInsert: return ActiveBuffer();
-    case dsCalcFields: return CalcBuffer();
-    default: return nullptr;
+    case dsBrowse:
+      return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+      return ActiveBuffer();
+    case dsCalcFields:
+      return CalcBuffer();
+    default:
+      return nullptr;
   }
 }
 
@@ -327,12 +348,14 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
   if (!desc) RaiseOnEngineError(tblInvalidFieldDesc);
   uint8_t blank = 0;
   if (!buffer) {
-    RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, nullptr, &blank));
+    RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
+                                   nullptr, &blank));
     return blank == 0;
   }
   // The engine writes its value size (+1 for text); the caller's buffer holds
   // the field's DataSize. Decode into room for both and hand over DataSize bytes.
-  size_t need = std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize()));
+  size_t need =
+      std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize()));
   std::array<uint8_t, 512> small{};
   std::vector<uint8_t> large;
   uint8_t* value = small.data();
@@ -340,7 +363,8 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
     large.assign(need, 0);
     value = large.data();
   }
-  RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value, &blank));
+  RaiseOnEngineError(
+      TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value, &blank));
   if (blank) return false;
   std::memcpy(buffer, value, static_cast<size_t>(field->DataSize()));
   return true;
@@ -362,7 +386,9 @@ void TALPTable::SetFieldData(TField* field, const void* buffer) {
       // the engine absent, which clears the field with the family's blank byte.
       std::vector<uint8_t> value;
       if (buffer) {
-        value.assign(std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())), 0);
+        value.assign(
+            std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize())),
+            0);
         std::memcpy(value.data(), buffer, static_cast<size_t>(field->DataSize()));
       }
       // A new record is the dataset's own image; an edited one is also the engine's current record.

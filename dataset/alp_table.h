@@ -43,9 +43,9 @@ class TALPTable : public TDataSet {
   const std::string& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const std::string& value);  // only while closed
   const std::string& TableName() const { return FTableName; }
-  void SetTableName(const std::string& value);     // only while closed
+  void SetTableName(const std::string& value);  // only while closed
   bool Exclusive() const { return FExclusive; }
-  void SetExclusive(bool value);                   // only while closed
+  void SetExclusive(bool value);  // only while closed
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }  // takes effect at the next open
   // Kept; they have no effect on the records returned.
@@ -59,7 +59,8 @@ class TALPTable : public TDataSet {
   TTableHandle* Handle() const { return FHandle.get(); }
 
   // Prefix search on the first column (see alp_locate.cpp).
-  bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+  bool Locate(const std::string& keyFields, const TVariant& keyValues,
+              TLocateOptions options) override;
 
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -104,7 +105,8 @@ class TALPTable : public TDataSet {
   void ComputeBufferLayout();
   TRecordBuffer GetStateBuffer();
   void AddFieldDefFromDesc(const TFieldDesc& desc);
-  bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options, bool sync);
+  bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options,
+                 bool sync);
   // Data block at which the scan starts: from the side index, or 1.
   int32_t IndexStartBlock(const std::string& key);
   bool OpenIndexFile();

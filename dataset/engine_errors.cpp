@@ -1,6 +1,6 @@
 // Engine result codes as exceptions, and the rules that build a table's path.
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "dataset/alp_table.h"
 #include "platform/codepage/codepage.h"
@@ -14,9 +14,13 @@ namespace {
 // Lead bytes of the double-byte code pages the system code page may be set to.
 bool IsLeadByte(uint8_t byte) {
   const std::string& cp = SystemAnsiCodePage();
-  auto is = [&](const char* a, const char* b) { return strcasecmp(cp.c_str(), a) == 0 || strcasecmp(cp.c_str(), b) == 0; };
-  if (is("CP932", "SHIFT_JIS") || is("SHIFT-JIS", "SJIS")) return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-  if (is("CP936", "GBK") || is("CP949", "UHC") || is("CP950", "BIG5")) return byte >= 0x81 && byte <= 0xFE;
+  auto is = [&](const char* a, const char* b) {
+    return strcasecmp(cp.c_str(), a) == 0 || strcasecmp(cp.c_str(), b) == 0;
+  };
+  if (is("CP932", "SHIFT_JIS") || is("SHIFT-JIS", "SJIS"))
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  if (is("CP936", "GBK") || is("CP949", "UHC") || is("CP950", "BIG5"))
+    return byte >= 0x81 && byte <= 0xFE;
   return false;
 }
 

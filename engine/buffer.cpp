@@ -110,8 +110,8 @@ void IBuffer::DeleteCurrent() {
     const size_t behind = static_cast<size_t>(Count - Slot) * size;
     std::memmove(Records.data() + at, Records.data() + at + size, behind);
     if (kParadoxBlockHeader + at + size + behind <= Block.size())
-      std::memmove(Block.data() + kParadoxBlockHeader + at, Block.data() + kParadoxBlockHeader + at + size,
-                   behind);
+      std::memmove(Block.data() + kParadoxBlockHeader + at,
+                   Block.data() + kParadoxBlockHeader + at + size, behind);
     int16_t lastOffset = 0;
     if (ReadI16LE(TBytes(Block), 4, &lastOffset))
       WriteU16LE(TMutableBytes(Block), 4, static_cast<uint16_t>(lastOffset - RecSize));
@@ -157,7 +157,8 @@ void TblLoadBlock(TTableHandle* h) {
   int32_t n = 0;
   if (IsParadoxFamily(h->Format)) {
     n = RecordsToLoad(h, b, LoadParadoxHeader(h, b), kParadoxBlockHeader);
-    if (n > 0) std::memcpy(b.Records.data(), b.Block.data() + kParadoxBlockHeader, size_t(n) * b.RecSize);
+    if (n > 0)
+      std::memcpy(b.Records.data(), b.Block.data() + kParadoxBlockHeader, size_t(n) * b.RecSize);
   } else {
     h->NextBlock = h->CurBlock + 1;
     h->PrevBlock = h->CurBlock - 1;

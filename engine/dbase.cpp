@@ -26,11 +26,10 @@ TFieldDesc ReadDescriptor(const TTableHandle* h, TBytes head, size_t at,
   TFieldDesc d;
   const uint8_t* raw = head.data() + at;
   const uint8_t* nameEnd = std::find(raw, raw + kNameBytes, uint8_t{0});
-  TblCopyFieldName(std::string_view(reinterpret_cast<const char*>(raw),
-                                    static_cast<size_t>(nameEnd - raw)),
-                   d.Name);
-  const uint8_t type = raw[layout.Type], width = raw[layout.Width],
-                decimals = raw[layout.Decimals];
+  TblCopyFieldName(
+      std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(nameEnd - raw)),
+      d.Name);
+  const uint8_t type = raw[layout.Type], width = raw[layout.Width], decimals = raw[layout.Decimals];
   d.Kind = TblMapFieldType(h, type, width, decimals);
   d.Width = width;
   d.Decimals = decimals;

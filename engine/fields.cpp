@@ -5,72 +5,103 @@
 #include <limits>
 
 const std::array<uint8_t, 36> KindValueSize = {
-    0,  0,  2,  4,  2,  2,  8,  8,  0,  4,  4,  8,  0,  0,  4,  10, 10, 10,
-    10, 0,  10, 10, 10, 0,  0,  0,  0,  0,  0,  0,  10, 10, 0,  10, 0,  0,
+    0,  0, 2,  4,  2,  2, 8, 8, 0, 4, 4, 8, 0,  0,  4, 10, 10, 10,
+    10, 0, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 10, 10, 0, 10, 0,  0,
 };
 
 namespace {
 
 constexpr std::array<const char*, kColumnTypeCount> kColumnTypeNames = {
-    "ftUnknown",   "ftString",    "ftSmallint",    "ftInteger",    "ftWord",
-    "ftBoolean",   "ftFloat",     "ftCurrency",    "ftBCD",        "ftDate",
-    "ftTime",      "ftDateTime",  "ftBytes",       "ftVarBytes",   "ftAutoInc",
-    "ftBlob",      "ftMemo",      "ftGraphic",     "ftFmtMemo",    "ftParadoxOle",
-    "ftDBaseOle",  "ftTypedBinary", "ftCursor",    "ftFixedChar",  "ftWideString",
-    "ftLargeint",  "ftADT",       "ftArray",       "ftReference",  "ftDataSet",
-    "ftOraBlob",   "ftOraClob",   "ftVariant",     "ftInterface",  "ftIDispatch",
-    "ftGuid",      "ftTimeStamp", "ftFMTBcd",
+    "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+    "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+    "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+    "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+    "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+    "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
+    "ftTimeStamp",  "ftFMTBcd",
 };
 
 TColumnType MapDBase(uint8_t type, uint8_t width, uint8_t decimals) {
   switch (type) {
-    case 'C': return ftString;
-    case 'D': return ftDate;
-    case 'L': return ftBoolean;
-    case 'M': return ftMemo;
+    case 'C':
+      return ftString;
+    case 'D':
+      return ftDate;
+    case 'L':
+      return ftBoolean;
+    case 'M':
+      return ftMemo;
     case 'F':
     case 'N':
       if (decimals == 0 && width == 6) return ftSmallint;
       if (decimals == 0 && width == 11) return ftInteger;
       return ftFloat;
-    default: return ftUnknown;
+    default:
+      return ftUnknown;
   }
 }
 
 TColumnType MapParadox(uint8_t code) {
   switch (code) {
-    case 1: return ftString;
-    case 2: return ftDate;
-    case 3: return ftSmallint;
-    case 4: return ftInteger;
-    case 5: return ftCurrency;
-    case 6: return ftFloat;
-    case 9: return ftBoolean;
-    case 12: return ftMemo;
-    case 13: return ftBlob;
-    case 14: return ftFmtMemo;
-    case 15: return ftParadoxOle;
-    case 16: return ftGraphic;
-    case 20: return ftTime;
-    case 21: return ftDateTime;
-    case 22: return ftAutoInc;
-    case 23: return ftBCD;
-    case 24: return ftBytes;
-    default: return ftUnknown;
+    case 1:
+      return ftString;
+    case 2:
+      return ftDate;
+    case 3:
+      return ftSmallint;
+    case 4:
+      return ftInteger;
+    case 5:
+      return ftCurrency;
+    case 6:
+      return ftFloat;
+    case 9:
+      return ftBoolean;
+    case 12:
+      return ftMemo;
+    case 13:
+      return ftBlob;
+    case 14:
+      return ftFmtMemo;
+    case 15:
+      return ftParadoxOle;
+    case 16:
+      return ftGraphic;
+    case 20:
+      return ftTime;
+    case 21:
+      return ftDateTime;
+    case 22:
+      return ftAutoInc;
+    case 23:
+      return ftBCD;
+    case 24:
+      return ftBytes;
+    default:
+      return ftUnknown;
   }
 }
 
 TColumnType MapClarion(uint8_t code) {
   switch (code) {
-    case 1: return ftInteger;
-    case 2: return ftFloat;
-    case 3: return ftString;
-    case 4: return ftGraphic;
-    case 5: return ftSmallint;
-    case 6: return ftSmallint;
-    case 7: return ftArray;
-    case 8: return ftFloat;
-    default: return ftUnknown;
+    case 1:
+      return ftInteger;
+    case 2:
+      return ftFloat;
+    case 3:
+      return ftString;
+    case 4:
+      return ftGraphic;
+    case 5:
+      return ftSmallint;
+    case 6:
+      return ftSmallint;
+    case 7:
+      return ftArray;
+    case 8:
+      return ftFloat;
+    default:
+      return ftUnknown;
   }
 }
 

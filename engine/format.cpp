@@ -12,7 +12,8 @@ constexpr TBytePattern Pat(uint16_t offset, std::initializer_list<uint8_t> value
 }
 
 constexpr TFormatSignature DBase(const char* name, std::initializer_list<uint8_t> versions) {
-  return {name, 6,
+  return {name,
+          6,
           {Pat(0, versions), Pat(14, {0x00, 0x01}), Pat(15, {0x00, 0x01}), Pat(12, {0x00}),
            Pat(13, {0x00}), Pat(28, {0x00, 0x01})}};
 }

@@ -23,7 +23,8 @@ void CopyOut(const TTableHandle* h, uint8_t* image, TRecordInfo* info) {
     const int32_t available = std::max(b.RecSize - int32_t{h->PrefixSize}, 0);
     const int32_t copied = std::min<int32_t>(h->DataSize, available);
     if (copied > 0) std::memcpy(image, b.Current + h->PrefixSize, static_cast<size_t>(copied));
-    if (copied < h->DataSize) std::memset(image + copied, 0, static_cast<size_t>(h->DataSize - copied));
+    if (copied < h->DataSize)
+      std::memset(image + copied, 0, static_cast<size_t>(h->DataSize - copied));
   }
   if (info) *info = TRecordInfo{h->RecNo, 0, 0};
 }

@@ -116,8 +116,8 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
   }
   const size_t infoAt = isIndex ? 88 : 120;
   const size_t nameAt = infoAt + 2 * n + 4 + (isIndex ? 0 : 4 * n);
-  const size_t used = isIndex ? nameAt + kTableNameSize
-                              : nameAt + kTableNameSize + namesSize + 2 * n + 9;
+  const size_t used =
+      isIndex ? nameAt + kTableNameSize : nameAt + kTableNameSize + namesSize + 2 * n + 9;
   if (used > static_cast<size_t>(kPdxHeaderSize)) return tblInvalidFieldDesc;
 
   header->assign(kPdxHeaderSize, 0);
@@ -196,7 +196,8 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   std::vector<uint8_t> probe;
   TResult r = PdxBuildHeader(def, 0, recordSize_, 0, 0, 0, 0, &probe);
   if (r != tblOk) return r;
-  if (recordSize_ == 0 || recordSize_ > blockSize_ - kParadoxBlockHeader) return tblInvalidFieldDesc;
+  if (recordSize_ == 0 || recordSize_ > blockSize_ - kParadoxBlockHeader)
+    return tblInvalidFieldDesc;
   keySize_ = def.Fields[0].Size;
   perBlock_ = (blockSize_ - kParadoxBlockHeader) / recordSize_;
   recordCount_ = blockCount_ = indexLevels_ = held_ = 0;
@@ -226,8 +227,8 @@ TResult TPdxTableWriter::Add(const uint8_t* record) {
     // A run of equal keys that began inside this block moves whole into the
     // next one, so that the index entry of a key names the block of its first record.
     int32_t runStart = held_;
-    while (runStart > 0 &&
-           std::memcmp(records + static_cast<size_t>(runStart - 1) * recordSize_, record, keySize_) == 0)
+    while (runStart > 0 && std::memcmp(records + static_cast<size_t>(runStart - 1) * recordSize_,
+                                       record, keySize_) == 0)
       --runStart;
     if (runStart == 0 || runStart == held_) runStart = held_;
     TResult r = FlushBlock(runStart);
@@ -265,15 +266,18 @@ TResult TPdxTableWriter::FlushBlock(int32_t records) {
   // next = number + 1 is right for every block but the last, which Finish mends.
   BuildBlockHeader(area, blockCount_, blockCount_ + 1, records, recordSize_);
   AddBlockKey(area + kParadoxBlockHeader);
-  lastKey_.assign(area + kParadoxBlockHeader + bytes - recordSize_, area + kParadoxBlockHeader + bytes - recordSize_ + keySize_);
+  lastKey_.assign(area + kParadoxBlockHeader + bytes - recordSize_,
+                  area + kParadoxBlockHeader + bytes - recordSize_ + keySize_);
   blockRecords_.push_back(records);
-  bool ok = data_->Append(area, kParadoxBlockHeader + bytes) &&
-            data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kParadoxBlockHeader - bytes);
+  bool ok =
+      data_->Append(area, kParadoxBlockHeader + bytes) &&
+      data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kParadoxBlockHeader - bytes);
   const int32_t rest = held_ - records;
   std::memmove(area + kParadoxBlockHeader, area + kParadoxBlockHeader + bytes,
                static_cast<size_t>(rest) * recordSize_);
   std::memset(area + kParadoxBlockHeader + static_cast<size_t>(rest) * recordSize_, 0,
-              static_cast<size_t>(blockSize_) - kParadoxBlockHeader - static_cast<size_t>(rest) * recordSize_);
+              static_cast<size_t>(blockSize_) - kParadoxBlockHeader -
+                  static_cast<size_t>(rest) * recordSize_);
   held_ = rest;
   if (!ok) failed_ = true;
   return ok ? tblOk : tblCannotWrite;
@@ -322,7 +326,8 @@ TResult TPdxTableWriter::WriteIndex() {
   // tiers[0]: one entry per data block; each further tier one entry per block below.
   std::vector<std::vector<TIndexEntry>> tiers(1);
   for (int32_t b = 0; b < blockCount_; ++b)
-    tiers[0].push_back({blockKeys_.data() + static_cast<size_t>(b) * keySize_, b + 1, blockRecords_[b]});
+    tiers[0].push_back(
+        {blockKeys_.data() + static_cast<size_t>(b) * keySize_, b + 1, blockRecords_[b]});
   while (tiers.back().size() > static_cast<size_t>(perBlock)) {
     const auto& below = tiers.back();
     std::vector<TIndexEntry> above;
@@ -345,7 +350,8 @@ TResult TPdxTableWriter::WriteIndex() {
   const int32_t indexBlocks = next - 1;
   if (indexBlocks > kPdxMaxBlocks) return tblInvalidIndexDesc;
   for (int32_t t = 1; t < levels; ++t)
-    for (size_t i = 0; i < tiers[t].size(); ++i) tiers[t][i].Child = firstBlock[t - 1] + static_cast<int32_t>(i);
+    for (size_t i = 0; i < tiers[t].size(); ++i)
+      tiers[t][i].Child = firstBlock[t - 1] + static_cast<int32_t>(i);
 
   TPdxOutFile out;
   if (!out.Create(TempName(indexPath_))) return tblCannotOpen;

@@ -120,7 +120,8 @@ class TPdxTableWriter {
   TPdxTableWriter& operator=(const TPdxTableWriter&) = delete;
 
   // indexPath may be empty: then no index is written.
-  TResult Create(const std::string& dataPath, const std::string& indexPath, const TPdxTableDef& def);
+  TResult Create(const std::string& dataPath, const std::string& indexPath,
+                 const TPdxTableDef& def);
   // record: RecordSize() bytes in the stored form.
   TResult Add(const uint8_t* record);
   // Writes the last block, the header and the index; renames both files into place.

@@ -163,14 +163,25 @@ void DecodeDBaseDate(const TScratch& s, const TFieldDesc& d) {
 void DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {
   const bool textDates = h->Format <= fmtDBase7;
   switch (d.Kind) {
-    case ftString: DecodeText(s, d); break;
+    case ftString:
+      DecodeText(s, d);
+      break;
     case ftSmallint:
     case ftInteger:
-    case ftAutoInc: DecodeIntegerText(s, d); break;
-    case ftBoolean: DecodeDBaseLogical(s, d); break;
-    case ftFloat: if (textDates) DecodeFloatText(s, d); break;
-    case ftDate: if (textDates) DecodeDBaseDate(s, d); break;
-    default: break;
+    case ftAutoInc:
+      DecodeIntegerText(s, d);
+      break;
+    case ftBoolean:
+      DecodeDBaseLogical(s, d);
+      break;
+    case ftFloat:
+      if (textDates) DecodeFloatText(s, d);
+      break;
+    case ftDate:
+      if (textDates) DecodeDBaseDate(s, d);
+      break;
+    default:
+      break;
   }
 }
 
@@ -182,16 +193,25 @@ void DecodeParadoxLogical(const TScratch& s, const TFieldDesc& d) {
 
 void DecodeParadox(const TFieldDesc& d, const TScratch& s) {
   switch (d.Kind) {
-    case ftSmallint: if (d.FileWidth == 2) TblDecodePdxShort(s.data); break;
+    case ftSmallint:
+      if (d.FileWidth == 2) TblDecodePdxShort(s.data);
+      break;
     case ftInteger:
     case ftAutoInc:
     case ftDate:
-    case ftTime: if (d.FileWidth == 4) TblDecodePdxLong(s.data); break;
+    case ftTime:
+      if (d.FileWidth == 4) TblDecodePdxLong(s.data);
+      break;
     case ftFloat:
     case ftCurrency:
-    case ftDateTime: if (d.FileWidth == 8) TblDecodePdxNumber(s.data); break;
-    case ftBoolean: if (d.FileWidth == 1) DecodeParadoxLogical(s, d); break;
-    default: break;
+    case ftDateTime:
+      if (d.FileWidth == 8) TblDecodePdxNumber(s.data);
+      break;
+    case ftBoolean:
+      if (d.FileWidth == 1) DecodeParadoxLogical(s, d);
+      break;
+    default:
+      break;
   }
 }
 
@@ -220,10 +240,17 @@ void DecodeClarionDate(const TScratch& s) {
 
 void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
   switch (d.Kind) {
-    case ftString: DecodeText(s, d); break;
-    case ftFloat: if (d.SubKind == 2) DecodePackedDecimal(s, d); break;
-    case ftDate: DecodeClarionDate(s); break;
-    default: break;
+    case ftString:
+      DecodeText(s, d);
+      break;
+    case ftFloat:
+      if (d.SubKind == 2) DecodePackedDecimal(s, d);
+      break;
+    case ftDate:
+      DecodeClarionDate(s);
+      break;
+    default:
+      break;
   }
 }
 

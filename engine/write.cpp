@@ -37,7 +37,9 @@ constexpr const char* kOemCodePage = "CP866";
 constexpr size_t kMaxTextForm = 255;
 
 // A record image lies behind the prefix inside the stored record.
-bool RecordLayoutSound(const TTableHandle* h) { return size_t{h->PrefixSize} + h->DataSize <= h->RecordSize; }
+bool RecordLayoutSound(const TTableHandle* h) {
+  return size_t{h->PrefixSize} + h->DataSize <= h->RecordSize;
+}
 
 bool HasCurrentRecord(const TTableHandle* h) {
   const IBuffer& b = *h->Buffer;
@@ -60,7 +62,9 @@ TResult WriteAt(TTableHandle* h, int64_t offset, const void* data, size_t n) {
 TResult ReadAt(TTableHandle* h, int64_t offset, void* data, size_t n) {
   if (offset < 0 || offset > std::numeric_limits<int32_t>::max() || !h->FileHandle.Seek(offset))
     return tblCannotSeek;
-  return h->FileHandle.Read(data, static_cast<int32_t>(n)) == static_cast<int32_t>(n) ? tblOk : tblCannotRead;
+  return h->FileHandle.Read(data, static_cast<int32_t>(n)) == static_cast<int32_t>(n)
+             ? tblOk
+             : tblCannotRead;
 }
 
 TResult WriteU32At(TTableHandle* h, int64_t offset, uint32_t value) {
@@ -95,56 +99,79 @@ std::string ScratchText(const uint8_t* scratch, size_t room) {
   return std::string(p, strnlen(p, room));
 }
 
-std::string AnsiToOem(const std::string& text) { return FromUtf8(ToUtf8(text, kAnsiCodePage), kOemCodePage); }
+std::string AnsiToOem(const std::string& text) {
+  return FromUtf8(ToUtf8(text, kAnsiCodePage), kOemCodePage);
+}
 
 std::string DBaseNumberText(const TFieldDesc& d, const uint8_t* value) {
   char text[kMaxTextForm + 64];
   switch (d.Kind) {
-    case ftSmallint: std::snprintf(text, sizeof text, "%d", LoadValue<int16_t>(value)); break;
+    case ftSmallint:
+      std::snprintf(text, sizeof text, "%d", LoadValue<int16_t>(value));
+      break;
     case ftInteger:
-    case ftAutoInc: std::snprintf(text, sizeof text, "%d", LoadValue<int32_t>(value)); break;
+    case ftAutoInc:
+      std::snprintf(text, sizeof text, "%d", LoadValue<int32_t>(value));
+      break;
     default:
-      std::snprintf(text, sizeof text, "%*.*f", int{d.FileWidth}, int{d.Decimals}, LoadValue<double>(value));
+      std::snprintf(text, sizeof text, "%*.*f", int{d.FileWidth}, int{d.Decimals},
+                    LoadValue<double>(value));
   }
   return text;
 }
 
 void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
   switch (d.Kind) {
-    case ftString: PutText(s, room, AnsiToOem(ScratchText(s, room))); break;
+    case ftString:
+      PutText(s, room, AnsiToOem(ScratchText(s, room)));
+      break;
     case ftSmallint:
     case ftInteger:
     case ftAutoInc:
-    case ftFloat: PutText(s, room, DBaseNumberText(d, s)); break;
-    case ftBoolean: PutText(s, room, s[0] != 0 ? "T" : "F"); break;
+    case ftFloat:
+      PutText(s, room, DBaseNumberText(d, s));
+      break;
+    case ftBoolean:
+      PutText(s, room, s[0] != 0 ? "T" : "F");
+      break;
     case ftDate: {
       int y, m, day;
       char text[32] = "        ";  // no calendar date: blank
-      if (CivilFromDayNumber(LoadValue<int32_t>(s), &y, &m, &day)) std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
+      if (CivilFromDayNumber(LoadValue<int32_t>(s), &y, &m, &day))
+        std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
       PutText(s, room, text);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 void EncodeParadox(const TFieldDesc& d, uint8_t* s) {
   switch (d.Kind) {
-    case ftSmallint: if (d.FileWidth == 2) TblEncodePdxShort(s); break;
+    case ftSmallint:
+      if (d.FileWidth == 2) TblEncodePdxShort(s);
+      break;
     case ftInteger:
     case ftAutoInc:
     case ftDate:
-    case ftTime: if (d.FileWidth == 4) TblEncodePdxLong(s); break;
+    case ftTime:
+      if (d.FileWidth == 4) TblEncodePdxLong(s);
+      break;
     case ftFloat:
     case ftCurrency:
-    case ftDateTime: if (d.FileWidth == 8) TblEncodePdxNumber(s); break;
+    case ftDateTime:
+      if (d.FileWidth == 8) TblEncodePdxNumber(s);
+      break;
     case ftBoolean: {
       // The value is a 16-bit logical (any bit set: true); stored 81 true, 80 false.
-      const bool set = std::any_of(s, s + std::max<size_t>(d.ValueSize, 1), [](uint8_t b) { return b != 0; });
+      const bool set =
+          std::any_of(s, s + std::max<size_t>(d.ValueSize, 1), [](uint8_t b) { return b != 0; });
       if (d.FileWidth == 1) s[0] = set ? 0x81 : 0x80;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -173,20 +200,27 @@ void EncodePackedDecimal(const TFieldDesc& d, uint8_t* s) {
 
 void EncodeClarion(const TFieldDesc& d, uint8_t* s, size_t room) {
   switch (d.Kind) {
-    case ftString: PutText(s, room, AnsiToOem(ScratchText(s, room))); break;
-    case ftFloat: if (d.SubKind == 2) EncodePackedDecimal(d, s); break;
+    case ftString:
+      PutText(s, room, AnsiToOem(ScratchText(s, room)));
+      break;
+    case ftFloat:
+      if (d.SubKind == 2) EncodePackedDecimal(d, s);
+      break;
     case ftDate: {
       const int32_t day = LoadValue<int32_t>(s);
       const int32_t stored = day >= 1 && day <= kMaxDayNumber ? day - kClarionDayOffset : 0;
       std::memcpy(s, &stored, 4);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 // Scratch bytes for one field: room for the value, its stored form and any text form.
-size_t ScratchSize(const TFieldDesc& d) { return std::max<size_t>(d.FileWidth, d.ValueSize) + kMaxTextForm + 1; }
+size_t ScratchSize(const TFieldDesc& d) {
+  return std::max<size_t>(d.FileWidth, d.ValueSize) + kMaxTextForm + 1;
+}
 
 // ---- Deleting -------------------------------------------------------------
 
@@ -194,7 +228,8 @@ size_t ScratchSize(const TFieldDesc& d) { return std::max<size_t>(d.FileWidth, d
 struct TBufferSnapshot {
   std::vector<uint8_t> Records, Block;
   int32_t Slot, Count;
-  explicit TBufferSnapshot(const IBuffer& b) : Records(b.Records), Block(b.Block), Slot(b.Slot), Count(b.Count) {}
+  explicit TBufferSnapshot(const IBuffer& b)
+      : Records(b.Records), Block(b.Block), Slot(b.Slot), Count(b.Count) {}
   void Restore(IBuffer& b) const {
     b.Records = Records;
     b.Block = Block;
@@ -207,7 +242,9 @@ struct TBufferSnapshot {
 // ---- Appending ------------------------------------------------------------
 
 // Header offset of the record count of a sequential family.
-int64_t RecordCountOffset(TFormatKind f) { return IsDBaseFamily(f) ? 4 : IsClarionFamily(f) ? 5 : 15; }
+int64_t RecordCountOffset(TFormatKind f) {
+  return IsDBaseFamily(f) ? 4 : IsClarionFamily(f) ? 5 : 15;
+}
 
 // The stored record for an image: blank bytes, then the image behind the prefix.
 std::vector<uint8_t> StoredRecord(TTableHandle* h, const uint8_t* image) {
@@ -268,13 +305,16 @@ TResult PdxBlockRecords(TTableHandle* h, int32_t n, int32_t perBlock, int32_t* c
 }
 
 // A new block at the end of the file, linked behind the chain's last block.
-TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image, int32_t* position) {
+TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image,
+                       int32_t* position) {
   const int64_t size = h->FileHandle.Size();
   if (size < 0) return tblCannotSeek;
-  const int64_t inFile = (std::max<int64_t>(size - h->DataStart, 0) + h->BlockSize - 1) / h->BlockSize;
+  const int64_t inFile =
+      (std::max<int64_t>(size - h->DataStart, 0) + h->BlockSize - 1) / h->BlockSize;
   const int64_t n = std::max<int64_t>(c.FileBlocks, inFile) + 1;
   const int64_t at = int64_t{h->DataStart} + (n - 1) * h->BlockSize;
-  if (n > std::numeric_limits<uint16_t>::max() || at + h->BlockSize > std::numeric_limits<int32_t>::max())
+  if (n > std::numeric_limits<uint16_t>::max() ||
+      at + h->BlockSize > std::numeric_limits<int32_t>::max())
     return tblCannotWrite;
   std::vector<uint8_t> block(static_cast<size_t>(h->BlockSize), 0);
   WriteU16LE(block, 2, c.Last);
@@ -296,7 +336,8 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
 
 // Paradox: the record fills the chain's last block, or starts a new block.
 TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) {
-  const int32_t perBlock = h->RecordSize > 0 ? (h->BlockSize - kParadoxBlockHeader) / h->RecordSize : 0;
+  const int32_t perBlock =
+      h->RecordSize > 0 ? (h->BlockSize - kParadoxBlockHeader) / h->RecordSize : 0;
   if (perBlock < 1) return tblCannotWrite;
   TPdxChain c;
   if (TResult r = ReadPdxChain(h, &c)) return r;
@@ -307,7 +348,8 @@ TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) 
     const int64_t blockAt = TblBlockOffset(h, c.Last);
     const int64_t at = blockAt + kParadoxBlockHeader + int64_t{held} * h->RecordSize;
     if (TResult r = WriteAt(h, at, image, h->RecordSize)) return r;
-    if (TResult r = WriteU16At(h, blockAt + 4, static_cast<uint16_t>(held * h->RecordSize))) return r;
+    if (TResult r = WriteU16At(h, blockAt + 4, static_cast<uint16_t>(held * h->RecordSize)))
+      return r;
     *position = static_cast<int32_t>(at);
   } else if (TResult r = AppendPdxBlock(h, c, image, position)) {
     return r;
@@ -339,7 +381,8 @@ namespace {
 
 // Stores value (absent: the family's blank bytes) into the FileWidth bytes of field d
 // in image.
-void EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image, const uint8_t* value) {
+void EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                     const uint8_t* value) {
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
     return;
@@ -386,7 +429,8 @@ TResult TblWriteRecord(TTableHandle* h, const uint8_t* image) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
   IBuffer& b = *h->Buffer;
-  if (TResult r = WriteAt(h, int64_t{b.GetPosition()} + h->PrefixSize, image, h->DataSize)) return r;
+  if (TResult r = WriteAt(h, int64_t{b.GetPosition()} + h->PrefixSize, image, h->DataSize))
+    return r;
   std::memcpy(b.Current + h->PrefixSize, image, h->DataSize);
   const size_t raw = kParadoxBlockHeader + static_cast<size_t>(b.Slot - 1) * h->RecordSize;
   if (IsParadoxFamily(h->Format) && raw + h->DataSize <= b.Block.size())
@@ -407,7 +451,8 @@ TResult TblDeleteRecord(TTableHandle* h) {
   const int32_t position = b.GetPosition();
   const uint8_t* stored = b.Current;
   // Paradox: the block header and the records it held, now one fewer.
-  const size_t blockBytes = std::min(b.Block.size(), kParadoxBlockHeader + static_cast<size_t>(b.Count) * b.RecSize);
+  const size_t blockBytes =
+      std::min(b.Block.size(), kParadoxBlockHeader + static_cast<size_t>(b.Count) * b.RecSize);
   b.DeleteCurrent();
   TResult r = IsParadoxFamily(h->Format) ? WriteAt(h, b.BlockStart, b.Block.data(), blockBytes)
                                          : WriteAt(h, position, stored, h->RecordSize);

@@ -77,8 +77,14 @@ void Exercise(TTableHandle* h, const uint8_t* data, size_t size) {
   int32_t count = 0;
   TblRecordCount(h, &count);
 
-  const int32_t edges[] = {INT32_MIN, -1, 0, h->DataStart - 1, h->DataStart,
-                           h->DataStart + h->RecordSize, static_cast<int32_t>(size), INT32_MAX};
+  const int32_t edges[] = {INT32_MIN,
+                           -1,
+                           0,
+                           h->DataStart - 1,
+                           h->DataStart,
+                           h->DataStart + h->RecordSize,
+                           static_cast<int32_t>(size),
+                           INT32_MAX};
   for (int32_t p : edges) Jump(h, p, image);
   for (size_t i = 0; i + 4 <= size && i < 64; i += 4) {
     int32_t p;

@@ -14,7 +14,8 @@ constexpr const char* kUtf8 = "UTF-8";
 // One iconv descriptor, closed on destruction.
 class TIconv {
  public:
-  TIconv(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  TIconv(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
   ~TIconv() {
     if (Valid()) iconv_close(cd_);
   }

@@ -36,9 +36,7 @@ bool TDataSource::Edit() {
   return state_ == dsEdit || state_ == dsInsert;
 }
 
-void TDataSource::UpdateState() {
-  SetState(enabled_ && dataSet_ ? dataSet_->State() : dsInactive);
-}
+void TDataSource::UpdateState() { SetState(enabled_ && dataSet_ ? dataSet_->State() : dsInactive); }
 
 void TDataSource::SetState(TDataSetState value) {
   if (state_ == value) return;

@@ -43,7 +43,10 @@ class TDataSource {
   void UpdateState();
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
-  void DataSetGone() { dataSet_ = nullptr; UpdateState(); }
+  void DataSetGone() {
+    dataSet_ = nullptr;
+    UpdateState();
+  }
 
   TDataSet* dataSet_ = nullptr;
   TDataSetState state_ = dsInactive;
@@ -101,7 +104,10 @@ class TDataLink {
   void SetActive(bool value);
   void SetEditing(bool value);
   void UpdateRange();
-  void SourceGone() { source_ = nullptr; SetActive(false); }
+  void SourceGone() {
+    source_ = nullptr;
+    SetActive(false);
+  }
 
   TDataSource* source_ = nullptr;
   int firstRecord_ = 0;

@@ -2,8 +2,8 @@
 // the generic Locate.
 #include "platform/db/dataset.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include "platform/db/data_source.h"
 
@@ -19,7 +19,8 @@ TDataSet::~TDataSet() {
 // ---- Checks ---------------------------------------------------------------
 
 void TDataSet::CheckActive() const {
-  if (state_ == dsInactive) DatabaseError("Cannot perform this operation on a closed dataset", Name);
+  if (state_ == dsInactive)
+    DatabaseError("Cannot perform this operation on a closed dataset", Name);
 }
 
 void TDataSet::CheckInactive() const {
@@ -50,12 +51,14 @@ void TDataSet::SetState(TDataSetState value) {
 void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
   if (event == deFieldChange) {
     auto* field = reinterpret_cast<TField*>(info);
-    if (field && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)) modified_ = true;
+    if (field && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc))
+      modified_ = true;
   } else if (event == dePropertyChange) {
     fieldDefs_.SetUpdated(false);
   }
   if (!ControlsDisabled() && state_ != dsBlockRead) {
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, info);
+    for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
+      source->DataEvent(event, info);
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
     enableEvent_ = deLayoutChange;
   }
@@ -82,7 +85,8 @@ void TDataSet::AddDataSource(TDataSource* source) {
 }
 
 void TDataSet::RemoveDataSource(TDataSource* source) {
-  dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+  dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source),
+                     dataSources_.end());
   UpdateBufferCount();
 }
 
@@ -173,13 +177,15 @@ TField* TDataSet::FieldByName(const std::string& name) const {
 
 TField& TDataSet::AddField(std::unique_ptr<TField> field) {
   CheckInactive();
-  if (FindField(field->FieldName())) DatabaseError("Duplicate field name '" + field->FieldName() + "'", Name);
+  if (FindField(field->FieldName()))
+    DatabaseError("Duplicate field name '" + field->FieldName() + "'", Name);
   field->dataSet_ = this;
   fields_.push_back(std::move(field));
   return *fields_.back();
 }
 
-TField& TDataSet::CreatePersistentField(const std::string& name, TFieldType type, int size, TFieldKind kind) {
+TField& TDataSet::CreatePersistentField(const std::string& name, TFieldType type, int size,
+                                        TFieldKind kind) {
   return AddField(std::make_unique<TField>(name, type, size, kind));
 }
 
@@ -253,7 +259,8 @@ bool TDataSet::BookmarkValid(const TBookmark&) { return false; }
 
 // ---- Searching ------------------------------------------------------------
 
-bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues,
+                      TLocateOptions options) {
   CheckBrowseMode();
   TField* field = FieldByName(keyFields);
   std::string key = VarToStr(keyValues);

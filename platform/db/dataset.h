@@ -60,7 +60,8 @@ class TDataSet {
   // ---- Searching ------------------------------------------------------------
   // Makes the first record whose keyFields match keyValues current. The base
   // compares the text of one field record by record.
-  virtual bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
+  virtual bool Locate(const std::string& keyFields, const TVariant& keyValues,
+                      TLocateOptions options);
 
   // ---- Editing --------------------------------------------------------------
   void Edit();
@@ -169,8 +170,12 @@ class TDataSet {
   void DestroyFields();
   void CursorPosChanged() { currentRecord_ = -1; }
   void UpdateCursorPos();
-  void DoBeforeScroll() { if (BeforeScroll) BeforeScroll(*this); }
-  void DoAfterScroll() { if (AfterScroll) AfterScroll(*this); }
+  void DoBeforeScroll() {
+    if (BeforeScroll) BeforeScroll(*this);
+  }
+  void DoAfterScroll() {
+    if (AfterScroll) AfterScroll(*this);
+  }
   void SetState(TDataSetState value);
   void ClearBuffers();
   // Called first by a subclass destructor: the close that follows fires no
@@ -199,7 +204,9 @@ class TDataSet {
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckOperation(void (TDataSet::*op)(), const TDataSetErrorEvent& onError);
-  void Fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
+  void Fire(const TDataSetNotifyEvent& event) {
+    if (event) event(*this);
+  }
 
   TDataSetState state_ = dsInactive;
   TDataSetState disableState_ = dsInactive;

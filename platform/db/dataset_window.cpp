@@ -29,7 +29,8 @@ void TDataSet::AdjustLinksFirstRecord(int delta) {
 }
 
 void TDataSet::SetBufferCount(int value) {
-  if (bufferCount_ == value && static_cast<int>(buffers_.size()) == value + (value > 0 ? 1 : 0)) return;
+  if (bufferCount_ == value && static_cast<int>(buffers_.size()) == value + (value > 0 ? 1 : 0))
+    return;
   if (value < bufferCount_ && recordCount_ > 0) {
     // Drop rows from the front while the active record would fall outside.
     int delta = std::max(0, activeRecord_ - (value - 1));
@@ -89,9 +90,15 @@ void TDataSet::SetCurrentRecord(int index) {
   TRecordBuffer buffer = buffers_.at(static_cast<size_t>(index)).get();
   switch (GetBookmarkFlag(buffer)) {
     case bfCurrent:
-    case bfInserted: InternalSetToRecord(buffer); break;
-    case bfBOF: InternalFirst(); break;
-    case bfEOF: InternalLast(); break;
+    case bfInserted:
+      InternalSetToRecord(buffer);
+      break;
+    case bfBOF:
+      InternalFirst();
+      break;
+    case bfEOF:
+      InternalLast();
+      break;
   }
   currentRecord_ = index;
 }
@@ -105,7 +112,8 @@ bool TDataSet::GetNextRecord() {
   TGetMode mode = gmNext;
   if (recordCount_ > 0) {
     SetCurrentRecord(recordCount_ - 1);
-    if (state_ == dsInsert && currentRecord_ == activeRecord_ && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+    if (state_ == dsInsert && currentRecord_ == activeRecord_ &&
+        GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
       mode = gmCurrent;
   }
   TRecordBuffer target = buffers_[static_cast<size_t>(recordCount_)].get();
@@ -252,8 +260,8 @@ void TDataSet::Resync(TResyncMode mode) {
   if (mode & rmExact) {
     CursorPosChanged();
     if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError("Record not found", Name);
-  } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
-             GetRecord(spare, gmPrior, false) != grOK) {
+  } else if (GetRecord(spare, gmCurrent, false) != grOK &&
+             GetRecord(spare, gmNext, false) != grOK && GetRecord(spare, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange, 0);
     return;

@@ -15,18 +15,40 @@
 using TFieldType = TColumnType;
 
 enum TDataSetState : uint8_t {
-  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter,
-  dsNewValue, dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening,
+  dsInactive,
+  dsBrowse,
+  dsEdit,
+  dsInsert,
+  dsSetKey,
+  dsCalcFields,
+  dsFilter,
+  dsNewValue,
+  dsOldValue,
+  dsCurValue,
+  dsBlockRead,
+  dsInternalCalc,
+  dsOpening,
 };
 
 // Notifications a dataset sends to its data sources and their links.
 // Info: a TField* (as intptr_t) for deFieldChange/deRecordChange/deFocusControl,
 // the number of rows the buffer window moved for deDataSetScroll, else 0.
 enum TDataEvent : uint8_t {
-  deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
-  deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange,
-  deFieldListChange, deFocusControl, deParentScroll, deConnectChange,
-  deReconcileError, deDisabledStateChange,
+  deFieldChange,
+  deRecordChange,
+  deDataSetChange,
+  deDataSetScroll,
+  deLayoutChange,
+  deUpdateRecord,
+  deUpdateState,
+  deCheckBrowseMode,
+  dePropertyChange,
+  deFieldListChange,
+  deFocusControl,
+  deParentScroll,
+  deConnectChange,
+  deReconcileError,
+  deDisabledStateChange,
 };
 
 enum TGetMode : uint8_t { gmCurrent, gmNext, gmPrior };

@@ -1,10 +1,10 @@
 #include "platform/db/field.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/calendar.h"
 #include "platform/db/dataset.h"
@@ -73,17 +73,38 @@ TField::TField(std::string name, TFieldType type, int size, TFieldKind kind)
 
 int TField::DataSize() const {
   switch (type_) {
-    case ftString: case ftFixedChar: return size_ + 1;
-    case ftWideString: return (size_ + 1) * 2;
-    case ftSmallint: case ftWord: case ftBoolean: return 2;
-    case ftInteger: case ftAutoInc: case ftDate: case ftTime: return 4;
-    case ftFloat: case ftCurrency: case ftDateTime: case ftLargeint: return 8;
-    case ftBCD: case ftFMTBcd: return 34;
-    case ftTimeStamp: return 16;
-    case ftGuid: return 39;
-    case ftBytes: return size_;
-    case ftVarBytes: return size_ + 2;
-    default: return IsBlob() ? 0 : size_;
+    case ftString:
+    case ftFixedChar:
+      return size_ + 1;
+    case ftWideString:
+      return (size_ + 1) * 2;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean:
+      return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime:
+      return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint:
+      return 8;
+    case ftBCD:
+    case ftFMTBcd:
+      return 34;
+    case ftTimeStamp:
+      return 16;
+    case ftGuid:
+      return 39;
+    case ftBytes:
+      return size_;
+    case ftVarBytes:
+      return size_ + 2;
+    default:
+      return IsBlob() ? 0 : size_;
   }
 }
 
@@ -101,13 +122,25 @@ int TField::Index() const {
 int TField::DisplayWidth() const {
   if (displayWidth_ > 0) return displayWidth_;
   switch (type_) {
-    case ftString: case ftFixedChar: case ftWideString: return size_;
-    case ftSmallint: case ftWord: return 6;
-    case ftInteger: case ftAutoInc: return 11;
-    case ftBoolean: return 5;
-    case ftDate: case ftTime: return 10;
-    case ftDateTime: return 19;
-    default: return 10;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+      return size_;
+    case ftSmallint:
+    case ftWord:
+      return 6;
+    case ftInteger:
+    case ftAutoInc:
+      return 11;
+    case ftBoolean:
+      return 5;
+    case ftDate:
+    case ftTime:
+      return 10;
+    case ftDateTime:
+      return 19;
+    default:
+      return 10;
   }
 }
 
@@ -146,17 +179,26 @@ std::string TField::AsString() const {
   std::vector<uint8_t> v = ReadValue(&has);
   if (!has) return {};
   switch (type_) {
-    case ftString: case ftFixedChar: {
+    case ftString:
+    case ftFixedChar: {
       size_t n = std::min(static_cast<size_t>(size_), v.size());
       const char* p = reinterpret_cast<const char*>(v.data());
       return std::string(p, strnlen(p, n));
     }
-    case ftSmallint: return std::to_string(Load<int16_t>(v));
-    case ftWord: return std::to_string(Load<uint16_t>(v));
-    case ftInteger: case ftAutoInc: return std::to_string(Load<int32_t>(v));
-    case ftLargeint: return std::to_string(Load<int64_t>(v));
-    case ftBoolean: return Load<int16_t>(v) != 0 ? "True" : "False";
-    case ftFloat: case ftCurrency: return FormatDouble(Load<double>(v));
+    case ftSmallint:
+      return std::to_string(Load<int16_t>(v));
+    case ftWord:
+      return std::to_string(Load<uint16_t>(v));
+    case ftInteger:
+    case ftAutoInc:
+      return std::to_string(Load<int32_t>(v));
+    case ftLargeint:
+      return std::to_string(Load<int64_t>(v));
+    case ftBoolean:
+      return Load<int16_t>(v) != 0 ? "True" : "False";
+    case ftFloat:
+    case ftCurrency:
+      return FormatDouble(Load<double>(v));
     case ftDate: {
       int y, m, d;
       CivilOfDay(Load<int32_t>(v), &y, &m, &d);
@@ -188,11 +230,13 @@ void TField::SetAsString(const std::string& value) {
     return;
   }
   switch (type_) {
-    case ftFloat: case ftCurrency:
+    case ftFloat:
+    case ftCurrency:
       try {
         SetAsFloat(std::stod(value));
       } catch (const std::exception&) {
-        DatabaseError("'" + value + "' is not a valid floating point value for field '" + name_ + "'");
+        DatabaseError("'" + value + "' is not a valid floating point value for field '" + name_ +
+                      "'");
       }
       return;
     case ftBoolean: {
@@ -218,10 +262,18 @@ int32_t TField::AsInteger() const {
   std::vector<uint8_t> v = ReadValue(&has);
   if (!has) return 0;
   switch (type_) {
-    case ftSmallint: case ftBoolean: return Load<int16_t>(v);
-    case ftWord: return Load<uint16_t>(v);
-    case ftInteger: case ftAutoInc: case ftDate: return Load<int32_t>(v);
-    case ftFloat: case ftCurrency: return static_cast<int32_t>(std::lround(Load<double>(v)));
+    case ftSmallint:
+    case ftBoolean:
+      return Load<int16_t>(v);
+    case ftWord:
+      return Load<uint16_t>(v);
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+      return Load<int32_t>(v);
+    case ftFloat:
+    case ftCurrency:
+      return static_cast<int32_t>(std::lround(Load<double>(v)));
     default: {
       std::string s = AsString();
       return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10));
@@ -232,17 +284,21 @@ int32_t TField::AsInteger() const {
 void TField::SetAsInteger(int32_t value) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(DataSize(), 8)), 0);
   switch (type_) {
-    case ftSmallint: case ftWord: case ftBoolean: {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: {
       int16_t v = static_cast<int16_t>(value);
       std::memcpy(bytes.data(), &v, 2);
       break;
     }
-    case ftFloat: case ftCurrency: {
+    case ftFloat:
+    case ftCurrency: {
       double v = value;
       std::memcpy(bytes.data(), &v, 8);
       break;
     }
-    case ftString: case ftFixedChar:
+    case ftString:
+    case ftFixedChar:
       SetAsString(std::to_string(value));
       return;
     default:

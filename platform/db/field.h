@@ -38,7 +38,9 @@ class TFieldDefs {
   int IndexOf(const std::string& name) const;
   TFieldDef* Find(const std::string& name);
   void BeginUpdate() { ++updateCount_; }
-  void EndUpdate() { if (updateCount_ > 0) --updateCount_; }
+  void EndUpdate() {
+    if (updateCount_ > 0) --updateCount_;
+  }
   bool Updated() const { return updated_; }
   void SetUpdated(bool value) { updated_ = value; }
   // Builds the definitions through the dataset unless they are up to date.

@@ -8,24 +8,10 @@ namespace {
 
 // 'X' is black, '.' white, anything else clear; row 0 column 5 is the tip.
 const char* const kHandPicture[] = {
-    "    XX",
-    "   X..X",
-    "   X..X",
-    "   X..X",
-    "   X..X",
-    "   X..XXX",
-    "   X..X..XXX",
-    "   X..X..X..XX",
-    "XX X..X..X..X.X",
-    "X..X..........X",
-    "X...X.........X",
-    " X............X",
-    "  X...........X",
-    "  X..........X",
-    "   X.........X",
-    "   X........X",
-    "    X.......X",
-    "    XXXXXXXXX",
+    "    XX",          "   X..X",         "   X..X",         "   X..X",         "   X..X",
+    "   X..XXX",       "   X..X..XXX",    "   X..X..X..XX",  "XX X..X..X..X.X", "X..X..........X",
+    "X...X.........X", " X............X", "  X...........X", "  X..........X",  "   X.........X",
+    "   X........X",   "    X.......X",   "    XXXXXXXXX",
 };
 
 // A 32 x 32 bitmap with color1 wherever keep(pixel) holds.

@@ -1,9 +1,9 @@
 #include "platform/desktop/handover_file.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +58,10 @@ bool WriteHandOverFile(const QString& path, const QStringList& entries) {
 
 QStringList ReadHandOverFile(const QString& path) {
   // Not blocking: a pipe planted at the name must not hold the reader up.
-  int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd =
+      open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return {};

@@ -1,9 +1,9 @@
 #include "platform/desktop/private_folder.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -12,7 +12,7 @@ const char kFolderName[] = "vexa-dictionary";
 // A base folder is usable when it is ours and nobody else may write in it.
 bool IsUsableBase(const std::string& base) {
   if (base.empty() || base.front() != '/') return false;
-  struct stat st{};
+  struct stat st {};
   if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -33,7 +33,7 @@ std::string CacheBase() {
 }  // namespace
 
 bool IsPrivateFolder(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }

@@ -43,10 +43,17 @@ class TDesktopTrayIcon final : public ITrayIcon {
   void Activated(QSystemTrayIcon::ActivationReason reason) {
     if (!OnClick) return;
     switch (reason) {
-      case QSystemTrayIcon::Trigger: OnClick(TTrayClick::LeftUp); break;
-      case QSystemTrayIcon::DoubleClick: OnClick(TTrayClick::LeftDoubleClick); break;
-      case QSystemTrayIcon::Context: OnClick(TTrayClick::RightUp); break;
-      default: break;
+      case QSystemTrayIcon::Trigger:
+        OnClick(TTrayClick::LeftUp);
+        break;
+      case QSystemTrayIcon::DoubleClick:
+        OnClick(TTrayClick::LeftDoubleClick);
+        break;
+      case QSystemTrayIcon::Context:
+        OnClick(TTrayClick::RightUp);
+        break;
+      default:
+        break;
     }
   }
 

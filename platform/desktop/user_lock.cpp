@@ -1,9 +1,9 @@
 #include "platform/desktop/user_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 TUserLock::~TUserLock() { Release(); }
 

@@ -77,7 +77,8 @@ int32_t ReadFully(void* buffer, int32_t n, ReadPart readPart) {
 
 int32_t TOsFile::Read(void* buffer, int32_t n) {
   if (fd_ < 0 || n < 0) return -1;
-  return ReadFully(buffer, n, [this](char* into, size_t count, int32_t) { return ::read(fd_, into, count); });
+  return ReadFully(buffer, n,
+                   [this](char* into, size_t count, int32_t) { return ::read(fd_, into, count); });
 }
 
 int32_t TOsFile::ReadAt(int64_t offset, void* buffer, int32_t n) const {

@@ -15,7 +15,8 @@ namespace {
 const QString kRootKey = QStringLiteral("Software\\Zarvo");
 
 QString StoreFile() {
-  const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString configHome =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QString title = QGuiApplication::applicationDisplayName();
   return title.isEmpty() ? configHome + QStringLiteral("/Zarvo.conf")
                          : configHome + QStringLiteral("/Zarvo/") + title + QStringLiteral(".conf");
@@ -82,7 +83,8 @@ void LoadFormPlacement(QWidget& form) {
   const QSize minOuter = form.minimumSize() + frameExtra;
   QSize size = outer.size();
   if (auto w = key.Number(QStringLiteral("Width"))) size.setWidth(std::max(*w, minOuter.width()));
-  if (auto h = key.Number(QStringLiteral("Height"))) size.setHeight(std::max(*h, minOuter.height()));
+  if (auto h = key.Number(QStringLiteral("Height")))
+    size.setHeight(std::max(*h, minOuter.height()));
   form.resize(size - frameExtra);
   QPoint topLeft = form.pos();
   if (auto left = key.Number(QStringLiteral("Left"))) topLeft.setX(*left);

@@ -20,7 +20,8 @@ class CodePageTable {
       decode_[b] = text.size() == 1 ? text.front() : QChar(QChar::ReplacementCharacter);
     }
     for (int b = 255; b >= 0; --b)
-      if (decode_[b] != QChar(QChar::ReplacementCharacter)) encode_.insert(decode_[b].unicode(), char(b));
+      if (decode_[b] != QChar(QChar::ReplacementCharacter))
+        encode_.insert(decode_[b].unicode(), char(b));
     for (char16_t commaBelow : {u'\u0218', u'\u0219', u'\u021A', u'\u021B'}) {
       const std::string byte = FromUtf8(QString(QChar(commaBelow)).toStdString(), name);
       if (byte.size() == 1 && byte[0] != '?') encode_.insert(commaBelow, byte[0]);

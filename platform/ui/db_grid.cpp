@@ -133,8 +133,8 @@ void TDBGrid::SetTitleFont(const QFont& font) {
 
 int TDBGrid::DefaultColumnWidth(const TField& field) const {
   const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  const int title = QFontMetrics(header_->font())
-                        .horizontalAdvance(FromAnsiText(field.DisplayLabel()));
+  const int title =
+      QFontMetrics(header_->font()).horizontalAdvance(FromAnsiText(field.DisplayLabel()));
   return std::max(field.DisplayWidth() * digit, title) + 2 * kCellPadding;
 }
 
@@ -229,13 +229,26 @@ void TDBGrid::ScrollBarAction(int action) {
   TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
   if (!ds) return;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: MoveRecord(1); break;
-    case QAbstractSlider::SliderSingleStepSub: MoveRecord(-1); break;
-    case QAbstractSlider::SliderPageStepAdd: MoveRecord(visibleRows_); break;
-    case QAbstractSlider::SliderPageStepSub: MoveRecord(-visibleRows_); break;
-    case QAbstractSlider::SliderToMinimum: MoveDataSet([](TDataSet& d) { d.First(); }); break;
-    case QAbstractSlider::SliderToMaximum: MoveDataSet([](TDataSet& d) { d.Last(); }); break;
-    default: return;  // a drag applies its position when the slider is released
+    case QAbstractSlider::SliderSingleStepAdd:
+      MoveRecord(1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      MoveRecord(-1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      MoveRecord(visibleRows_);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      MoveRecord(-visibleRows_);
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      MoveDataSet([](TDataSet& d) { d.First(); });
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      MoveDataSet([](TDataSet& d) { d.Last(); });
+      break;
+    default:
+      return;  // a drag applies its position when the slider is released
   }
   // The slider shows where the dataset went, not where the action alone would lead.
   UpdateScrollBars();
@@ -250,7 +263,8 @@ void TDBGrid::scrollContentsBy(int, int) {
 // Every move of the dataset that the grid starts: a failure to fetch goes to the error
 // report, and the grid stays where the dataset is.
 void TDBGrid::MoveDataSet(const std::function<void(TDataSet&)>& move) {
-  if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr) RunReportingExceptions([&] { move(*ds); });
+  if (TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr)
+    RunReportingExceptions([&] { move(*ds); });
 }
 
 void TDBGrid::MoveRecord(int distance) {
@@ -260,16 +274,25 @@ void TDBGrid::MoveRecord(int distance) {
 bool TDBGrid::BrowseKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool control = modifiers.testFlag(Qt::ControlModifier);
   switch (key) {
-    case Qt::Key_Up: MoveRecord(-1); return true;
-    case Qt::Key_Down: MoveRecord(1); return true;
-    case Qt::Key_PageUp: MoveRecord(-visibleRows_); return true;
-    case Qt::Key_PageDown: MoveRecord(visibleRows_); return true;
+    case Qt::Key_Up:
+      MoveRecord(-1);
+      return true;
+    case Qt::Key_Down:
+      MoveRecord(1);
+      return true;
+    case Qt::Key_PageUp:
+      MoveRecord(-visibleRows_);
+      return true;
+    case Qt::Key_PageDown:
+      MoveRecord(visibleRows_);
+      return true;
     case Qt::Key_Home:
     case Qt::Key_End:
       if (!control) return false;
       MoveDataSet([key](TDataSet& ds) { key == Qt::Key_Home ? ds.First() : ds.Last(); });
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -283,7 +306,8 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
 // A notch is 120; touchpads and fine wheels send parts of one, which add up to whole notches.
 void TDBGrid::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
-  if ((delta < 0 && wheelDelta_ > 0) || (delta > 0 && wheelDelta_ < 0)) wheelDelta_ = 0;  // turned back
+  if ((delta < 0 && wheelDelta_ > 0) || (delta > 0 && wheelDelta_ < 0))
+    wheelDelta_ = 0;  // turned back
   wheelDelta_ += delta;
   const int notches = wheelDelta_ / 120;
   wheelDelta_ -= notches * 120;
@@ -338,29 +362,34 @@ void TDBGrid::paintEvent(QPaintEvent*) {
   const int selected = SelectedRow();
   // The selection keeps its active colours without focus, so the found entry stays visible.
   if (selected >= 0)
-    painter.fillRect(QRect(0, selected * height, right, height), colours.color(QPalette::Active, QPalette::Highlight));
+    painter.fillRect(QRect(0, selected * height, right, height),
+                     colours.color(QPalette::Active, QPalette::Highlight));
   QVector<QLine> lines;
   for (int visual = 0; visual < ColumnCount(); ++visual) {
     const int logical = header_->logicalIndex(visual);
     const int left = header_->sectionViewportPosition(logical);
     const int width = header_->sectionSize(logical);
-    if (header_->isSectionHidden(logical) || left + width < 0 || left > viewport()->width()) continue;
+    if (header_->isSectionHidden(logical) || left + width < 0 || left > viewport()->width())
+      continue;
     PaintColumnText(painter, logical, QRect(left, 0, width, rows * height), selected);
     lines.append(QLine(left + width - 1, 0, left + width - 1, rows * height - 1));
   }
-  for (int row = 0; row < rows; ++row) lines.append(QLine(0, (row + 1) * height - 1, right - 1, (row + 1) * height - 1));
+  for (int row = 0; row < rows; ++row)
+    lines.append(QLine(0, (row + 1) * height - 1, right - 1, (row + 1) * height - 1));
   painter.setPen(colours.color(QPalette::Mid));
   painter.drawLines(lines);
 }
 
 // One column's texts, clipped to the column as a whole: plain text runs, laid out once
 // while they stay on screen, no eliding work per cell.
-void TDBGrid::PaintColumnText(QPainter& painter, int logical, const QRect& column, int selected) const {
+void TDBGrid::PaintColumnText(QPainter& painter, int logical, const QRect& column,
+                              int selected) const {
   const int height = RowHeight();
   const int topOffset = (height - 1 - fontMetrics().height()) / 2;
   painter.setClipRect(column.adjusted(kCellPadding, 0, -kCellPadding, 0));
   for (int pass = 0; pass < 2; ++pass) {  // plain rows, then the selected row
-    painter.setPen(palette().color(QPalette::Active, pass == 0 ? QPalette::Text : QPalette::HighlightedText));
+    painter.setPen(
+        palette().color(QPalette::Active, pass == 0 ? QPalette::Text : QPalette::HighlightedText));
     for (int row = 0; row < column.height() / height; ++row) {
       if ((row == selected) != (pass == 1)) continue;
       painter.drawStaticText(QPoint(column.left() + kCellPadding, row * height + topOffset),

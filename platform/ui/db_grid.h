@@ -82,7 +82,8 @@ class TDBGrid : public QAbstractScrollArea {
   int DefaultColumnWidth(const TField& field) const;
   QString FieldText(int row, int logicalColumn) const;
   const QStaticText& LaidOut(const QString& text) const;
-  void PaintColumnText(class QPainter& painter, int logical, const QRect& column, int selected) const;
+  void PaintColumnText(class QPainter& painter, int logical, const QRect& column,
+                       int selected) const;
 
   std::unique_ptr<TGridDataLink> link_;
   QHeaderView* header_ = nullptr;

@@ -23,4 +23,6 @@ void HandleException(const std::exception& error) {
   else ShowMessageBox(message);
 }
 
-void SetExceptionReport(std::function<void(const QString&)> report) { Report() = std::move(report); }
+void SetExceptionReport(std::function<void(const QString&)> report) {
+  Report() = std::move(report);
+}

@@ -25,7 +25,8 @@ inline TResult WriteDictionaryTable(const QString& folder, const char* base, con
     std::vector<uint8_t> record(size_t{keySize} + valueSize, 0);
     const QByteArray key = ToAnsiText(headword), value = ToAnsiText(translation);
     std::memcpy(record.data(), key.constData(), std::min<size_t>(key.size(), keySize));
-    std::memcpy(record.data() + keySize, value.constData(), std::min<size_t>(value.size(), valueSize));
+    std::memcpy(record.data() + keySize, value.constData(),
+                std::min<size_t>(value.size(), valueSize));
     records.push_back(std::move(record));
   }
   std::sort(records.begin(), records.end(), [keySize](const auto& a, const auto& b) {
@@ -38,7 +39,8 @@ inline TResult WriteDictionaryTable(const QString& folder, const char* base, con
   const std::string path = QDir(folder).filePath(base).toStdString();
   TPdxTableWriter writer;
   TResult result = writer.Create(path + ".dat", path + ".dx", def);
-  for (size_t i = 0; result == tblOk && i < records.size(); ++i) result = writer.Add(records[i].data());
+  for (size_t i = 0; result == tblOk && i < records.size(); ++i)
+    result = writer.Add(records[i].data());
   return result == tblOk ? writer.Finish() : result;
 }
 

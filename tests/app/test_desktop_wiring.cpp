@@ -107,7 +107,8 @@ class TestDesktopWiring : public QObject {
     });
     QTest::mouseClick(w.Control<QToolButton>("btnAbout"), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("dlgDicAbout"));
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QCOMPARE(w.Box()->text(), QStringLiteral("ac"));
   }
 

@@ -17,16 +17,42 @@ class TestLookup : public QObject {
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("translation");
-    QTest::newRow("one letter") << false << "c" << "c" << "casă" << "house";
-    QTest::newRow("prefix of the second match") << false << "ce" << "ce" << "ceas" << "clock";
-    QTest::newRow("whole word with a diacritic") << false << "acasă" << "acasă" << "acasă" << "home";
-    QTest::newRow("comma-below s finds the cedilla headword")
-        << false << "șc" << "șc" << "şcoală" << "school";
-    QTest::newRow("capitals arrive in lower case") << false << "ȚA" << "ța" << "ţară" << "country";
-    QTest::newRow("digits") << false << "1" << "1" << "1 decembrie" << "national day";
-    QTest::newRow("en-ro") << true << "hou" << "hou" << "house" << "casă";
-    QTest::newRow("en-ro shorter prefix") << true << "ho" << "ho" << "home" << "acasă";
-    QTest::newRow("en-ro capitals") << true << "SCH" << "sch" << "school" << "şcoală";
+    QTest::newRow("one letter") << false << "c"
+                                << "c"
+                                << "casă"
+                                << "house";
+    QTest::newRow("prefix of the second match") << false << "ce"
+                                                << "ce"
+                                                << "ceas"
+                                                << "clock";
+    QTest::newRow("whole word with a diacritic") << false << "acasă"
+                                                 << "acasă"
+                                                 << "acasă"
+                                                 << "home";
+    QTest::newRow("comma-below s finds the cedilla headword") << false << "șc"
+                                                              << "șc"
+                                                              << "şcoală"
+                                                              << "school";
+    QTest::newRow("capitals arrive in lower case") << false << "ȚA"
+                                                   << "ța"
+                                                   << "ţară"
+                                                   << "country";
+    QTest::newRow("digits") << false << "1"
+                            << "1"
+                            << "1 decembrie"
+                            << "national day";
+    QTest::newRow("en-ro") << true << "hou"
+                           << "hou"
+                           << "house"
+                           << "casă";
+    QTest::newRow("en-ro shorter prefix") << true << "ho"
+                                          << "ho"
+                                          << "home"
+                                          << "acasă";
+    QTest::newRow("en-ro capitals") << true << "SCH"
+                                    << "sch"
+                                    << "school"
+                                    << "şcoală";
   }
   void typingPositionsOnTheFirstMatchingHeadword() {
     QFETCH(bool, enRo);
@@ -109,10 +135,14 @@ class TestLookup : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("startTyped");
     QTest::addColumn<QString>("expected");  // headword, or "page" for start + visible rows
-    QTest::newRow("down") << int(Qt::Key_Down) << "ac" << "acasă";
-    QTest::newRow("up") << int(Qt::Key_Up) << "ac" << "abandon";
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << "m0" << "page";
-    QTest::newRow("page up") << int(Qt::Key_PageUp) << "m1" << "page";
+    QTest::newRow("down") << int(Qt::Key_Down) << "ac"
+                          << "acasă";
+    QTest::newRow("up") << int(Qt::Key_Up) << "ac"
+                        << "abandon";
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << "m0"
+                               << "page";
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << "m1"
+                             << "page";
   }
   void browseKeysMoveTheGridWhileFocusAndTextStayInTheBox() {
     QFETCH(int, key);
@@ -130,7 +160,8 @@ class TestLookup : public QObject {
     if (expected == "page") {
       const int rows = w.Grid()->VisibleRowCount();
       const int start = startWord.mid(1).toInt();
-      expected = QStringLiteral("m%1").arg(start + (key == Qt::Key_PageDown ? rows : -rows), 3, 10, QLatin1Char('0'));
+      expected = QStringLiteral("m%1").arg(start + (key == Qt::Key_PageDown ? rows : -rows), 3, 10,
+                                           QLatin1Char('0'));
     }
     QTest::keyClick(w.Box(), Qt::Key(key));
     QCOMPARE(w.SelectedHeadword(), expected);
@@ -151,7 +182,8 @@ class TestLookup : public QObject {
     QCOMPARE(w.Box()->text(), fiftyNine);
     w.Box()->setText("ceas");
     QTest::keyClick(w.Box(), Qt::Key_Escape);
-    QTest::sendKeyEvent(QTest::Click, w.Box(), Qt::Key_unknown, QStringLiteral("\x1b"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, w.Box(), Qt::Key_unknown, QStringLiteral("\x1b"),
+                        Qt::NoModifier);
     QCOMPARE(w.Box()->text(), QStringLiteral("ceas"));
   }
 

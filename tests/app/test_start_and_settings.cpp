@@ -11,7 +11,9 @@
 
 namespace {
 
-int Share(int columnWidth, int gridWidth) { return (columnWidth * 100 + gridWidth / 2) / gridWidth; }
+int Share(int columnWidth, int gridWidth) {
+  return (columnWidth * 100 + gridWidth / 2) / gridWidth;
+}
 
 }  // namespace
 
@@ -67,8 +69,8 @@ class TestStartAndSettings : public QObject {
     QVERIFY(!w.form->isVisible());
     const QString text = ReadSettings();
     QVERIFY2(text.startsWith("[DicMain]"), qPrintable(text));
-    for (const char* name : {"Maximized=0", "Width=", "Height=", "Left=", "Top=", "ER=0", "RoPercent=50",
-                             "EnPercent=50"})
+    for (const char* name : {"Maximized=0", "Width=", "Height=", "Left=", "Top=", "ER=0",
+                             "RoPercent=50", "EnPercent=50"})
       QVERIFY2(text.contains(QLatin1String(name)), qPrintable(text));
   }
 
@@ -186,7 +188,8 @@ class TestStartAndSettings : public QObject {
     const QString program = folder.filePath("vexa-dictionary");
     QVERIFY(QFile::copy(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"), program));
     const QDir installed(TfrmDicMain::DefaultTableFolders().last());
-    if (installed.exists("re.dat") || installed.exists("er.dat")) QSKIP("tables are installed on this machine");
+    if (installed.exists("re.dat") || installed.exists("er.dat"))
+      QSKIP("tables are installed on this machine");
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -17,19 +17,27 @@
 
 // "1 decembrie" sorts before "a", so an empty box ("a") and the first record differ.
 inline TEntries RoEnEntries() {
-  TEntries entries = {
-      {"1 decembrie", "national day"}, {"abac", "abacus"}, {"abandon", "abandonment"},
-      {"ac", "needle"}, {"acasă", "home"}, {"băiat", "boy"}, {"casă", "house"},
-      {"ceas", "clock"}, {"şcoală", "school"}, {"ţară", "country"}, {"zi", "day"}};
+  TEntries entries = {{"1 decembrie", "national day"},
+                      {"abac", "abacus"},
+                      {"abandon", "abandonment"},
+                      {"ac", "needle"},
+                      {"acasă", "home"},
+                      {"băiat", "boy"},
+                      {"casă", "house"},
+                      {"ceas", "clock"},
+                      {"şcoală", "school"},
+                      {"ţară", "country"},
+                      {"zi", "day"}};
   for (int i = 0; i < 150; ++i)
-    entries.append({QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("word %1").arg(i)});
+    entries.append(
+        {QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("word %1").arg(i)});
   return entries;
 }
 
 inline TEntries EnRoEntries() {
-  return {{"24/7", "non-stop"}, {"apple", "măr"}, {"boy", "băiat"}, {"clock", "ceas"},
-          {"country", "ţară"}, {"day", "zi"}, {"home", "acasă"}, {"house", "casă"},
-          {"needle", "ac"}, {"school", "şcoală"}};
+  return {{"24/7", "non-stop"}, {"apple", "măr"},    {"boy", "băiat"},  {"clock", "ceas"},
+          {"country", "ţară"},  {"day", "zi"},       {"home", "acasă"}, {"house", "casă"},
+          {"needle", "ac"},     {"school", "şcoală"}};
 }
 
 inline QString SettingsFile() {
@@ -55,7 +63,8 @@ inline QString ReadSettings() {
 
 // The window over a folder and its controls.
 struct WindowUnderTest {
-  explicit WindowUnderTest(const QString& folder) : form(std::make_unique<TfrmDicMain>(QStringList{folder})) {}
+  explicit WindowUnderTest(const QString& folder)
+      : form(std::make_unique<TfrmDicMain>(QStringList{folder})) {}
 
   bool Show() {
     form->show();
@@ -72,14 +81,20 @@ struct WindowUnderTest {
 
   QString SelectedHeadword() const { return Grid()->CellText(Grid()->SelectedRow(), 0); }
   QString SelectedTranslation() const { return Grid()->CellText(Grid()->SelectedRow(), 1); }
-  QString FirstTitle() const { return Grid()->ColumnField(0) ? QString::fromStdString(Grid()->ColumnField(0)->DisplayLabel()) : QString(); }
+  QString FirstTitle() const {
+    return Grid()->ColumnField(0) ? QString::fromStdString(Grid()->ColumnField(0)->DisplayLabel())
+                                  : QString();
+  }
 
   // Types text into the search box, one character at a time, as the keyboard would.
   void Type(const QString& text) const {
-    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, Box(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, Box(), Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   // Ends the column drag the grid reports through its mouse release.
-  void ReleaseMouseOverGrid() const { QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }
+  void ReleaseMouseOverGrid() const {
+    QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  }
 
   std::unique_ptr<TfrmDicMain> form;
 };

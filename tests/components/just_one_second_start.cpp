@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   QWidget window;
   TJustOne guard(&window);
   guard.SetMutexName(qEnvironmentVariable("VEXA_TEST_MUTEX"));
-  if (qEnvironmentVariableIsSet("VEXA_TEST_RETURN")) return guard.HandOverToRunningInstance() ? 1 : 0;
+  if (qEnvironmentVariableIsSet("VEXA_TEST_RETURN"))
+    return guard.HandOverToRunningInstance() ? 1 : 0;
   guard.CheckInstance();
   return 0;
 }

@@ -10,7 +10,7 @@ class TTrayRecorder : public ITrayIcon {
   bool available = true;
   bool shown = false;
   QString tip;
-  QStringList calls;  // "add", "tip", "remove", "popup", in order
+  QStringList calls;              // "add", "tip", "remove", "popup", in order
   QStringList* mirror = nullptr;  // gets the calls too, may outlive the recorder
   QMenu* poppedMenu = nullptr;
   QPoint poppedAt;

@@ -37,7 +37,9 @@ void TestAboutDialog::showsNameVersionAndPicture() {
   QCOMPARE(picture->pixmap().size(), QSize(48, 48));
   QVERIFY(picture->pixmap().hasAlphaChannel());
   for (const char* label : {"lblFree", "lblBuild", "lblAuthor", "lblEmail", "lblUrl"})
-    QVERIFY2(dialog.findChild<QLabel*>(label) && !dialog.findChild<QLabel*>(label)->text().isEmpty(), label);
+    QVERIFY2(
+        dialog.findChild<QLabel*>(label) && !dialog.findChild<QLabel*>(label)->text().isEmpty(),
+        label);
 }
 
 void TestAboutDialog::linksTargetTheBuildAddresses() {
@@ -45,7 +47,8 @@ void TestAboutDialog::linksTargetTheBuildAddresses() {
   auto* mail = dialog.findChild<TEMailLabel*>("emlAddress");
   auto* web = dialog.findChild<TURLLabel*>("urlURL");
   QVERIFY(mail && web);
-  QCOMPARE(mail->Target(), QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary 1.30"));
+  QCOMPARE(mail->Target(),
+           QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary 1.30"));
   QCOMPARE(mail->CopyTo(), QString());
   QCOMPARE(web->Target(), QString(VEXA_WEB_ADDRESS));
 }
@@ -104,7 +107,8 @@ void TestAboutDialog::opensCentredOverTheOwner() {
   TdlgDicAbout dialog(&owner);
   dialog.show();
   QPoint offset = dialog.geometry().center() - owner.geometry().center();
-  QVERIFY2(offset.manhattanLength() <= 1, qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
+  QVERIFY2(offset.manhattanLength() <= 1,
+           qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(TestAboutDialog)

@@ -35,7 +35,9 @@ struct TFixture {
     QCoreApplication::sendPostedEvents();
   }
   bool InTray() const { return !window.isVisible() && component->Minimized(); }
-  bool Normal() const { return window.isVisible() && !window.isMinimized() && !component->Minimized(); }
+  bool Normal() const {
+    return window.isVisible() && !window.isMinimized() && !component->Minimized();
+  }
 };
 
 }  // namespace
@@ -78,7 +80,8 @@ void TestDCMinTray::iconClickRestoresByMode_data() {
   QTest::addColumn<TTrayClick>("click");
   QTest::addColumn<bool>("restores");
   QTest::newRow("double-click mode, click") << rmDblClick << TTrayClick::LeftUp << false;
-  QTest::newRow("double-click mode, double-click") << rmDblClick << TTrayClick::LeftDoubleClick << true;
+  QTest::newRow("double-click mode, double-click")
+      << rmDblClick << TTrayClick::LeftDoubleClick << true;
   QTest::newRow("click mode, click") << rmClick << TTrayClick::LeftUp << true;
   QTest::newRow("click mode, double-click") << rmClick << TTrayClick::LeftDoubleClick << false;
   QTest::newRow("right click") << rmClick << TTrayClick::RightUp << false;
@@ -147,7 +150,8 @@ void TestDCMinTray::trayModeSwitches_data() {
   QTest::addColumn<bool>("minimised");
   QTest::addColumn<QStringList>("calls");
   QTest::addColumn<bool>("iconAfter");
-  QTest::newRow("back to on-minimise while normal") << false << QStringList({"add", "remove"}) << false;
+  QTest::newRow("back to on-minimise while normal")
+      << false << QStringList({"add", "remove"}) << false;
   QTest::newRow("back to on-minimise while minimised") << true << QStringList({"add"}) << true;
 }
 
@@ -173,10 +177,12 @@ void TestDCMinTray::hintIsCutAndUpdated_data() {
   QTest::addColumn<QString>("hint");
   QTest::addColumn<QString>("tip");
   const QString long70 = QString(70, 'h');
-  QTest::newRow("short") << "Vexa" << "Vexa";
+  QTest::newRow("short") << "Vexa"
+                         << "Vexa";
   QTest::newRow("63 characters") << QString(63, 'x') << QString(63, 'x');
   QTest::newRow("70 characters") << long70 << long70.left(63);
-  QTest::newRow("pair at the cut") << QString(62, 'y') + QString::fromUcs4(U"\U0001F4D6") << QString(62, 'y');
+  QTest::newRow("pair at the cut")
+      << QString(62, 'y') + QString::fromUcs4(U"\U0001F4D6") << QString(62, 'y');
 }
 
 void TestDCMinTray::hintIsCutAndUpdated() {

@@ -78,7 +78,7 @@ void TestDesktopPlatform::privateFolderIsMadeAndChecked() {
   std::string got = PrivateFolderUnder(Native(base.path()));
   QCOMPARE(QString::fromStdString(got), accepted ? folder : QString());
   if (accepted) {
-    struct stat st{};
+    struct stat st {};
     QCOMPARE(lstat(native.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
   }

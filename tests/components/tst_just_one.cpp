@@ -43,7 +43,8 @@ class TestJustOne : public QObject {
  private:
   // Runs the second-start program under mutexName with args; answers its
   // exit code, or -1 when it crashed or did not end in time.
-  int RunSecondStart(const QString& mutexName, const QStringList& args, bool returnToCaller = false);
+  int RunSecondStart(const QString& mutexName, const QStringList& args,
+                     bool returnToCaller = false);
   void Guard(TJustOne& guard, THandOver* record, bool keepDefault);
 
   QTemporaryDir runtime_;
@@ -63,7 +64,8 @@ void TestJustOne::init() {
   mutexName_ = QString("VexaTest%1x%2").arg(QCoreApplication::applicationPid()).arg(++round_);
 }
 
-int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& args, bool returnToCaller) {
+int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& args,
+                                bool returnToCaller) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VEXA_TEST_MUTEX", mutexName);
@@ -81,12 +83,13 @@ int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& arg
 void TestJustOne::Guard(TJustOne& guard, THandOver* record, bool keepDefault) {
   guard.SetMutexName(mutexName_);
   if (record) {
-    guard.SetOnStartInstance([record, keepDefault](TJustOne*, const QStringList& params, bool& useDefault) {
+    guard.SetOnStartInstance([record, keepDefault](TJustOne*, const QStringList& params,
+                                                   bool& useDefault) {
       ++record->calls;
       record->params = params;
       QString file = TJustOne::ParameterFilePath();
-      record->fileInPrivateFolder = QFileInfo(file).isFile() &&
-                                    QFileInfo(file).absolutePath() == TJustOne::PrivateFolder();
+      record->fileInPrivateFolder =
+          QFileInfo(file).isFile() && QFileInfo(file).absolutePath() == TJustOne::PrivateFolder();
       useDefault = keepDefault;
     });
   }
@@ -198,8 +201,10 @@ void TestJustOne::unreadableFileGivesEmptyList() {
 void TestJustOne::unansweredSecondStartStillEnds() {
   // Another instance holds the name but does not answer (yet).
   TUserLock held;
-  QCOMPARE(held.Acquire(QFile::encodeName(TJustOne::PrivateFolder() + "/" + mutexName_ + ".lock").toStdString()),
-           TUserLock::TResult::Held);
+  QCOMPARE(
+      held.Acquire(
+          QFile::encodeName(TJustOne::PrivateFolder() + "/" + mutexName_ + ".lock").toStdString()),
+      TUserLock::TResult::Held);
 
   QCOMPARE(RunSecondStart(mutexName_, {"a", "b"}), 1);
   QVERIFY(!QFileInfo::exists(TJustOne::ParameterFilePath()));

@@ -48,10 +48,17 @@ void TestURLLabel::mailTargetIsBuiltFromItsParts_data() {
   QTest::addColumn<QString>("copyTo");
   QTest::addColumn<QString>("subject");
   QTest::addColumn<QString>("target");
-  QTest::newRow("all empty") << "" << "" << "" << "mailto:?cc=&Subject=";
-  QTest::newRow("no copy") << "a@b.ro" << "" << "Vexa Dictionary 1.30"
+  QTest::newRow("all empty") << ""
+                             << ""
+                             << ""
+                             << "mailto:?cc=&Subject=";
+  QTest::newRow("no copy") << "a@b.ro"
+                           << ""
+                           << "Vexa Dictionary 1.30"
                            << "mailto:a@b.ro?cc=&Subject=Vexa Dictionary 1.30";
-  QTest::newRow("all three, nothing escaped") << "a b@c" << "d&e@f" << "x?y"
+  QTest::newRow("all three, nothing escaped") << "a b@c"
+                                              << "d&e@f"
+                                              << "x?y"
                                               << "mailto:a b@c?cc=d&e@f&Subject=x?y";
 }
 
@@ -81,13 +88,13 @@ void TestURLLabel::leftClickOpensTheTarget_data() {
   const QPoint inside(5, 5);
   QTest::newRow("web link") << false << "https://example.org/x" << Qt::LeftButton << inside
                             << QStringList{"https://example.org/x"};
-  QTest::newRow("web link, right button") << false << "https://example.org/x" << Qt::RightButton << inside
-                                          << QStringList{};
-  QTest::newRow("web link, released outside") << false << "https://example.org/x" << Qt::LeftButton
-                                              << QPoint(500, 5) << QStringList{};
+  QTest::newRow("web link, right button")
+      << false << "https://example.org/x" << Qt::RightButton << inside << QStringList{};
+  QTest::newRow("web link, released outside")
+      << false << "https://example.org/x" << Qt::LeftButton << QPoint(500, 5) << QStringList{};
   QTest::newRow("empty web link") << false << "" << Qt::LeftButton << inside << QStringList{};
-  QTest::newRow("empty mail link") << true << "" << Qt::LeftButton << inside
-                                   << QStringList{"mailto:?cc=&Subject="};
+  QTest::newRow("empty mail link")
+      << true << "" << Qt::LeftButton << inside << QStringList{"mailto:?cc=&Subject="};
 }
 
 void TestURLLabel::leftClickOpensTheTarget() {

@@ -26,7 +26,8 @@ class TRowsLinkForWrites : public TDataLink {};
 class AlpTable : public ::testing::Test {
  protected:
   tb::TTempDir dir;
-  std::string Dict(const fx::TRows& rows, const fx::TDictShape& shape = {}, const std::string& name = "re") {
+  std::string Dict(const fx::TRows& rows, const fx::TDictShape& shape = {},
+                   const std::string& name = "re") {
     EXPECT_EQ(fx::WriteDict(dir.PathOf(name + ".dat"), dir.PathOf(name + ".dx"), rows, shape), 0);
     return name + ".dat";
   }
@@ -129,7 +130,8 @@ TEST_F(AlpTable, DefinitionSizesFollowTheDataType) {
   // Paradox: auto-increment, long integer, BCD and alpha columns.
   tb::TPxBuilder px;
   px.Field("ID", 0x16, 4).Field("N", 0x04, 4).Field("AMT", 0x17, 17).Field("NAME", 0x01, 12);
-  px.Record(tb::Join({tb::PdxLong(1), tb::PdxLong(7), tb::TByteVec(17, 0), tb::PdxAlpha("ana", 12)}));
+  px.Record(
+      tb::Join({tb::PdxLong(1), tb::PdxLong(7), tb::TByteVec(17, 0), tb::PdxAlpha("ana", 12)}));
   dir.Write("kinds.db", px.Build());
   THandlePtr h;
   ASSERT_EQ(TblOpen(dir.PathOf("kinds.db"), true, false, h), 0);
@@ -160,9 +162,11 @@ TEST_F(AlpTable, DefinitionSizesFollowTheDataType) {
 
 TEST_F(AlpTable, LongDescriptorNameIsTakenWhole) {
   std::string name36(36, 'N');
-  dir.Write("long.ejm", tb::TEjmBuilder().Field(name36, ftString, 3).Record(tb::Padded("abc", 3, 0)).Build());
+  dir.Write("long.ejm",
+            tb::TEjmBuilder().Field(name36, ftString, 3).Record(tb::Padded("abc", 3, 0)).Build());
   THandlePtr h;
-  if (TblOpen(dir.PathOf("long.ejm"), true, false, h) != 0) GTEST_SKIP() << "EJM fixture not opened";
+  if (TblOpen(dir.PathOf("long.ejm"), true, false, h) != 0)
+    GTEST_SKIP() << "EJM fixture not opened";
   TblClose(h);
   TALPTable t;
   Point(t, "long.ejm");
@@ -199,7 +203,8 @@ TEST_F(AlpTable, PersistentFieldTheTableLacksRaisesFieldNotFound) {
     t.Open();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("Field 'ROMANA' not found"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Field 'ROMANA' not found"), std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(t.Active());
   EXPECT_EQ(t.Handle(), nullptr);
@@ -236,12 +241,9 @@ TEST_F(AlpTable, GetRecordAnswersBofAndEofWithoutRaising) {
 }
 
 TEST_F(AlpTable, DeletedRecordMadeCurrentByBookmarkIsAnError) {
-  dir.Write("del.dbf", tb::TDbfBuilder()
-                           .Field("W", 'C', 5)
-                           .Record({"a"})
-                           .Record({"b"}, true)
-                           .Record({"c"})
-                           .Build());
+  dir.Write(
+      "del.dbf",
+      tb::TDbfBuilder().Field("W", 'C', 5).Record({"a"}).Record({"b"}, true).Record({"c"}).Build());
   TProbeTable t;
   Point(t, "del.dbf");
   t.Open();
@@ -385,7 +387,8 @@ TEST_F(AlpTable, EditPostWritesTheFileAndCancelLeavesIt) {
 }
 
 TEST_F(AlpTable, DeleteRemovesTheRecord) {
-  dir.Write("d.dbf", tb::TDbfBuilder().Field("W", 'C', 5).Record({"a"}).Record({"b"}).Record({"c"}).Build());
+  dir.Write("d.dbf",
+            tb::TDbfBuilder().Field("W", 'C', 5).Record({"a"}).Record({"b"}).Record({"c"}).Build());
   TALPTable t;
   Point(t, "d.dbf");
   t.Open();
@@ -402,7 +405,8 @@ TEST_F(AlpTable, DeleteRemovesTheRecord) {
 TEST_F(AlpTable, ClearedFieldIsBlankInTheRecordAndInTheFile) {
   // dBASE fills a cleared field with spaces, its blank byte; zero bytes would
   // read as a value.
-  dir.Write("d.dbf", tb::TDbfBuilder().Field("W", 'C', 5).Field("N", 'N', 6).Record({"a", "12"}).Build());
+  dir.Write("d.dbf",
+            tb::TDbfBuilder().Field("W", 'C', 5).Field("N", 'N', 6).Record({"a", "12"}).Build());
   TALPTable t;
   Point(t, "d.dbf");
   t.Open();

@@ -30,11 +30,12 @@ struct TDictShape {
 
 // Writes dataPath (and indexPath when shape.WithIndex); rows must be in
 // ascending byte order of the word. Answers the writer's result.
-inline TResult WriteDict(const std::string& dataPath, const std::string& indexPath, const TRows& rows,
-                         const TDictShape& shape = {}) {
+inline TResult WriteDict(const std::string& dataPath, const std::string& indexPath,
+                         const TRows& rows, const TDictShape& shape = {}) {
   TPdxTableDef def;
   def.TableName = std::filesystem::path(dataPath).filename().string();
-  def.Fields = {{shape.WordName, pxtAlpha, shape.WordSize}, {shape.TransName, pxtAlpha, shape.TransSize}};
+  def.Fields = {{shape.WordName, pxtAlpha, shape.WordSize},
+                {shape.TransName, pxtAlpha, shape.TransSize}};
   def.BlockKiB = shape.BlockKiB;
   TPdxTableWriter w;
   if (TResult r = w.Create(dataPath, shape.WithIndex ? indexPath : std::string(), def)) return r;
@@ -42,7 +43,8 @@ inline TResult WriteDict(const std::string& dataPath, const std::string& indexPa
   for (const auto& [word, trans] : rows) {
     std::fill(rec.begin(), rec.end(), 0);
     std::copy_n(word.begin(), std::min<size_t>(word.size(), shape.WordSize), rec.begin());
-    std::copy_n(trans.begin(), std::min<size_t>(trans.size(), shape.TransSize), rec.begin() + shape.WordSize);
+    std::copy_n(trans.begin(), std::min<size_t>(trans.size(), shape.TransSize),
+                rec.begin() + shape.WordSize);
     if (TResult r = w.Add(rec.data())) return r;
   }
   return w.Finish();

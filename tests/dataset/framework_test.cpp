@@ -34,8 +34,12 @@ class TRecordingLink : public TDataLink {
  protected:
   void ActiveChanged() override { Events.push_back(Active() ? "active" : "inactive"); }
   void DataSetChanged() override { Events.push_back("changed"); }
-  void DataSetScrolled(int distance) override { Events.push_back("scrolled " + std::to_string(distance)); }
-  void RecordChanged(TField* field) override { Events.push_back(field ? "field " + field->FieldName() : "record"); }
+  void DataSetScrolled(int distance) override {
+    Events.push_back("scrolled " + std::to_string(distance));
+  }
+  void RecordChanged(TField* field) override {
+    Events.push_back(field ? "field " + field->FieldName() : "record");
+  }
   void EditingChanged() override { Events.push_back(Editing() ? "editing" : "not editing"); }
 };
 
@@ -236,8 +240,8 @@ TEST(Framework, InsertAppendAndDelete) {
   ds.Delete();
   EXPECT_EQ(ds.Rows.size(), 4u);
   EXPECT_EQ(Word(ds), "new");
-  EXPECT_EQ(calls, (std::vector<std::string>{"BeforeInsert", "AfterPost", "BeforeInsert", "AfterPost",
-                                             "BeforeInsert", "AfterDelete"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"BeforeInsert", "AfterPost", "BeforeInsert",
+                                             "AfterPost", "BeforeInsert", "AfterDelete"}));
 }
 
 TEST(Framework, CheckBrowseModePostsAPendingEdit) {

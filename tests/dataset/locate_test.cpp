@@ -68,8 +68,8 @@ class Locate : public ::testing::Test {
 };
 
 std::vector<std::string> KeysFor(const fx::TRows& rows) {
-  std::vector<std::string> keys = {"", "a", "w", "w0", "w00001", "w99999", "x", "A", "W0", "v",
-                                   std::string(1, '\0'), "\xff"};
+  std::vector<std::string> keys = {
+      "", "a", "w", "w0", "w00001", "w99999", "x", "A", "W0", "v", std::string(1, '\0'), "\xff"};
   for (size_t i = 0; i < rows.size(); i += 37) {
     const std::string& w = rows[i].first;
     for (size_t n = 1; n <= w.size(); ++n) keys.push_back(w.substr(0, n));
@@ -233,19 +233,37 @@ TEST_F(Locate, DamagedIndexFallsBackToTheScan) {
     std::function<void(std::vector<uint8_t>&)> damage;
   } cases[] = {
       {"header under 122 bytes", [](auto& f) { f.resize(100); }},
-      {"entry size 6", [](auto& f) { f[0] = 6; f[1] = 0; }},
-      {"entry size 0", [](auto& f) { f[0] = 0; f[1] = 0; }},
+      {"entry size 6",
+       [](auto& f) {
+         f[0] = 6;
+         f[1] = 0;
+       }},
+      {"entry size 0",
+       [](auto& f) {
+         f[0] = 0;
+         f[1] = 0;
+       }},
       {"block size 0", [](auto& f) { f[5] = 0; }},
-      {"last entry offset negative", [&](auto& f) { f[firstBlock + 4] = 0xFE; f[firstBlock + 5] = 0xFF; }},
-      {"last entry offset beyond its block", [&](auto& f) { f[firstBlock + 4] = 0xF0; f[firstBlock + 5] = 0x7F; }},
-      {"child block 0", [&](auto& f) {
+      {"last entry offset negative",
+       [&](auto& f) {
+         f[firstBlock + 4] = 0xFE;
+         f[firstBlock + 5] = 0xFF;
+       }},
+      {"last entry offset beyond its block",
+       [&](auto& f) {
+         f[firstBlock + 4] = 0xF0;
+         f[firstBlock + 5] = 0x7F;
+       }},
+      {"child block 0",
+       [&](auto& f) {
          for (size_t e = 0; e < 40; ++e) {
            size_t at = firstBlock + 6 + e * E + E - 6;
            f[at] = 0x80;
            f[at + 1] = 0;
          }
        }},
-      {"child beyond the file", [&](auto& f) {
+      {"child beyond the file",
+       [&](auto& f) {
          for (size_t e = 0; e < 40; ++e) {
            size_t at = firstBlock + 6 + e * E + E - 6;
            f[at] = 0xFF;
@@ -254,7 +272,11 @@ TEST_F(Locate, DamagedIndexFallsBackToTheScan) {
        }},
       {"file ends inside the top block", [&](auto& f) { f.resize(firstBlock + 30); }},
       {"levels 200", [](auto& f) { f[32] = 200; }},
-      {"header size beyond the file", [](auto& f) { f[2] = 0xFF; f[3] = 0xFF; }},
+      {"header size beyond the file",
+       [](auto& f) {
+         f[2] = 0xFF;
+         f[3] = 0xFF;
+       }},
   };
   fx::TCurrentDir cwd(dir.Path());
   for (const TCase& c : cases) {
@@ -264,7 +286,8 @@ TEST_F(Locate, DamagedIndexFallsBackToTheScan) {
     tb::WriteFile(dir.PathOf("re.dx"), bad);
     TALPTable t;
     Open(t);
-    ExpectAgreement(t, {"", "a", "w0", "w00100", "w02000", "w05998", "w05999", "x", rows[1234].first});
+    ExpectAgreement(t,
+                    {"", "a", "w0", "w00100", "w02000", "w05998", "w05999", "x", rows[1234].first});
   }
 }
 
@@ -343,12 +366,14 @@ TEST_F(IndexWalk, ShortLastBlockIsUsedWhenItsEntriesWereRead) {
 
 TEST_F(IndexWalk, WalkStartsAtTheRootTheHeaderNames) {
   // Move the top block to the end of the file and spoil block 1.
-  std::vector<uint8_t> top(index.begin() + static_cast<long>(H), index.begin() + static_cast<long>(H + P));
+  std::vector<uint8_t> top(index.begin() + static_cast<long>(H),
+                           index.begin() + static_cast<long>(H + P));
   index.insert(index.end(), top.begin(), top.end());
   const uint16_t root = static_cast<uint16_t>(Blocks());
   index[30] = static_cast<uint8_t>(root);
   index[31] = static_cast<uint8_t>(root >> 8);
-  std::fill_n(index.begin() + static_cast<long>(H) + 6, P - 6, 0xFF);  // entries whose children are out of range
+  std::fill_n(index.begin() + static_cast<long>(H) + 6, P - 6,
+              0xFF);  // entries whose children are out of range
   EXPECT_TRUE(Finds("w02000"));
   // A key below every entry descends into the first entry: data block 1, spoiled.
   EXPECT_FALSE(Finds("w0"));
@@ -394,7 +419,8 @@ TEST_F(Locate, RandomlyDamagedIndexNeverMisleads) {
     Open(t);
     for (const std::string& key : keys) {
       if (t.Locate("WORD", key, loPartialKey)) {
-        EXPECT_EQ(t.Fields(0)->AsString().compare(0, key.size(), key), 0) << "round " << round << " key " << key;
+        EXPECT_EQ(t.Fields(0)->AsString().compare(0, key.size(), key), 0)
+            << "round " << round << " key " << key;
       }
     }
   }

@@ -31,18 +31,28 @@ class TMemoryDataSet : public TDataSet {
     return std::unique_ptr<uint8_t[]>(new uint8_t[kSize]());
   }
   void GetBookmarkData(TRecordBuffer b, void* data) override { std::memcpy(data, b + kMark, 4); }
-  void SetBookmarkData(TRecordBuffer b, const void* data) override { std::memcpy(b + kMark, data, 4); }
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer b) override { return static_cast<TBookmarkFlag>(b[kFlag]); }
+  void SetBookmarkData(TRecordBuffer b, const void* data) override {
+    std::memcpy(b + kMark, data, 4);
+  }
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer b) override {
+    return static_cast<TBookmarkFlag>(b[kFlag]);
+  }
   void SetBookmarkFlag(TRecordBuffer b, TBookmarkFlag f) override { b[kFlag] = f; }
 
   TGetResult GetRecord(TRecordBuffer b, TGetMode mode, bool) override {
     ++GetRecordCalls;
     int n = static_cast<int>(Rows.size());
     if (mode == gmNext) {
-      if (cursor_ >= n - 1) { cursor_ = n; return grEOF; }
+      if (cursor_ >= n - 1) {
+        cursor_ = n;
+        return grEOF;
+      }
       ++cursor_;
     } else if (mode == gmPrior) {
-      if (cursor_ <= 0) { cursor_ = -1; return grBOF; }
+      if (cursor_ <= 0) {
+        cursor_ = -1;
+        return grBOF;
+      }
       --cursor_;
     } else if (cursor_ < 0 || cursor_ >= n) {
       return grError;
@@ -94,7 +104,8 @@ class TMemoryDataSet : public TDataSet {
     if (State() == dsEdit) {
       Rows.at(static_cast<size_t>(cursor_)) = row;
     } else {
-      int at = GetBookmarkFlag(ActiveBuffer()) == bfEOF ? static_cast<int>(Rows.size()) : std::max(0, cursor_);
+      int at = GetBookmarkFlag(ActiveBuffer()) == bfEOF ? static_cast<int>(Rows.size())
+                                                        : std::max(0, cursor_);
       at = std::min(at, static_cast<int>(Rows.size()));
       Rows.insert(Rows.begin() + at, row);
       cursor_ = at;
@@ -132,7 +143,8 @@ class TMemoryDataSet : public TDataSet {
  private:
   static TRow FromBuffer(TRecordBuffer b) {
     TRow row;
-    row.Word.assign(reinterpret_cast<const char*>(b + kWord), strnlen(reinterpret_cast<const char*>(b + kWord), 20));
+    row.Word.assign(reinterpret_cast<const char*>(b + kWord),
+                    strnlen(reinterpret_cast<const char*>(b + kWord), 20));
     std::memcpy(&row.N, b + kN, 4);
     return row;
   }

@@ -38,8 +38,8 @@ TEST(TablePaths, PathLikeNames) {
   struct TCase {
     const char* text;
     bool pathLike;
-  } cases[] = {{"", true},        {"c:", true},     {"c:\\dict", true}, {"/usr/share", true},
-               {"data/", true},   {"DICT", false},  {"c", false},       {"dict.x", false}};
+  } cases[] = {{"", true},      {"c:", true},    {"c:\\dict", true}, {"/usr/share", true},
+               {"data/", true}, {"DICT", false}, {"c", false},       {"dict.x", false}};
   for (const TCase& c : cases) EXPECT_EQ(IsPathLike(c.text), c.pathLike) << c.text;
 }
 
@@ -71,7 +71,8 @@ TEST(TablePaths, FullPathFromFolderAndTableName) {
   tb::TTempDir dir;
   ASSERT_EQ(fx::WriteDict(dir.PathOf("re.dat"), "", fx::NumberedWords(2), {20, 30, 1, false}), 0);
   std::filesystem::create_directory(dir.PathOf("data"));
-  ASSERT_EQ(fx::WriteDict(dir.PathOf("data/re.dat"), "", fx::NumberedWords(2), {20, 30, 1, false}), 0);
+  ASSERT_EQ(fx::WriteDict(dir.PathOf("data/re.dat"), "", fx::NumberedWords(2), {20, 30, 1, false}),
+            0);
   fx::TCurrentDir cwd(dir.Path());
   struct TCase {
     std::string database, table, full;
@@ -114,13 +115,17 @@ TEST(IndexNames, NamedAfterTheTableName) {
   struct TCase {
     const char* table;
     const char* index;
-  } cases[] = {{"re.dat", "re.dx"}, {"my.table.dat", "my.dx"}, {"dict", "dx"}, {"c:\\data.x\\re.dat", "c:\\data.dx"}};
+  } cases[] = {{"re.dat", "re.dx"},
+               {"my.table.dat", "my.dx"},
+               {"dict", "dx"},
+               {"c:\\data.x\\re.dat", "c:\\data.dx"}};
   for (const TCase& c : cases) EXPECT_EQ(IndexFileName(c.table), c.index);
 }
 
 TEST(CompareKeyBytes, UnsignedBytesFromTheFirst) {
   auto cmp = [](const char* a, const char* b, size_t n) {
-    return CompareKeyBytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), n);
+    return CompareKeyBytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
+                           n);
   };
   EXPECT_EQ(cmp("abc", "abd", 3), -1);
   EXPECT_EQ(cmp("abd", "abc", 3), 1);

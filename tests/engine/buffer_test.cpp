@@ -14,7 +14,8 @@ namespace {
 struct TBufferFixture {
   TTableHandle h;
 
-  TBufferFixture(TFormatKind format, uint16_t recordSize, int32_t blockSize, int32_t dataStart = 100) {
+  TBufferFixture(TFormatKind format, uint16_t recordSize, int32_t blockSize,
+                 int32_t dataStart = 100) {
     h.Format = format;
     h.RecordSize = recordSize;
     h.PrefixSize = IsParadoxFamily(format) ? 0 : IsClarionFamily(format) ? 5 : 1;

@@ -31,8 +31,14 @@ TEST(CodePage, UndefinedByteBecomesReplacementCharacter) {
 }
 
 TEST(CodePage, UnencodableAndMalformedInputBecomeQuestionMarks) {
-  EXPECT_EQ(FromUtf8("a\xE4\xB8\xAD" "b", "windows-1250"), "a?b");  // a CJK letter
-  EXPECT_EQ(FromUtf8("a\xFF" "b", "windows-1250"), "a?b");
+  EXPECT_EQ(FromUtf8("a\xE4\xB8\xAD"
+                     "b",
+                     "windows-1250"),
+            "a?b");  // a CJK letter
+  EXPECT_EQ(FromUtf8("a\xFF"
+                     "b",
+                     "windows-1250"),
+            "a?b");
   EXPECT_EQ(FromUtf8("a\xE4\xB8", "windows-1250"), "a?");  // cut short at the end
 }
 

@@ -31,42 +31,47 @@ TEST_P(MapFieldType, GivesTheFamilyKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     DBase, MapFieldType,
-    ::testing::Values(TMapCase{fmtDBase3, 'C', 20, 0, ftString}, TMapCase{fmtDBase3, 'D', 8, 0, ftDate},
-                      TMapCase{fmtDBase4, 'L', 1, 0, ftBoolean}, TMapCase{fmtDBase5, 'M', 10, 0, ftMemo},
-                      TMapCase{fmtDBase3, 'N', 6, 0, ftSmallint}, TMapCase{fmtDBase3, 'F', 6, 0, ftSmallint},
-                      TMapCase{fmtDBase3, 'N', 6, 2, ftFloat}, TMapCase{fmtDBase3, 'N', 11, 0, ftInteger},
-                      TMapCase{fmtDBase7, 'F', 11, 0, ftInteger}, TMapCase{fmtDBase3, 'N', 10, 0, ftFloat},
-                      TMapCase{fmtDBase3, 'N', 12, 0, ftFloat}, TMapCase{fmtDBase3, 'N', 11, 1, ftFloat},
-                      TMapCase{fmtDBase3, 'G', 10, 0, ftUnknown}, TMapCase{fmtDBase3, 'B', 10, 0, ftUnknown},
-                      TMapCase{fmtDBase3, 'c', 10, 0, ftUnknown}, TMapCase{fmtFoxPro2, 'C', 5, 0, ftString}));
+    ::testing::Values(
+        TMapCase{fmtDBase3, 'C', 20, 0, ftString}, TMapCase{fmtDBase3, 'D', 8, 0, ftDate},
+        TMapCase{fmtDBase4, 'L', 1, 0, ftBoolean}, TMapCase{fmtDBase5, 'M', 10, 0, ftMemo},
+        TMapCase{fmtDBase3, 'N', 6, 0, ftSmallint}, TMapCase{fmtDBase3, 'F', 6, 0, ftSmallint},
+        TMapCase{fmtDBase3, 'N', 6, 2, ftFloat}, TMapCase{fmtDBase3, 'N', 11, 0, ftInteger},
+        TMapCase{fmtDBase7, 'F', 11, 0, ftInteger}, TMapCase{fmtDBase3, 'N', 10, 0, ftFloat},
+        TMapCase{fmtDBase3, 'N', 12, 0, ftFloat}, TMapCase{fmtDBase3, 'N', 11, 1, ftFloat},
+        TMapCase{fmtDBase3, 'G', 10, 0, ftUnknown}, TMapCase{fmtDBase3, 'B', 10, 0, ftUnknown},
+        TMapCase{fmtDBase3, 'c', 10, 0, ftUnknown}, TMapCase{fmtFoxPro2, 'C', 5, 0, ftString}));
 
 INSTANTIATE_TEST_SUITE_P(
     Paradox, MapFieldType,
-    ::testing::Values(TMapCase{fmtParadox7, 1, 10, 0, ftString}, TMapCase{fmtParadox7, 2, 4, 0, ftDate},
-                      TMapCase{fmtParadox3, 3, 2, 0, ftSmallint}, TMapCase{fmtParadox4, 4, 4, 0, ftInteger},
-                      TMapCase{fmtParadox5, 5, 8, 0, ftCurrency}, TMapCase{fmtParadox7, 6, 8, 0, ftFloat},
-                      TMapCase{fmtParadox7, 9, 1, 0, ftBoolean}, TMapCase{fmtParadox7, 12, 30, 0, ftMemo},
-                      TMapCase{fmtParadox7, 13, 10, 0, ftBlob}, TMapCase{fmtParadox7, 14, 10, 0, ftFmtMemo},
-                      TMapCase{fmtParadox7, 15, 10, 0, ftParadoxOle}, TMapCase{fmtParadox7, 16, 10, 0, ftGraphic},
-                      TMapCase{fmtParadox7, 20, 4, 0, ftTime}, TMapCase{fmtParadox7, 21, 8, 0, ftDateTime},
-                      TMapCase{fmtParadox7, 22, 4, 0, ftAutoInc}, TMapCase{fmtParadox7, 23, 17, 0, ftBCD},
-                      TMapCase{fmtParadox7, 24, 5, 0, ftBytes}, TMapCase{fmtParadox7, 7, 4, 0, ftUnknown},
-                      TMapCase{fmtParadox7, 8, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 10, 4, 0, ftUnknown},
-                      TMapCase{fmtParadox7, 11, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 17, 4, 0, ftUnknown},
-                      TMapCase{fmtParadox7, 18, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 19, 4, 0, ftUnknown},
-                      TMapCase{fmtParadox7, 25, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 255, 4, 0, ftUnknown}));
+    ::testing::Values(
+        TMapCase{fmtParadox7, 1, 10, 0, ftString}, TMapCase{fmtParadox7, 2, 4, 0, ftDate},
+        TMapCase{fmtParadox3, 3, 2, 0, ftSmallint}, TMapCase{fmtParadox4, 4, 4, 0, ftInteger},
+        TMapCase{fmtParadox5, 5, 8, 0, ftCurrency}, TMapCase{fmtParadox7, 6, 8, 0, ftFloat},
+        TMapCase{fmtParadox7, 9, 1, 0, ftBoolean}, TMapCase{fmtParadox7, 12, 30, 0, ftMemo},
+        TMapCase{fmtParadox7, 13, 10, 0, ftBlob}, TMapCase{fmtParadox7, 14, 10, 0, ftFmtMemo},
+        TMapCase{fmtParadox7, 15, 10, 0, ftParadoxOle}, TMapCase{fmtParadox7, 16, 10, 0, ftGraphic},
+        TMapCase{fmtParadox7, 20, 4, 0, ftTime}, TMapCase{fmtParadox7, 21, 8, 0, ftDateTime},
+        TMapCase{fmtParadox7, 22, 4, 0, ftAutoInc}, TMapCase{fmtParadox7, 23, 17, 0, ftBCD},
+        TMapCase{fmtParadox7, 24, 5, 0, ftBytes}, TMapCase{fmtParadox7, 7, 4, 0, ftUnknown},
+        TMapCase{fmtParadox7, 8, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 10, 4, 0, ftUnknown},
+        TMapCase{fmtParadox7, 11, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 17, 4, 0, ftUnknown},
+        TMapCase{fmtParadox7, 18, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 19, 4, 0, ftUnknown},
+        TMapCase{fmtParadox7, 25, 4, 0, ftUnknown}, TMapCase{fmtParadox7, 255, 4, 0, ftUnknown}));
 
 INSTANTIATE_TEST_SUITE_P(
     ClarionAndOthers, MapFieldType,
-    ::testing::Values(TMapCase{fmtClarion2, 1, 4, 0, ftInteger}, TMapCase{fmtClarion2, 2, 8, 0, ftFloat},
-                      TMapCase{fmtClarion2, 3, 20, 0, ftString}, TMapCase{fmtClarion1, 4, 10, 0, ftGraphic},
-                      TMapCase{fmtClarion2, 5, 1, 0, ftSmallint}, TMapCase{fmtClarion2, 6, 2, 0, ftSmallint},
-                      TMapCase{fmtClarion2, 7, 10, 0, ftArray}, TMapCase{fmtClarion2, 8, 5, 2, ftFloat},
-                      TMapCase{fmtClarion2, 0, 4, 0, ftUnknown}, TMapCase{fmtClarion2, 9, 4, 0, ftUnknown},
-                      TMapCase{fmtEJM, 1, 10, 0, ftUnknown}, TMapCase{fmtExcel, 'C', 10, 0, ftUnknown},
-                      TMapCase{fmtUnknown, 1, 10, 0, ftUnknown}));
+    ::testing::Values(
+        TMapCase{fmtClarion2, 1, 4, 0, ftInteger}, TMapCase{fmtClarion2, 2, 8, 0, ftFloat},
+        TMapCase{fmtClarion2, 3, 20, 0, ftString}, TMapCase{fmtClarion1, 4, 10, 0, ftGraphic},
+        TMapCase{fmtClarion2, 5, 1, 0, ftSmallint}, TMapCase{fmtClarion2, 6, 2, 0, ftSmallint},
+        TMapCase{fmtClarion2, 7, 10, 0, ftArray}, TMapCase{fmtClarion2, 8, 5, 2, ftFloat},
+        TMapCase{fmtClarion2, 0, 4, 0, ftUnknown}, TMapCase{fmtClarion2, 9, 4, 0, ftUnknown},
+        TMapCase{fmtEJM, 1, 10, 0, ftUnknown}, TMapCase{fmtExcel, 'C', 10, 0, ftUnknown},
+        TMapCase{fmtUnknown, 1, 10, 0, ftUnknown}));
 
-TEST(MapFieldType, WithoutHandleIsUnknown) { EXPECT_EQ(TblMapFieldType(nullptr, 'C', 10, 0), ftUnknown); }
+TEST(MapFieldType, WithoutHandleIsUnknown) {
+  EXPECT_EQ(TblMapFieldType(nullptr, 'C', 10, 0), ftUnknown);
+}
 
 struct TSizeCase {
   TColumnType kind;
@@ -99,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSizeCase{ftFloat, 2, 5, 8, 5}));
 
 TEST(KindValueSize, MatchesTheKindTable) {
-  const uint8_t expected[36] = {0, 0, 2, 4, 2, 2, 8, 8, 0, 4, 4, 8, 0, 0, 4, 10, 10, 10,
-                                10, 0, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 10, 10, 0, 10, 0, 0};
+  const uint8_t expected[36] = {0,  0, 2,  4,  2,  2, 8, 8, 0, 4, 4, 8, 0,  0,  4, 10, 10, 10,
+                                10, 0, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 10, 10, 0, 10, 0,  0};
   for (size_t k = 0; k < 36; ++k) EXPECT_EQ(KindValueSize[k], expected[k]) << ColumnTypeName(k);
 }
 
@@ -115,7 +120,8 @@ TEST(ColumnTypeName, NamesEveryKindAndUnknownAbove) {
   EXPECT_STREQ(ColumnTypeName(ftFMTBcd), "ftFMTBcd");
   EXPECT_STREQ(ColumnTypeName(38), "ftUnknown");
   EXPECT_STREQ(ColumnTypeName(255), "ftUnknown");
-  for (int k = 0; k < kColumnTypeCount; ++k) EXPECT_EQ(std::string(ColumnTypeName(k)).rfind("ft", 0), 0u);
+  for (int k = 0; k < kColumnTypeCount; ++k)
+    EXPECT_EQ(std::string(ColumnTypeName(k)).rfind("ft", 0), 0u);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     Signatures, DetectFormat,
     ::testing::Values(
         TDetectCase{"dBASE3 03", Head({{0, 0x03}}), fmtDBase3},
-        TDetectCase{"dBASE3 83 with flags 01", Head({{0, 0x83}, {14, 1}, {15, 1}, {28, 1}}), fmtDBase3},
+        TDetectCase{"dBASE3 83 with flags 01", Head({{0, 0x83}, {14, 1}, {15, 1}, {28, 1}}),
+                    fmtDBase3},
         TDetectCase{"02 at 14 is not dBASE", Head({{0, 0x03}, {14, 2}}), fmtUnknown},
         TDetectCase{"nonzero at 12", Head({{0, 0x03}, {12, 1}}), fmtUnknown},
         TDetectCase{"02 at 28", Head({{0, 0x03}, {28, 2}}), fmtUnknown},
@@ -58,12 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDetectCase{"C2 is not Clarion", Head({{0, 'C'}, {1, '2'}}), fmtUnknown},
         TDetectCase{"EJM", Head({{0, 0x09}, {1, 0x04}, {2, 0x4A}, {3, 0x13}}), fmtEJM},
         TDetectCase{"three EJM bytes", Head({{0, 0x09}, {1, 0x04}, {2, 0x4A}}, 3), fmtUnknown},
-        TDetectCase{"empty", Bytes{}, fmtUnknown},
-        TDetectCase{"all zero", Head({}), fmtUnknown},
-        TDetectCase{"dBASE3 wins over PARADOX3",
-                    Head({{0, 0x03}, {5, 1}, {57, 0x04}}), fmtDBase3},
-        TDetectCase{"PARADOX7 wins over CLARION2",
-                    Head({{0, 'C'}, {1, '3'}, {5, 1}, {57, 0x0C}}), fmtParadox7},
+        TDetectCase{"empty", Bytes{}, fmtUnknown}, TDetectCase{"all zero", Head({}), fmtUnknown},
+        TDetectCase{"dBASE3 wins over PARADOX3", Head({{0, 0x03}, {5, 1}, {57, 0x04}}), fmtDBase3},
+        TDetectCase{"PARADOX7 wins over CLARION2", Head({{0, 'C'}, {1, '3'}, {5, 1}, {57, 0x0C}}),
+                    fmtParadox7},
         TDetectCase{"PARADOX4 wins over EJM",
                     Head({{0, 0x09}, {1, 0x04}, {2, 0x4A}, {3, 0x13}, {5, 1}, {57, 0x09}}),
                     fmtParadox4}));
@@ -78,8 +77,8 @@ TEST(FormatSignatures, NamesFollowTheFormatValues) {
 }
 
 TEST(FormatSignatures, EntriesThatAreNeverDetectedHaveNoPattern) {
-  for (TFormatKind f : {fmtUnknown, fmtFoxPro1, fmtFoxPro2, fmtFoxPro3, fmtFoxPro4, fmtClarion1,
-                        fmtExcel})
+  for (TFormatKind f :
+       {fmtUnknown, fmtFoxPro1, fmtFoxPro2, fmtFoxPro3, fmtFoxPro4, fmtClarion1, fmtExcel})
     EXPECT_EQ(FormatSignatures[f].PatternCount, 0) << FormatSignatures[f].Name;
 }
 

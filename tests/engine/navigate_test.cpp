@@ -330,8 +330,8 @@ TEST(ParadoxNavigation, WalksBlocksAndNumbersRecordsByBlock) {
   tb::TTempDir dir;
   auto b = PxOf(7, 3);  // blocks of 3, 3 and 1
   THandlePtr h = Open(dir.Write("t.db", b.Build()));
-  const std::vector<TSeen> expected = {{"r1", 1},   {"r2", 2},   {"r3", 3},  {"r4", 51},
-                                       {"r5", 52},  {"r6", 53},  {"r7", 101}};
+  const std::vector<TSeen> expected = {{"r1", 1},  {"r2", 2},  {"r3", 3},  {"r4", 51},
+                                       {"r5", 52}, {"r6", 53}, {"r7", 101}};
   EXPECT_EQ(Walk(h.get(), true), expected);
   EXPECT_EQ(Walk(h.get(), false), Reversed(expected));
   int32_t n = 0;

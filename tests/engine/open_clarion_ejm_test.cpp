@@ -160,7 +160,8 @@ TEST_F(OpenEjm, ReadsHeaderDescriptorsAndNames) {
 }
 
 TEST_F(OpenEjm, NamesOfTwoColumnsBeginAt91) {
-  auto path = dir.Write("e2", tb::TEjmBuilder().Field("A", ftString, 30).Field("B", ftInteger, 4).Build());
+  auto path =
+      dir.Write("e2", tb::TEjmBuilder().Field("A", ftString, 30).Field("B", ftInteger, 4).Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_EQ(h->NamesOffset, 91);
@@ -168,11 +169,9 @@ TEST_F(OpenEjm, NamesOfTwoColumnsBeginAt91) {
 }
 
 TEST_F(OpenEjm, KindAbove37IsUnknownWithItsStoredWidth) {
-  auto path = dir.Write("k", tb::TEjmBuilder()
-                                 .Field("LAST", 37, 6)
-                                 .Field("ODD", 38, 5)
-                                 .Field("HIGH", 255, 2)
-                                 .Build());
+  auto path = dir.Write(
+      "k",
+      tb::TEjmBuilder().Field("LAST", 37, 6).Field("ODD", 38, 5).Field("HIGH", 255, 2).Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   ExpectFields(*h, {{"LAST", ftFMTBcd, 6, 0, 0, 6, 6},
@@ -182,7 +181,8 @@ TEST_F(OpenEjm, KindAbove37IsUnknownWithItsStoredWidth) {
 
 TEST_F(OpenEjm, NamesBeyondTheHeadAreReadWhole) {
   tb::TEjmBuilder b;
-  for (int i = 0; i < 150; ++i) b.Field("a rather long column name " + std::to_string(i), ftString, 2);
+  for (int i = 0; i < 150; ++i)
+    b.Field("a rather long column name " + std::to_string(i), ftString, 2);
   auto path = dir.Write("wide", b.Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
@@ -194,7 +194,9 @@ TEST_F(OpenEjm, NamesBeyondTheHeadAreReadWhole) {
 }
 
 TEST_F(OpenEjm, LongNamesAreCutTo36) {
-  auto path = dir.Write("n", tb::TEjmBuilder().Field(std::string(40, 'x'), ftString, 2).Field("y", ftString, 2).Build());
+  auto path = dir.Write(
+      "n",
+      tb::TEjmBuilder().Field(std::string(40, 'x'), ftString, 2).Field("y", ftString, 2).Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_EQ(std::string(h->Fields[0].Name), std::string(36, 'x'));

@@ -117,7 +117,8 @@ TEST_F(OpenDBase, LongLayoutOfVersion5And7) {
 }
 
 TEST_F(OpenDBase, DataStartIsTheStatedHeaderLengthPastThePadding) {
-  auto path = dir.Write("p.dbf", tb::TDbfBuilder().Field("A", 'C', 3).PadAfterTerminator(263).Build());
+  auto path =
+      dir.Write("p.dbf", tb::TDbfBuilder().Field("A", 'C', 3).PadAfterTerminator(263).Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_EQ(h->DataStart, 32 + 32 + 1 + 263);

@@ -74,31 +74,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Paradox, OpenInterop,
-    ::testing::Values(TInteropCase{"paradox/areas_ZIPCODES.DB", tblOk, "PARADOX4", 43185, 32, 3, 2048},
-                      TInteropCase{"paradox/db_AREACODE.DB", tblOk, "PARADOX4", 135, 56, 4, 2048},
-                      TInteropCase{"paradox/db_CUSTOMER.DB", tblOk, "PARADOX7", 20, 394, 10, 2048},
-                      TInteropCase{"paradox/db_GENERAL.DB", tblOk, "PARADOX5", 3, 37, 3, 2048},
-                      TInteropCase{"paradox/db_HERCULES.DB", tblOk, "PARADOX7", 20, 190, 2, 2048},
-                      TInteropCase{"paradox/db_ORDERS.DB", tblOk, "PARADOX7", 224, 71, 11, 2048},
-                      TInteropCase{"paradox/db_ROMAN8.db", tblOk, "PARADOX4", 1, 20, 1, 2048},
-                      TInteropCase{"paradox/fields_bcd.db", tblOk, "PARADOX5", 3, 51, 3, 2048},
-                      TInteropCase{"paradox/fields_bytes.db", tblOk, "PARADOX5", 1, 255, 1, 2048},
-                      TInteropCase{"paradox/fields_date35.db", tblOk, "PARADOX3", 3, 4, 1, 2048},
-                      TInteropCase{"paradox/fields_date4.db", tblOk, "PARADOX4", 3, 4, 1, 2048},
-                      TInteropCase{"paradox/fields_date5.db", tblOk, "PARADOX5", 3, 8, 2, 2048},
-                      TInteropCase{"paradox/fields_date7.db", tblOk, "PARADOX5", 5, 8, 2, 2048},
-                      TInteropCase{"paradox/fields_logical.db", tblOk, "PARADOX5", 4, 1, 1, 2048},
-                      TInteropCase{"paradox/fields_long.db", tblOk, "PARADOX5", 3, 8, 2, 2048},
-                      TInteropCase{"paradox/fields_time.db", tblOk, "PARADOX5", 3, 4, 1, 2048},
-                      TInteropCase{"paradox/fields_timestamp.db", tblOk, "PARADOX5", 2, 8, 1, 2048},
-                      TInteropCase{"paradox/joins_fk1.db", tblOk, "PARADOX5", 0, 8, 2, 2048},
-                      TInteropCase{"paradox/joins_paradox-ascii.db", tblOk, "PARADOX4", 0, 20, 1, 2048},
-                      // 16 KiB blocks and version 3.0 lie outside the signatures
-                      TInteropCase{"paradox/geog_County.DB", tblUnsupportedFormat},
-                      TInteropCase{"paradox/mtdemo_FILMS.DB", tblUnsupportedFormat},
-                      // primary index files are not tables
-                      TInteropCase{"paradox/db_CUSTOMER.PX", tblUnsupportedFormat},
-                      TInteropCase{"paradox/areas_ZIPCODES.PX", tblUnsupportedFormat}));
+    ::testing::Values(
+        TInteropCase{"paradox/areas_ZIPCODES.DB", tblOk, "PARADOX4", 43185, 32, 3, 2048},
+        TInteropCase{"paradox/db_AREACODE.DB", tblOk, "PARADOX4", 135, 56, 4, 2048},
+        TInteropCase{"paradox/db_CUSTOMER.DB", tblOk, "PARADOX7", 20, 394, 10, 2048},
+        TInteropCase{"paradox/db_GENERAL.DB", tblOk, "PARADOX5", 3, 37, 3, 2048},
+        TInteropCase{"paradox/db_HERCULES.DB", tblOk, "PARADOX7", 20, 190, 2, 2048},
+        TInteropCase{"paradox/db_ORDERS.DB", tblOk, "PARADOX7", 224, 71, 11, 2048},
+        TInteropCase{"paradox/db_ROMAN8.db", tblOk, "PARADOX4", 1, 20, 1, 2048},
+        TInteropCase{"paradox/fields_bcd.db", tblOk, "PARADOX5", 3, 51, 3, 2048},
+        TInteropCase{"paradox/fields_bytes.db", tblOk, "PARADOX5", 1, 255, 1, 2048},
+        TInteropCase{"paradox/fields_date35.db", tblOk, "PARADOX3", 3, 4, 1, 2048},
+        TInteropCase{"paradox/fields_date4.db", tblOk, "PARADOX4", 3, 4, 1, 2048},
+        TInteropCase{"paradox/fields_date5.db", tblOk, "PARADOX5", 3, 8, 2, 2048},
+        TInteropCase{"paradox/fields_date7.db", tblOk, "PARADOX5", 5, 8, 2, 2048},
+        TInteropCase{"paradox/fields_logical.db", tblOk, "PARADOX5", 4, 1, 1, 2048},
+        TInteropCase{"paradox/fields_long.db", tblOk, "PARADOX5", 3, 8, 2, 2048},
+        TInteropCase{"paradox/fields_time.db", tblOk, "PARADOX5", 3, 4, 1, 2048},
+        TInteropCase{"paradox/fields_timestamp.db", tblOk, "PARADOX5", 2, 8, 1, 2048},
+        TInteropCase{"paradox/joins_fk1.db", tblOk, "PARADOX5", 0, 8, 2, 2048},
+        TInteropCase{"paradox/joins_paradox-ascii.db", tblOk, "PARADOX4", 0, 20, 1, 2048},
+        // 16 KiB blocks and version 3.0 lie outside the signatures
+        TInteropCase{"paradox/geog_County.DB", tblUnsupportedFormat},
+        TInteropCase{"paradox/mtdemo_FILMS.DB", tblUnsupportedFormat},
+        // primary index files are not tables
+        TInteropCase{"paradox/db_CUSTOMER.PX", tblUnsupportedFormat},
+        TInteropCase{"paradox/areas_ZIPCODES.PX", tblUnsupportedFormat}));
 
 TEST(OpenInteropDBase, DescriptorsOfDBase4File) {
   const std::string path = InteropPath("dbase/dbase_8b.dbf");
@@ -154,22 +155,25 @@ TEST_P(PxlibOracle, HeaderAndFieldsAgree) {
     EXPECT_EQ(h->Fields[i].Offset, offset);
     TTableHandle probe;
     probe.Format = h->Format;
-    EXPECT_EQ(h->Fields[i].Kind, TblMapFieldType(&probe, static_cast<uint8_t>(fields[i].px_ftype), 0, 0));
+    EXPECT_EQ(h->Fields[i].Kind,
+              TblMapFieldType(&probe, static_cast<uint8_t>(fields[i].px_ftype), 0, 0));
     offset = static_cast<uint16_t>(offset + fields[i].px_flen);
   }
   PX_close(px);
   PX_delete(px);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InteropParadox, PxlibOracle,
-    ::testing::Values("paradox/areas_ZIPCODES.DB", "paradox/db_AREACODE.DB", "paradox/db_CUSTOMER.DB",
-                      "paradox/db_GENERAL.DB", "paradox/db_HERCULES.DB", "paradox/db_ORDERS.DB",
-                      "paradox/db_ROMAN8.db", "paradox/fields_bcd.db", "paradox/fields_bytes.db",
-                      "paradox/fields_date35.db", "paradox/fields_date4.db", "paradox/fields_date5.db",
-                      "paradox/fields_date7.db", "paradox/fields_logical.db", "paradox/fields_long.db",
-                      "paradox/fields_time.db", "paradox/fields_timestamp.db", "paradox/joins_fk1.db",
-                      "paradox/joins_paradox-ascii.db"));
+INSTANTIATE_TEST_SUITE_P(InteropParadox, PxlibOracle,
+                         ::testing::Values("paradox/areas_ZIPCODES.DB", "paradox/db_AREACODE.DB",
+                                           "paradox/db_CUSTOMER.DB", "paradox/db_GENERAL.DB",
+                                           "paradox/db_HERCULES.DB", "paradox/db_ORDERS.DB",
+                                           "paradox/db_ROMAN8.db", "paradox/fields_bcd.db",
+                                           "paradox/fields_bytes.db", "paradox/fields_date35.db",
+                                           "paradox/fields_date4.db", "paradox/fields_date5.db",
+                                           "paradox/fields_date7.db", "paradox/fields_logical.db",
+                                           "paradox/fields_long.db", "paradox/fields_time.db",
+                                           "paradox/fields_timestamp.db", "paradox/joins_fk1.db",
+                                           "paradox/joins_paradox-ascii.db"));
 
 #endif  // VEXA_HAVE_PXLIB
 

@@ -20,19 +20,19 @@ struct TVersionCase {
   int32_t namesOffset3Fields;
 };
 
-class OpenParadoxVersion : public OpenParadox, public ::testing::WithParamInterface<TVersionCase> {};
+class OpenParadoxVersion : public OpenParadox,
+                           public ::testing::WithParamInterface<TVersionCase> {};
 
 TEST_P(OpenParadoxVersion, ReadsHeaderAndFields) {
   const TVersionCase& c = GetParam();
-  auto path = dir.Write("t.db", tb::TPxBuilder(c.version, 1)
-                                    .Field("Name", tb::pxAlpha, 10)
-                                    .Field("Count", tb::pxShort, 2)
-                                    .Field("Price", tb::pxNumber, 8)
-                                    .Record(tb::Join({tb::PdxAlpha("pen", 10), tb::PdxShort(3),
-                                                      tb::PdxNumber(1.5)}))
-                                    .Record(tb::Join({tb::PdxAlpha("ink", 10), tb::PdxShort(-1),
-                                                      tb::PdxNumber(-2)}))
-                                    .Build());
+  auto path = dir.Write(
+      "t.db", tb::TPxBuilder(c.version, 1)
+                  .Field("Name", tb::pxAlpha, 10)
+                  .Field("Count", tb::pxShort, 2)
+                  .Field("Price", tb::pxNumber, 8)
+                  .Record(tb::Join({tb::PdxAlpha("pen", 10), tb::PdxShort(3), tb::PdxNumber(1.5)}))
+                  .Record(tb::Join({tb::PdxAlpha("ink", 10), tb::PdxShort(-1), tb::PdxNumber(-2)}))
+                  .Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_STREQ(h->FormatName, c.name);
@@ -96,7 +96,8 @@ TEST_F(OpenParadox, FirstAndLastBlockComeFromTheHeader) {
 
 TEST_F(OpenParadox, LongNamesAreCutTo36) {
   const std::string longName(50, 'N');
-  auto path = dir.Write("n.db", tb::TPxBuilder().Field(longName, tb::pxAlpha, 4).Field("B", tb::pxShort, 2).Build());
+  auto path = dir.Write(
+      "n.db", tb::TPxBuilder().Field(longName, tb::pxAlpha, 4).Field("B", tb::pxShort, 2).Build());
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_EQ(std::string(h->Fields[0].Name), std::string(36, 'N'));

@@ -31,11 +31,15 @@ TEST_P(OpenRefusal, AnswersTheCodeAndLeavesNoHandle) {
 void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.what; }
 
 tb::TDbfBuilder Dbf() { return tb::TDbfBuilder().Field("A", 'C', 10).Field("B", 'N', 5); }
-tb::TPxBuilder Px() { return tb::TPxBuilder(0x0C, 1).Field("A", tb::pxAlpha, 10).Field("B", tb::pxShort, 2); }
+tb::TPxBuilder Px() {
+  return tb::TPxBuilder(0x0C, 1).Field("A", tb::pxAlpha, 10).Field("B", tb::pxShort, 2);
+}
 tb::TClarionBuilder Cla() {
   return tb::TClarionBuilder().Field(tb::clString, "CUS:A", 10).Field(tb::clShort, "CUS:B", 2);
 }
-tb::TEjmBuilder Ejm() { return tb::TEjmBuilder().Field("A", ftString, 10).Field("B", ftInteger, 4); }
+tb::TEjmBuilder Ejm() {
+  return tb::TEjmBuilder().Field("A", ftString, 10).Field("B", ftInteger, 4);
+}
 
 tb::TByteVec Patched(tb::TByteVec v, size_t at, std::initializer_list<uint8_t> bytes) {
   if (v.size() < at + bytes.size()) v.resize(at + bytes.size(), 0);
@@ -47,15 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
     DBase, OpenRefusal,
     ::testing::Values(
         TRefusalCase{"record size 0", [] { return Dbf().RecordSize(0).Build(); }, tblInvalidFile},
-        TRefusalCase{"record size above 32768", [] { return Dbf().RecordSize(32769).Build(); }, tblInvalidFile},
-        TRefusalCase{"record size 32768 is usable", [] { return Dbf().RecordSize(32768).Build(); }, tblOk},
-        TRefusalCase{"field past the record", [] { return Dbf().RecordSize(15).Build(); }, tblInvalidFile},
-        TRefusalCase{"field ends at the record end", [] { return Dbf().RecordSize(16).Build(); }, tblOk},
+        TRefusalCase{"record size above 32768", [] { return Dbf().RecordSize(32769).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"record size 32768 is usable", [] { return Dbf().RecordSize(32768).Build(); },
+                     tblOk},
+        TRefusalCase{"field past the record", [] { return Dbf().RecordSize(15).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"field ends at the record end", [] { return Dbf().RecordSize(16).Build(); },
+                     tblOk},
         TRefusalCase{"no terminator", [] { return Dbf().NoTerminator().Build(); }, tblInvalidFile},
-        TRefusalCase{"terminator past the stated header", [] { return Dbf().HeaderLength(64).Build(); },
-                     tblInvalidFile},
-        TRefusalCase{"record count above 2^31-1", [] { return Dbf().RecordCount(0x80000000u).Build(); },
-                     tblInvalidFile},
+        TRefusalCase{"terminator past the stated header",
+                     [] { return Dbf().HeaderLength(64).Build(); }, tblInvalidFile},
+        TRefusalCase{"record count above 2^31-1",
+                     [] { return Dbf().RecordCount(0x80000000u).Build(); }, tblInvalidFile},
         TRefusalCase{"descriptor list filling 64 KiB without terminator",
                      [] {
                        // descriptors of width 1 everywhere: they all fit the record
@@ -65,14 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      tblInvalidFile},
         TRefusalCase{"header of 34 bytes with one empty record",
-                     [] { return tb::TDbfBuilder().RecordCount(1).RawRecord({' '}).Build(); }, tblOk}));
+                     [] { return tb::TDbfBuilder().RecordCount(1).RawRecord({' '}).Build(); },
+                     tblOk}));
 
 INSTANTIATE_TEST_SUITE_P(
     Paradox, OpenRefusal,
     ::testing::Values(
         TRefusalCase{"record size 0", [] { return Px().RecordSize(0).Build(); }, tblInvalidFile},
-        TRefusalCase{"field past the record", [] { return Px().RecordSize(11).Build(); }, tblInvalidFile},
-        TRefusalCase{"record larger than a block", [] { return tb::TPxBuilder(0x0C, 1).Field("A", tb::pxAlpha, 255).Field("B", tb::pxAlpha, 255).Field("C", tb::pxAlpha, 255).Field("D", tb::pxAlpha, 255).Field("E", tb::pxAlpha, 255).Build(); },
+        TRefusalCase{"field past the record", [] { return Px().RecordSize(11).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"record larger than a block",
+                     [] {
+                       return tb::TPxBuilder(0x0C, 1)
+                           .Field("A", tb::pxAlpha, 255)
+                           .Field("B", tb::pxAlpha, 255)
+                           .Field("C", tb::pxAlpha, 255)
+                           .Field("D", tb::pxAlpha, 255)
+                           .Field("E", tb::pxAlpha, 255)
+                           .Build();
+                     },
                      tblInvalidFile},
         TRefusalCase{"names past the stated header", [] { return Px().HeaderLength(400).Build(); },
                      tblInvalidFile},
@@ -94,38 +113,66 @@ INSTANTIATE_TEST_SUITE_P(
     Clarion, OpenRefusal,
     ::testing::Values(
         TRefusalCase{"record size 0", [] { return Cla().RecordSize(0).Build(); }, tblInvalidFile},
-        TRefusalCase{"record size below the prefix", [] { return Cla().RecordSize(4).Build(); }, tblInvalidFile},
-        TRefusalCase{"record size of the prefix alone", [] { return tb::TClarionBuilder().RecordSize(5).Build(); }, tblOk},
-        TRefusalCase{"record size above 32768", [] { return Cla().RecordSize(40000).Build(); }, tblInvalidFile},
-        TRefusalCase{"field past the record", [] { return Cla().RecordSize(16).Build(); }, tblInvalidFile},
+        TRefusalCase{"record size below the prefix", [] { return Cla().RecordSize(4).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"record size of the prefix alone",
+                     [] { return tb::TClarionBuilder().RecordSize(5).Build(); }, tblOk},
+        TRefusalCase{"record size above 32768", [] { return Cla().RecordSize(40000).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"field past the record", [] { return Cla().RecordSize(16).Build(); },
+                     tblInvalidFile},
         TRefusalCase{"field offset far past the record",
-                     [] { return tb::TClarionBuilder().FieldAt(tb::clString, "CUS:A", 65000, 10).RecordSize(20).Build(); },
+                     [] {
+                       return tb::TClarionBuilder()
+                           .FieldAt(tb::clString, "CUS:A", 65000, 10)
+                           .RecordSize(20)
+                           .Build();
+                     },
                      tblInvalidFile},
-        TRefusalCase{"sections past the file", [] { return Cla().TruncateAfterHeader().Build(); }, tblInvalidFile},
-        TRefusalCase{"pictures past the file", [] { return Cla().PictureCountWord(1).Build(); }, tblInvalidFile},
-        TRefusalCase{"65535 fields claimed", [] { return Cla().FieldCountWord(65535).Build(); }, tblInvalidFile},
-        TRefusalCase{"deleted count above 2^31-1", [] { return Cla().DeletedCount(0xFFFFFFFFu).Build(); },
+        TRefusalCase{"sections past the file", [] { return Cla().TruncateAfterHeader().Build(); },
                      tblInvalidFile},
-        TRefusalCase{"header only", [] { return tb::TByteVec{'C', '3'}; }, tblInvalidFile},
-        TRefusalCase{"array descriptor beyond 64 KiB of header",
-                     [] { return Cla().Pictures(300).Array(1).Record(tb::Padded("a", 12)).Build(); },
+        TRefusalCase{"pictures past the file", [] { return Cla().PictureCountWord(1).Build(); },
                      tblInvalidFile},
+        TRefusalCase{"65535 fields claimed", [] { return Cla().FieldCountWord(65535).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"deleted count above 2^31-1",
+                     [] { return Cla().DeletedCount(0xFFFFFFFFu).Build(); }, tblInvalidFile},
+        TRefusalCase{"header only",
+                     [] {
+                       return tb::TByteVec{'C', '3'};
+                     },
+                     tblInvalidFile},
+        TRefusalCase{
+            "array descriptor beyond 64 KiB of header",
+            [] { return Cla().Pictures(300).Array(1).Record(tb::Padded("a", 12)).Build(); },
+            tblInvalidFile},
         TRefusalCase{"pictures beyond 64 KiB with nothing to read after them",
-                     [] { return Cla().Pictures(300).Record(tb::Padded("a", 12)).Build(); }, tblOk}));
+                     [] { return Cla().Pictures(300).Record(tb::Padded("a", 12)).Build(); },
+                     tblOk}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ejm, OpenRefusal,
     ::testing::Values(
         TRefusalCase{"record size 0", [] { return Ejm().RecordSize(0).Build(); }, tblInvalidFile},
-        TRefusalCase{"record size above 32768", [] { return Ejm().RecordSize(33000).Build(); }, tblInvalidFile},
-        TRefusalCase{"field past the record", [] { return Ejm().RecordSize(14).Build(); }, tblInvalidFile},
-        TRefusalCase{"names past the stated header", [] { return Ejm().HeaderLength(93).Build(); }, tblInvalidFile},
-        TRefusalCase{"descriptors past the stated header", [] { return Ejm().HeaderLength(88).Build(); },
+        TRefusalCase{"record size above 32768", [] { return Ejm().RecordSize(33000).Build(); },
                      tblInvalidFile},
+        TRefusalCase{"field past the record", [] { return Ejm().RecordSize(14).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"names past the stated header", [] { return Ejm().HeaderLength(93).Build(); },
+                     tblInvalidFile},
+        TRefusalCase{"descriptors past the stated header",
+                     [] { return Ejm().HeaderLength(88).Build(); }, tblInvalidFile},
         TRefusalCase{"field count larger than the header",
                      [] { return Ejm().FieldCountWord(60000).Build(); }, tblInvalidFile},
-        TRefusalCase{"three bytes of signature", [] { return tb::TByteVec{0x09, 0x04, 0x4A}; },
+        TRefusalCase{"three bytes of signature",
+                     [] {
+                       return tb::TByteVec{0x09, 0x04, 0x4A};
+                     },
                      tblUnsupportedFormat},
-        TRefusalCase{"signature alone", [] { return tb::TByteVec{0x09, 0x04, 0x4A, 0x13}; }, tblInvalidFile}));
+        TRefusalCase{"signature alone",
+                     [] {
+                       return tb::TByteVec{0x09, 0x04, 0x4A, 0x13};
+                     },
+                     tblInvalidFile}));
 
 }  // namespace

@@ -39,6 +39,8 @@ inline void ExpectFields(const TTableHandle& h, const std::vector<TFieldExpect>&
 }
 
 // Opens read-only and shared; answers the result code.
-inline TResult Open(const std::string& path, THandlePtr& h) { return TblOpen(path, true, false, h); }
+inline TResult Open(const std::string& path, THandlePtr& h) {
+  return TblOpen(path, true, false, h);
+}
 
 }  // namespace open_support

@@ -205,8 +205,9 @@ TEST(PdxWriter, IndexWalkLeadsEveryKeyToTheBlockOfItsRecord) {
       int32_t b = IndexWalk(px, key);
       ASSERT_GE(b, 1) << Word(i);
       auto block = BlockRecords(db, b);
-      auto hit = std::find_if(block.begin(), block.end(),
-                              [&](const auto& r) { return std::memcmp(r.data(), key.data(), 12) == 0; });
+      auto hit = std::find_if(block.begin(), block.end(), [&](const auto& r) {
+        return std::memcmp(r.data(), key.data(), 12) == 0;
+      });
       ASSERT_NE(hit, block.end()) << Word(i) << " not in block " << b;
     }
     std::vector<uint8_t> below(12, 0);
@@ -241,7 +242,8 @@ TEST(PdxWriter, RunLongerThanABlockIsFoundWhereItBegins) {
   TScratchDir dir;
   std::vector<std::vector<uint8_t>> records;
   for (int i = 0; i < 30; ++i) records.push_back(WordRecord("a" + Word(i), "x", i));
-  for (int i = 0; i < 50; ++i) records.push_back(WordRecord("same", "part " + std::to_string(i), i));
+  for (int i = 0; i < 50; ++i)
+    records.push_back(WordRecord("same", "part " + std::to_string(i), i));
   for (int i = 0; i < 3; ++i) records.push_back(WordRecord("samf", "after", i));
   TPdxTableWriter w;
   ASSERT_EQ(WriteTable(dir / "t.dat", dir / "t.dx", WordTable(1), records, &w), tblOk);
@@ -298,11 +300,14 @@ TEST(PdxWriter, RefusesBadInputAndLeavesNoFiles) {
   TPdxTableDef zeroSize = WordTable();
   zeroSize.Fields[1].Size = 0;
   TPdxTableDef wideRecord = WordTable();
-  wideRecord.Fields = {{"A", pxtAlpha, 255}, {"B", pxtAlpha, 255}, {"C", pxtAlpha, 255},
-                       {"D", pxtAlpha, 255}, {"E", pxtAlpha, 255}};
-  for (const TBad& bad : {TBad{"no fields", noFields}, TBad{"long name", longName},
-                          TBad{"8 KiB blocks", bigBlock}, TBad{"zero size", zeroSize},
-                          TBad{"record wider than a block", wideRecord}}) {
+  wideRecord.Fields = {{"A", pxtAlpha, 255},
+                       {"B", pxtAlpha, 255},
+                       {"C", pxtAlpha, 255},
+                       {"D", pxtAlpha, 255},
+                       {"E", pxtAlpha, 255}};
+  for (const TBad& bad :
+       {TBad{"no fields", noFields}, TBad{"long name", longName}, TBad{"8 KiB blocks", bigBlock},
+        TBad{"zero size", zeroSize}, TBad{"record wider than a block", wideRecord}}) {
     TPdxTableWriter w;
     EXPECT_EQ(w.Create(dir / "x.dat", "", bad.Def), tblInvalidFieldDesc) << bad.What;
   }
@@ -316,7 +321,8 @@ TEST(PdxWriter, HeaderOfAnEmptyFieldListIsRefusedForTableAndIndex) {
   def.TableName = "x.dat";
   for (uint8_t fileType : {0, 1}) {
     std::vector<uint8_t> header;
-    EXPECT_EQ(PdxBuildHeader(def, fileType, 10, 0, 0, 0, 0, &header), tblInvalidFieldDesc) << int{fileType};
+    EXPECT_EQ(PdxBuildHeader(def, fileType, 10, 0, 0, 0, 0, &header), tblInvalidFieldDesc)
+        << int{fileType};
   }
 }
 
@@ -351,14 +357,17 @@ TEST(PdxWriterPxlib, TableAndIndexOpenWithEqualValues) {
     int Levels;
     int Repeats;  // each word this many times: runs of equal keys across blocks
   };
-  for (TCase c : {TCase{1, 4, 1, 1}, TCase{300, 4, 1, 1}, TCase{5000, 1, 2, 1}, TCase{3000, 1, 2, 30}}) {
+  for (TCase c :
+       {TCase{1, 4, 1, 1}, TCase{300, 4, 1, 1}, TCase{5000, 1, 2, 1}, TCase{3000, 1, 2, 30}}) {
     SCOPED_TRACE(c.Records);
     const int count = c.Records;
     TScratchDir dir;
     TPdxTableWriter w;
     std::vector<std::vector<uint8_t>> records;
-    for (int i = 0; i < count; ++i) records.push_back(WordRecord(Word(i / c.Repeats), "part " + std::to_string(i), i));
-    ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", WordTable(c.BlockKiB), records, &w), tblOk);
+    for (int i = 0; i < count; ++i)
+      records.push_back(WordRecord(Word(i / c.Repeats), "part " + std::to_string(i), i));
+    ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", WordTable(c.BlockKiB), records, &w),
+              tblOk);
     EXPECT_EQ(w.IndexLevels(), c.Levels);
 
     TPxDoc db;

@@ -22,11 +22,11 @@ namespace {
 using TRow = std::vector<std::string>;
 
 const char* const kFiles[] = {
-    "areas_ZIPCODES.DB", "db_AREACODE.DB",     "db_CUSTOMER.DB",     "db_GENERAL.DB",
-    "db_HERCULES.DB",    "db_ORDERS.DB",       "db_ROMAN8.db",       "fields_bcd.db",
-    "fields_bytes.db",   "fields_date35.db",   "fields_date4.db",    "fields_date5.db",
-    "fields_date7.db",   "fields_logical.db",  "fields_long.db",     "fields_time.db",
-    "fields_timestamp.db", "joins_fk1.db",     "joins_paradox-ascii.db",
+    "areas_ZIPCODES.DB",   "db_AREACODE.DB",    "db_CUSTOMER.DB",         "db_GENERAL.DB",
+    "db_HERCULES.DB",      "db_ORDERS.DB",      "db_ROMAN8.db",           "fields_bcd.db",
+    "fields_bytes.db",     "fields_date35.db",  "fields_date4.db",        "fields_date5.db",
+    "fields_date7.db",     "fields_logical.db", "fields_long.db",         "fields_time.db",
+    "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db",
 };
 
 std::string Path(const char* name) { return std::string(VEXA_INTEROP_DIR) + "/paradox/" + name; }
@@ -134,20 +134,39 @@ std::string EngineValue(TTableHandle* h, const TFieldDesc& d, const std::vector<
   uint8_t blank = 0;
   EXPECT_EQ(TblGetField(h, d.Number, image.data(), value.data(), &blank), tblOk);
   switch (d.Kind) {
-    case ftBytes: return Hex(image.data() + d.Offset, d.FileWidth);
-    case ftBCD: case ftMemo: case ftBlob: case ftFmtMemo: case ftGraphic: case ftParadoxOle:
-    case ftUnknown: return "-";
-    default: break;
+    case ftBytes:
+      return Hex(image.data() + d.Offset, d.FileWidth);
+    case ftBCD:
+    case ftMemo:
+    case ftBlob:
+    case ftFmtMemo:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftUnknown:
+      return "-";
+    default:
+      break;
   }
   if (blank) return "null";
   switch (d.Kind) {
-    case ftString: return std::string(reinterpret_cast<const char*>(value.data()));
-    case ftSmallint: return std::to_string(Load<int16_t>(value));
-    case ftInteger: case ftAutoInc: case ftTime: return std::to_string(Load<int32_t>(value));
-    case ftDate: return std::to_string(Load<int32_t>(value));
-    case ftFloat: case ftCurrency: case ftDateTime: return Num(Load<double>(value));
-    case ftBoolean: return (d.ValueSize >= 2 ? Load<int16_t>(value) : value[0]) ? "true" : "false";
-    default: return "?";
+    case ftString:
+      return std::string(reinterpret_cast<const char*>(value.data()));
+    case ftSmallint:
+      return std::to_string(Load<int16_t>(value));
+    case ftInteger:
+    case ftAutoInc:
+    case ftTime:
+      return std::to_string(Load<int32_t>(value));
+    case ftDate:
+      return std::to_string(Load<int32_t>(value));
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+      return Num(Load<double>(value));
+    case ftBoolean:
+      return (d.ValueSize >= 2 ? Load<int16_t>(value) : value[0]) ? "true" : "false";
+    default:
+      return "?";
   }
 }
 

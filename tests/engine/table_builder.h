@@ -69,7 +69,8 @@ inline TByteVec Padded(std::string_view s, size_t n, uint8_t pad = ' ') {
 
 inline void WriteFile(const std::string& path, const TByteVec& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -147,13 +148,31 @@ class TDbfBuilder {
   }
 
   // Overrides for damaged or unusual headers.
-  TDbfBuilder& RecordCount(uint32_t n) { recordCount_ = n; return *this; }
-  TDbfBuilder& HeaderLength(uint16_t n) { headerLength_ = n; return *this; }
-  TDbfBuilder& RecordSize(uint16_t n) { recordSize_ = n; return *this; }
-  TDbfBuilder& PadAfterTerminator(size_t n) { pad_ = n; return *this; }
-  TDbfBuilder& NoTerminator() { terminator_ = false; return *this; }
+  TDbfBuilder& RecordCount(uint32_t n) {
+    recordCount_ = n;
+    return *this;
+  }
+  TDbfBuilder& HeaderLength(uint16_t n) {
+    headerLength_ = n;
+    return *this;
+  }
+  TDbfBuilder& RecordSize(uint16_t n) {
+    recordSize_ = n;
+    return *this;
+  }
+  TDbfBuilder& PadAfterTerminator(size_t n) {
+    pad_ = n;
+    return *this;
+  }
+  TDbfBuilder& NoTerminator() {
+    terminator_ = false;
+    return *this;
+  }
   // Ends the file with the byte 1A after the last record.
-  TDbfBuilder& EndOfFileMark(bool on = true) { eofMark_ = on; return *this; }
+  TDbfBuilder& EndOfFileMark(bool on = true) {
+    eofMark_ = on;
+    return *this;
+  }
 
   bool LongLayout() const { return version_ == 0x05 || version_ == 0x9B; }
   size_t FirstDescriptor() const { return LongLayout() ? 68 : 32; }
@@ -213,9 +232,23 @@ class TDbfBuilder {
 
 // Paradox type codes.
 enum : uint8_t {
-  pxAlpha = 1, pxDate = 2, pxShort = 3, pxLong = 4, pxCurrency = 5, pxNumber = 6,
-  pxLogical = 9, pxMemo = 12, pxBlob = 13, pxFmtMemo = 14, pxOle = 15, pxGraphic = 16,
-  pxTime = 20, pxTimestamp = 21, pxAutoInc = 22, pxBcd = 23, pxBytes = 24,
+  pxAlpha = 1,
+  pxDate = 2,
+  pxShort = 3,
+  pxLong = 4,
+  pxCurrency = 5,
+  pxNumber = 6,
+  pxLogical = 9,
+  pxMemo = 12,
+  pxBlob = 13,
+  pxFmtMemo = 14,
+  pxOle = 15,
+  pxGraphic = 16,
+  pxTime = 20,
+  pxTimestamp = 21,
+  pxAutoInc = 22,
+  pxBcd = 23,
+  pxBytes = 24,
 };
 
 // Paradox stored value forms, most significant byte first.
@@ -225,8 +258,8 @@ inline TByteVec PdxShort(int16_t v) {
 }
 inline TByteVec PdxLong(int32_t v) {
   uint32_t u = static_cast<uint32_t>(v) + 0x80000000u;
-  return {static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 8),
-          static_cast<uint8_t>(u)};
+  return {static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16),
+          static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u)};
 }
 inline TByteVec PdxNumber(double v) {
   uint64_t u;
@@ -278,16 +311,41 @@ class TPxBuilder {
     return *this;
   }
   // Records per block; by default as many as fit.
-  TPxBuilder& RecordsPerBlock(size_t n) { perBlock_ = n; return *this; }
-  TPxBuilder& FileType(uint8_t t) { fileType_ = t; return *this; }
+  TPxBuilder& RecordsPerBlock(size_t n) {
+    perBlock_ = n;
+    return *this;
+  }
+  TPxBuilder& FileType(uint8_t t) {
+    fileType_ = t;
+    return *this;
+  }
 
   // Overrides for damaged or unusual headers.
-  TPxBuilder& RecordSize(uint16_t n) { recordSize_ = n; return *this; }
-  TPxBuilder& HeaderLength(uint16_t n) { headerLength_ = n; return *this; }
-  TPxBuilder& RecordCount(uint32_t n) { recordCount_ = n; return *this; }
-  TPxBuilder& FieldCountByte(uint8_t n) { fieldCountByte_ = n; return *this; }
-  TPxBuilder& BlockSizeByte(uint8_t n) { blockKiB_ = n; return *this; }
-  TPxBuilder& Blocks(uint16_t first, uint16_t last) { first_ = first; last_ = last; return *this; }
+  TPxBuilder& RecordSize(uint16_t n) {
+    recordSize_ = n;
+    return *this;
+  }
+  TPxBuilder& HeaderLength(uint16_t n) {
+    headerLength_ = n;
+    return *this;
+  }
+  TPxBuilder& RecordCount(uint32_t n) {
+    recordCount_ = n;
+    return *this;
+  }
+  TPxBuilder& FieldCountByte(uint8_t n) {
+    fieldCountByte_ = n;
+    return *this;
+  }
+  TPxBuilder& BlockSizeByte(uint8_t n) {
+    blockKiB_ = n;
+    return *this;
+  }
+  TPxBuilder& Blocks(uint16_t first, uint16_t last) {
+    first_ = first;
+    last_ = last;
+    return *this;
+  }
 
   bool IsV3() const { return version_ == 0x04; }
   size_t InfoOffset() const { return IsV3() ? 88 : 120; }
@@ -382,8 +440,14 @@ class TPxBuilder {
 
 // Clarion type codes.
 enum : uint8_t {
-  clLong = 1, clReal = 2, clString = 3, clPicture = 4, clByte = 5, clShort = 6,
-  clGroup = 7, clDecimal = 8,
+  clLong = 1,
+  clReal = 2,
+  clString = 3,
+  clPicture = 4,
+  clByte = 5,
+  clShort = 6,
+  clGroup = 7,
+  clDecimal = 8,
 };
 
 // A Clarion 2 table: 85-byte header, field, key, picture and array sections,
@@ -404,15 +468,25 @@ class TClarionBuilder {
     return *this;
   }
   // A field right after the previous one.
-  TClarionBuilder& Field(uint8_t type, std::string storedName, uint16_t length,
-                         uint8_t digits = 0, uint8_t decimals = 0) {
+  TClarionBuilder& Field(uint8_t type, std::string storedName, uint16_t length, uint8_t digits = 0,
+                         uint8_t decimals = 0) {
     uint16_t offset = 0;
-    if (!fields_.empty()) offset = static_cast<uint16_t>(fields_.back().offset + fields_.back().length);
+    if (!fields_.empty())
+      offset = static_cast<uint16_t>(fields_.back().offset + fields_.back().length);
     return FieldAt(type, std::move(storedName), offset, length, digits, decimals);
   }
-  TClarionBuilder& Key(uint8_t components) { keys_.push_back(components); return *this; }
-  TClarionBuilder& Pictures(uint16_t n) { pictures_ = n; return *this; }
-  TClarionBuilder& Array(uint16_t elements) { arrays_.push_back(elements); return *this; }
+  TClarionBuilder& Key(uint8_t components) {
+    keys_.push_back(components);
+    return *this;
+  }
+  TClarionBuilder& Pictures(uint16_t n) {
+    pictures_ = n;
+    return *this;
+  }
+  TClarionBuilder& Array(uint16_t elements) {
+    arrays_.push_back(elements);
+    return *this;
+  }
   // A record image (DataSize bytes; zero-padded) with its status byte (0x10 = deleted).
   TClarionBuilder& Record(TByteVec image, uint8_t status = 0) {
     TByteVec r{status, 0, 0, 0, 0};
@@ -422,13 +496,31 @@ class TClarionBuilder {
   }
 
   // Overrides for damaged or unusual headers.
-  TClarionBuilder& RecordSize(uint16_t n) { recordSize_ = n; return *this; }
-  TClarionBuilder& RecordCount(uint32_t n) { recordCount_ = n; return *this; }
-  TClarionBuilder& DeletedCount(uint32_t n) { deletedCount_ = n; return *this; }
-  TClarionBuilder& FieldCountWord(uint16_t n) { fieldCount_ = n; return *this; }
-  TClarionBuilder& PictureCountWord(uint16_t n) { pictureCount_ = n; return *this; }
+  TClarionBuilder& RecordSize(uint16_t n) {
+    recordSize_ = n;
+    return *this;
+  }
+  TClarionBuilder& RecordCount(uint32_t n) {
+    recordCount_ = n;
+    return *this;
+  }
+  TClarionBuilder& DeletedCount(uint32_t n) {
+    deletedCount_ = n;
+    return *this;
+  }
+  TClarionBuilder& FieldCountWord(uint16_t n) {
+    fieldCount_ = n;
+    return *this;
+  }
+  TClarionBuilder& PictureCountWord(uint16_t n) {
+    pictureCount_ = n;
+    return *this;
+  }
   // Leaves the sections out of the file: the header claims them, the file ends at 85.
-  TClarionBuilder& TruncateAfterHeader() { truncate_ = true; return *this; }
+  TClarionBuilder& TruncateAfterHeader() {
+    truncate_ = true;
+    return *this;
+  }
 
   uint16_t NaturalRecordSize() const {
     size_t end = 0;
@@ -529,11 +621,26 @@ class TEjmBuilder {
   }
 
   // Overrides for damaged or unusual headers.
-  TEjmBuilder& HeaderLength(uint16_t n) { headerLength_ = n; return *this; }
-  TEjmBuilder& RecordSize(uint16_t n) { recordSize_ = n; return *this; }
-  TEjmBuilder& RecordCount(uint32_t n) { recordCount_ = n; return *this; }
-  TEjmBuilder& DeletedCount(uint32_t n) { deletedCount_ = n; return *this; }
-  TEjmBuilder& FieldCountWord(uint16_t n) { fieldCount_ = n; return *this; }
+  TEjmBuilder& HeaderLength(uint16_t n) {
+    headerLength_ = n;
+    return *this;
+  }
+  TEjmBuilder& RecordSize(uint16_t n) {
+    recordSize_ = n;
+    return *this;
+  }
+  TEjmBuilder& RecordCount(uint32_t n) {
+    recordCount_ = n;
+    return *this;
+  }
+  TEjmBuilder& DeletedCount(uint32_t n) {
+    deletedCount_ = n;
+    return *this;
+  }
+  TEjmBuilder& FieldCountWord(uint16_t n) {
+    fieldCount_ = n;
+    return *this;
+  }
 
   uint16_t NaturalRecordSize() const {
     size_t n = 1;

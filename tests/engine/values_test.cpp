@@ -79,8 +79,8 @@ TEST(FieldValues, BlankFieldsLeaveTheValueUntouched) {
     TBytes8 stored;
   };
   const TCase cases[] = {
-      {fmtDBase3, ftString, T("     ")},  {fmtDBase3, ftFloat, T("        ")},
-      {fmtDBase4, ftDate, T("        ")}, {fmtParadox7, ftString, B({0, 0, 0})},
+      {fmtDBase3, ftString, T("     ")},         {fmtDBase3, ftFloat, T("        ")},
+      {fmtDBase4, ftDate, T("        ")},        {fmtParadox7, ftString, B({0, 0, 0})},
       {fmtParadox4, ftInteger, B({0, 0, 0, 0})}, {fmtClarion2, ftString, B({0, 0})},
       {fmtEJM, ftInteger, B({0, 0, 0, 0})},
   };
@@ -167,7 +167,7 @@ TEST(FieldValues, DBaseIntegerText) {
   };
   const TCase smallints[] = {
       {"  -123", -123}, {"123   ", 123}, {" 12 3 ", 0}, {"100000", -31072},
-      {"  +7  ", 7},    {"   abc", 0},   {"     -", 0},  {"  +-1 ", 0},
+      {"  +7  ", 7},    {"   abc", 0},   {"     -", 0}, {"  +-1 ", 0},
   };
   for (const auto& c : smallints) {
     TOneField f(fmtDBase3, ftSmallint, T(c.stored));
@@ -191,9 +191,9 @@ TEST(FieldValues, DBaseFloatText) {
     double expected;
   };
   const TCase cases[] = {
-      {"    3.25", 3.25}, {"1.5     ", 1.5},  {"   -.5  ", -0.5}, {"     1e3", 1000},
-      {"  2.5E-1", 0.25}, {"   1.2.3", 0},    {"     inf", 0},    {"     nan", 0},
-      {"    0x10", 0},    {"  1e9999", 0},    {"       .", 0},    {"      5.", 5},
+      {"    3.25", 3.25},  {"1.5     ", 1.5}, {"   -.5  ", -0.5}, {"     1e3", 1000},
+      {"  2.5E-1", 0.25},  {"   1.2.3", 0},   {"     inf", 0},    {"     nan", 0},
+      {"    0x10", 0},     {"  1e9999", 0},   {"       .", 0},    {"      5.", 5},
       {" -0012.5", -12.5},
   };
   for (const auto& c : cases) {
@@ -211,7 +211,8 @@ TEST(FieldValues, DBaseLogical) {
     char stored;
     int16_t expected;
   };
-  for (TCase c : {TCase{'T', -1}, TCase{'F', 0}, TCase{'Y', 'Y'}, TCase{'t', 't'}, TCase{'?', '?'}}) {
+  for (TCase c :
+       {TCase{'T', -1}, TCase{'F', 0}, TCase{'Y', 'Y'}, TCase{'t', 't'}, TCase{'?', '?'}}) {
     TOneField f(fmtDBase3, ftBoolean, B({c.stored}));
     ASSERT_EQ(f.D().ValueSize, 2);
     EXPECT_EQ(f.As<int16_t>(), c.expected) << c.stored;
@@ -225,10 +226,9 @@ TEST(FieldValues, DBaseDates) {
   };
   const TCase cases[] = {
       {"19991231", 730119}, {"18991230", 693959},  // year below 1900 becomes 1900
-      {"00000000", 693596}, {"20040229", 731640}, {"2004    ", 731581},
-      {"18500101", 693596}, {"20041301", 0},      {"20030229", 0},
-      {"21010101", 693596}, {"21001231", 767009}, {"2000 1 2", 730121},
-      {"abcd0101", 693596},
+      {"00000000", 693596}, {"20040229", 731640}, {"2004    ", 731581}, {"18500101", 693596},
+      {"20041301", 0},      {"20030229", 0},      {"21010101", 693596}, {"21001231", 767009},
+      {"2000 1 2", 730121}, {"abcd0101", 693596},
   };
   for (const auto& c : cases) {
     TOneField f(fmtDBase3, ftDate, T(c.stored));
@@ -305,8 +305,8 @@ TEST(FieldValues, ClarionDates) {
     int32_t stored;
     int32_t expected;
   };
-  for (TCase c : {TCase{36161, 693594}, TCase{74207, 731640}, TCase{1, 657434},
-                  TCase{-657433, 0}, TCase{INT32_MAX, 0}}) {
+  for (TCase c : {TCase{36161, 693594}, TCase{74207, 731640}, TCase{1, 657434}, TCase{-657433, 0},
+                  TCase{INT32_MAX, 0}}) {
     TBytes8 stored(4);
     std::memcpy(stored.data(), &c.stored, 4);
     TOneField f(fmtClarion2, ftDate, stored);

@@ -14,10 +14,26 @@ namespace {
 
 using tb::TByteVec;
 
-TByteVec I16(int16_t v) { TByteVec b(2); std::memcpy(b.data(), &v, 2); return b; }
-TByteVec I32(int32_t v) { TByteVec b(4); std::memcpy(b.data(), &v, 4); return b; }
-TByteVec F64(double v) { TByteVec b(8); std::memcpy(b.data(), &v, 8); return b; }
-TByteVec Text(std::string_view s) { TByteVec b(s.begin(), s.end()); b.push_back(0); return b; }
+TByteVec I16(int16_t v) {
+  TByteVec b(2);
+  std::memcpy(b.data(), &v, 2);
+  return b;
+}
+TByteVec I32(int32_t v) {
+  TByteVec b(4);
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+TByteVec F64(double v) {
+  TByteVec b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
+TByteVec Text(std::string_view s) {
+  TByteVec b(s.begin(), s.end());
+  b.push_back(0);
+  return b;
+}
 
 constexpr int32_t kLeapDay2004 = 731640;  // day number of 29 February 2004
 
@@ -39,10 +55,16 @@ struct TFamilyCase {
 // decimal number, a logical and a date.
 TFamilyCase DBaseCase() {
   tb::TDbfBuilder b;
-  b.Field("NAME", 'C', 10).Field("SMALL", 'N', 6).Field("INTV", 'N', 11).Field("AMOUNT", 'N', 9, 2)
-      .Field("FLAG", 'L', 1).Field("BORN", 'D', 8);
-  b.Record({"Ana", "1", "2", "3.00", "F", "20000101"}).Record({"Ion", "4", "5", "6.00", "T", "19991231"});
-  return {"dBASE", b.Build(),
+  b.Field("NAME", 'C', 10)
+      .Field("SMALL", 'N', 6)
+      .Field("INTV", 'N', 11)
+      .Field("AMOUNT", 'N', 9, 2)
+      .Field("FLAG", 'L', 1)
+      .Field("BORN", 'D', 8);
+  b.Record({"Ana", "1", "2", "3.00", "F", "20000101"})
+      .Record({"Ion", "4", "5", "6.00", "T", "19991231"});
+  return {"dBASE",
+          b.Build(),
           {{1, Text("\xCC\xE8\xF0 1")},  // "Мир 1" in windows-1251
            {2, I16(-123)},
            {3, I32(-1234567)},
@@ -53,13 +75,22 @@ TFamilyCase DBaseCase() {
 
 TFamilyCase ParadoxCase() {
   tb::TPxBuilder b;
-  b.Field("ALPHA", tb::pxAlpha, 10).Field("SHORT", tb::pxShort, 2).Field("LONG", tb::pxLong, 4)
-      .Field("NUMBER", tb::pxNumber, 8).Field("MONEY", tb::pxCurrency, 8).Field("DATE", tb::pxDate, 4)
-      .Field("YES", tb::pxLogical, 1).Field("NO", tb::pxLogical, 1).Field("TIME", tb::pxTime, 4)
-      .Field("STAMP", tb::pxTimestamp, 8).Field("AUTO", tb::pxAutoInc, 4).Field("RAW", tb::pxBytes, 5);
+  b.Field("ALPHA", tb::pxAlpha, 10)
+      .Field("SHORT", tb::pxShort, 2)
+      .Field("LONG", tb::pxLong, 4)
+      .Field("NUMBER", tb::pxNumber, 8)
+      .Field("MONEY", tb::pxCurrency, 8)
+      .Field("DATE", tb::pxDate, 4)
+      .Field("YES", tb::pxLogical, 1)
+      .Field("NO", tb::pxLogical, 1)
+      .Field("TIME", tb::pxTime, 4)
+      .Field("STAMP", tb::pxTimestamp, 8)
+      .Field("AUTO", tb::pxAutoInc, 4)
+      .Field("RAW", tb::pxBytes, 5);
   TByteVec image(59, 0);
   b.Record(image).Record(image);
-  return {"Paradox", b.Build(),
+  return {"Paradox",
+          b.Build(),
           {{1, Text("Z\xE3pad\xE3")},  // "Zăpadă" in windows-1250
            {2, I16(-5)},
            {3, I32(123456)},
@@ -76,11 +107,16 @@ TFamilyCase ParadoxCase() {
 
 TFamilyCase ClarionCase() {
   tb::TClarionBuilder b;
-  b.Field(tb::clString, "CUS:NAME", 12).Field(tb::clLong, "CUS:COUNT", 4).Field(tb::clReal, "CUS:PRICE", 8)
-      .Field(tb::clByte, "CUS:AGE", 1).Field(tb::clShort, "CUS:SHORT", 2)
-      .Field(tb::clDecimal, "CUS:TOTAL", 5, 9, 2).Field(tb::clLong, "CUS:BIRTHDATE", 4);
+  b.Field(tb::clString, "CUS:NAME", 12)
+      .Field(tb::clLong, "CUS:COUNT", 4)
+      .Field(tb::clReal, "CUS:PRICE", 8)
+      .Field(tb::clByte, "CUS:AGE", 1)
+      .Field(tb::clShort, "CUS:SHORT", 2)
+      .Field(tb::clDecimal, "CUS:TOTAL", 5, 9, 2)
+      .Field(tb::clLong, "CUS:BIRTHDATE", 4);
   b.Record(TByteVec(36, 0)).Record(TByteVec(36, 0));
-  return {"Clarion", b.Build(),
+  return {"Clarion",
+          b.Build(),
           {{1, Text("\xCC\xE8\xF0")},  // "Мир" in windows-1251
            {2, I32(-77)},
            {3, F64(3.25)},
@@ -92,15 +128,26 @@ TFamilyCase ClarionCase() {
 
 TFamilyCase EjmCase() {
   tb::TEjmBuilder b;
-  b.Field("NAME", ftString, 10).Field("N", ftSmallint, 2).Field("I", ftInteger, 4).Field("F", ftFloat, 8)
-      .Field("D", ftDate, 4).Field("B", ftBoolean, 2);
+  b.Field("NAME", ftString, 10)
+      .Field("N", ftSmallint, 2)
+      .Field("I", ftInteger, 4)
+      .Field("F", ftFloat, 8)
+      .Field("D", ftDate, 4)
+      .Field("B", ftBoolean, 2);
   b.Record(TByteVec(30, 0)).Record(TByteVec(30, 0));
-  return {"EJM", b.Build(),
-          {{1, Text("plain text")}, {2, I16(-2)}, {3, I32(99)}, {4, F64(0.125)}, {5, I32(kLeapDay2004)},
+  return {"EJM",
+          b.Build(),
+          {{1, Text("plain text")},
+           {2, I16(-2)},
+           {3, I32(99)},
+           {4, F64(0.125)},
+           {5, I32(kLeapDay2004)},
            {6, I16(1)}}};
 }
 
-std::vector<TFamilyCase> AllFamilies() { return {DBaseCase(), ParadoxCase(), ClarionCase(), EjmCase()}; }
+std::vector<TFamilyCase> AllFamilies() {
+  return {DBaseCase(), ParadoxCase(), ClarionCase(), EjmCase()};
+}
 
 // The value of field n of an image, as many bytes as the expected value.
 TByteVec ReadValue(TTableHandle* h, uint16_t n, const TByteVec& image, size_t size) {
@@ -125,7 +172,8 @@ TByteVec OpenAt(const std::string& path, int index, THandlePtr& h) {
 void ExpectFields(TTableHandle* h, const TByteVec& image, const TFamilyCase& c) {
   for (const TFieldCase& f : c.Fields) {
     const TByteVec& expected = f.Expected.empty() ? f.Value : f.Expected;
-    EXPECT_EQ(ReadValue(h, f.Field, image, expected.size()), expected) << c.Name << " field " << f.Field;
+    EXPECT_EQ(ReadValue(h, f.Field, image, expected.size()), expected)
+        << c.Name << " field " << f.Field;
   }
 }
 
@@ -140,7 +188,8 @@ TEST(WriteRoundTrip, EveryKindWrittenOverARecordReadsBackEqual) {
       THandlePtr h;
       TByteVec image = OpenAt(path, 2, h);
       ASSERT_TRUE(h);
-      for (const TFieldCase& f : c.Fields) ASSERT_EQ(TblSetField(h.get(), f.Field, image.data(), f.Value.data()), tblOk);
+      for (const TFieldCase& f : c.Fields)
+        ASSERT_EQ(TblSetField(h.get(), f.Field, image.data(), f.Value.data()), tblOk);
       ExpectFields(h.get(), image, c);  // the image already holds the stored forms
       TByteVec current(h->DataSize);
       ASSERT_EQ(TblCurrent(h.get(), current.data(), nullptr), tblOk);
@@ -177,7 +226,8 @@ TEST(WriteRoundTrip, AppendedRecordReadsBackEqualAndCountsInTheHeader) {
       THandlePtr h;
       TByteVec image = OpenAt(path, 1, h);
       ASSERT_TRUE(h);
-      for (const TFieldCase& f : c.Fields) ASSERT_EQ(TblSetField(h.get(), f.Field, image.data(), f.Value.data()), tblOk);
+      for (const TFieldCase& f : c.Fields)
+        ASSERT_EQ(TblSetField(h.get(), f.Field, image.data(), f.Value.data()), tblOk);
       ASSERT_EQ(TblAppendRecord(h.get(), image.data()), tblOk);
       EXPECT_EQ(h->RecordCount, 3);
       TblClose(h);
@@ -196,7 +246,11 @@ TEST(WriteRoundTrip, AppendedRecordReadsBackEqualAndCountsInTheHeader) {
 TEST(WriteRoundTrip, StoredFormsOfDBaseAndClarionValues) {
   tb::TTempDir dir;
   tb::TDbfBuilder dbf;
-  dbf.Field("N6", 'N', 6).Field("N7", 'N', 7, 2).Field("D", 'D', 8).Field("L", 'L', 1).Field("C", 'C', 6);
+  dbf.Field("N6", 'N', 6)
+      .Field("N7", 'N', 7, 2)
+      .Field("D", 'D', 8)
+      .Field("L", 'L', 1)
+      .Field("C", 'C', 6);
   dbf.Record({"1", "1.00", "20000101", "F", "x"});
   THandlePtr h;
   TByteVec image = OpenAt(dir.Write("t.dbf", dbf.Build()), 1, h);
@@ -246,7 +300,8 @@ TEST(WriteRoundTrip, ClarionDecimalTooLargeForItsDigitsStoresAllNines) {
   for (double v : {1e10, 1e307, -1e307}) {
     ASSERT_EQ(TblSetField(h.get(), 1, image.data(), F64(v).data()), tblOk);
     const uint8_t sign = v < 0 ? 0x10 : 0x00;
-    EXPECT_EQ(TByteVec(image.begin(), image.begin() + 5), TByteVec({uint8_t(sign | 0x09), 0x99, 0x99, 0x99, 0x99}))
+    EXPECT_EQ(TByteVec(image.begin(), image.begin() + 5),
+              TByteVec({uint8_t(sign | 0x09), 0x99, 0x99, 0x99, 0x99}))
         << v;
     EXPECT_EQ(ReadValue(h.get(), 1, image, 8), F64(v < 0 ? -9999999.99 : 9999999.99)) << v;
   }

@@ -26,7 +26,9 @@ uint32_t U32At(const TByteVec& b, size_t at) {
   for (int i = 3; i >= 0; --i) v = (v << 8) | b.at(at + i);
   return v;
 }
-uint16_t U16At(const TByteVec& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint16_t U16At(const TByteVec& b, size_t at) {
+  return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
 
 TByteVec DbfFile(int records = 4) {
   tb::TDbfBuilder b;
@@ -40,21 +42,24 @@ TByteVec PdxFile(int records, size_t perBlock = 0) {
   b.Field("NAME", tb::pxAlpha, 8).Field("NUM", tb::pxShort, 2);
   if (perBlock) b.RecordsPerBlock(perBlock);
   for (int i = 1; i <= records; ++i)
-    b.Record(tb::Join({tb::PdxAlpha("rec" + std::to_string(i), 8), tb::PdxShort(static_cast<int16_t>(i))}));
+    b.Record(tb::Join(
+        {tb::PdxAlpha("rec" + std::to_string(i), 8), tb::PdxShort(static_cast<int16_t>(i))}));
   return b.Build();
 }
 
 TByteVec ClarionFile() {
   tb::TClarionBuilder b;
   b.Field(tb::clString, "CUS:NAME", 8).Field(tb::clShort, "CUS:NUM", 2);
-  for (int i = 1; i <= 4; ++i) b.Record(tb::Join({tb::Padded("rec" + std::to_string(i), 8, ' '), {uint8_t(i), 0}}));
+  for (int i = 1; i <= 4; ++i)
+    b.Record(tb::Join({tb::Padded("rec" + std::to_string(i), 8, ' '), {uint8_t(i), 0}}));
   return b.Build();
 }
 
 TByteVec EjmFile() {
   tb::TEjmBuilder b;
   b.Field("NAME", ftString, 8).Field("NUM", ftSmallint, 2);
-  for (int i = 1; i <= 4; ++i) b.Record(tb::Join({tb::Padded("rec" + std::to_string(i), 8, 0), {uint8_t(i), 0}}));
+  for (int i = 1; i <= 4; ++i)
+    b.Record(tb::Join({tb::Padded("rec" + std::to_string(i), 8, 0), {uint8_t(i), 0}}));
   return b.Build();
 }
 
@@ -63,7 +68,10 @@ struct TFamily {
   TByteVec File;
 };
 std::vector<TFamily> Families() {
-  return {{"dBASE", DbfFile()}, {"Paradox", PdxFile(4)}, {"Clarion", ClarionFile()}, {"EJM", EjmFile()}};
+  return {{"dBASE", DbfFile()},
+          {"Paradox", PdxFile(4)},
+          {"Clarion", ClarionFile()},
+          {"EJM", EjmFile()}};
 }
 
 // An open table standing on its record `index` (1-based; 0 = freshly opened).
@@ -175,7 +183,8 @@ TEST(WriteRules, BlankRecordAndClearedFieldsUseTheFamilyBlankByte) {
     for (uint16_t n = 1; n <= t->FieldCount; ++n) {
       ASSERT_EQ(TblSetField(t.Get(), n, image.data(), nullptr), tblOk);
       const TFieldDesc& d = t->Fields[n - 1];
-      EXPECT_EQ(TByteVec(image.begin() + d.Offset, image.begin() + d.Offset + d.FileWidth), TByteVec(d.FileWidth, blank));
+      EXPECT_EQ(TByteVec(image.begin() + d.Offset, image.begin() + d.Offset + d.FileWidth),
+                TByteVec(d.FileWidth, blank));
       uint8_t isBlank = 0;
       EXPECT_EQ(TblGetField(t.Get(), n, image.data(), nullptr, &isBlank), tblOk);
       EXPECT_EQ(isBlank, 1);
@@ -199,7 +208,8 @@ TEST(WriteRules, TextValueIsReadOnlyWithinItsValueSize) {
     const std::vector<uint8_t> value(size_t{d.ValueSize} + 1, 'x');
     TByteVec image = t.Image;
     ASSERT_EQ(TblSetField(t.Get(), 1, image.data(), value.data()), tblOk);
-    EXPECT_EQ(TByteVec(image.begin() + d.Offset, image.begin() + d.Offset + d.FileWidth), TByteVec(d.FileWidth, 'x'));
+    EXPECT_EQ(TByteVec(image.begin() + d.Offset, image.begin() + d.Offset + d.FileWidth),
+              TByteVec(d.FileWidth, 'x'));
   }
 }
 
@@ -216,7 +226,8 @@ TEST(WriteRules, DeletingADBaseRecordMarksItAndLeavesTheHeader) {
   const TByteVec after = tb::ReadFile(path);
   const size_t headerSize = U16At(file, 8), recordSize = U16At(file, 10);
   EXPECT_EQ(after[headerSize + 2 * recordSize], '*');
-  EXPECT_EQ(TByteVec(after.begin(), after.begin() + headerSize), TByteVec(file.begin(), file.begin() + headerSize));
+  EXPECT_EQ(TByteVec(after.begin(), after.begin() + headerSize),
+            TByteVec(file.begin(), file.begin() + headerSize));
   TOpenTable t(path, 2);
   TByteVec next(t->DataSize);
   ASSERT_EQ(TblNext(t.Get(), next.data(), nullptr), tblOk);
@@ -232,8 +243,8 @@ TEST(WriteRules, DeletingAClarionRecordRaisesTheDeletedCount) {
     ASSERT_EQ(TblDeleteRecord(t.Get()), tblOk);
   }
   const TByteVec after = tb::ReadFile(path);
-  EXPECT_EQ(U32At(after, 9), 1u);   // deleted records
-  EXPECT_EQ(U32At(after, 5), 4u);   // records, deleted included
+  EXPECT_EQ(U32At(after, 9), 1u);  // deleted records
+  EXPECT_EQ(U32At(after, 5), 4u);  // records, deleted included
   TOpenTable t(path, 0);
   auto all = t.All();
   ASSERT_EQ(all.size(), 3u);
@@ -279,7 +290,8 @@ TEST(WriteRules, DeletingFromAParadoxBlockRewritesBlockAndCount) {
   }
   const TByteVec after = tb::ReadFile(path);
   EXPECT_EQ(U32At(after, 6), 4u);
-  EXPECT_EQ(static_cast<int16_t>(U16At(after, 2048 + 4)), 10);  // 2 records of 10 bytes left in block 1
+  EXPECT_EQ(static_cast<int16_t>(U16At(after, 2048 + 4)),
+            10);  // 2 records of 10 bytes left in block 1
   TOpenTable t(path, 0);
   auto all = t.All();
   ASSERT_EQ(all.size(), 4u);
@@ -352,19 +364,20 @@ TEST(WriteRules, ParadoxAppendFillsTheLastBlockThenLinksANewOne) {
   {
     TOpenTable t(path, 1);
     for (int i = 4; i <= perBlock + 2; ++i) {
-      TByteVec image = tb::Join({tb::PdxAlpha("n" + std::to_string(i), 8), tb::PdxShort(static_cast<int16_t>(i))});
+      TByteVec image = tb::Join(
+          {tb::PdxAlpha("n" + std::to_string(i), 8), tb::PdxShort(static_cast<int16_t>(i))});
       ASSERT_EQ(TblAppendRecord(t.Get(), image.data()), tblOk) << i;
     }
   }
   const TByteVec after = tb::ReadFile(path);
   EXPECT_EQ(after.size(), 2048u + 2 * 2048u);
   EXPECT_EQ(U32At(after, 6), static_cast<uint32_t>(perBlock + 2));
-  EXPECT_EQ(U16At(after, 12), 2);         // blocks
-  EXPECT_EQ(U16At(after, 14), 1);         // first
-  EXPECT_EQ(U16At(after, 16), 2);         // last
-  EXPECT_EQ(U16At(after, 2048), 2);       // block 1 -> 2
-  EXPECT_EQ(U16At(after, 4096 + 2), 1);   // block 2 <- 1
-  EXPECT_EQ(U16At(after, 4096), 0);       // block 2 ends the chain
+  EXPECT_EQ(U16At(after, 12), 2);                               // blocks
+  EXPECT_EQ(U16At(after, 14), 1);                               // first
+  EXPECT_EQ(U16At(after, 16), 2);                               // last
+  EXPECT_EQ(U16At(after, 2048), 2);                             // block 1 -> 2
+  EXPECT_EQ(U16At(after, 4096 + 2), 1);                         // block 2 <- 1
+  EXPECT_EQ(U16At(after, 4096), 0);                             // block 2 ends the chain
   EXPECT_EQ(static_cast<int16_t>(U16At(after, 4096 + 4)), 10);  // two records in block 2
   TOpenTable t(path, 0);
   auto all = t.All();

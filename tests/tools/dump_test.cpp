@@ -68,8 +68,13 @@ class DumpTool : public ::testing::Test {
 
 TByteVec SampleDbf() {
   tb::TDbfBuilder b;
-  b.Field("NAME", 'C', 12).Field("QTY", 'N', 6).Field("PRICE", 'N', 8, 2).Field("BORN", 'D', 8)
-      .Field("OK", 'L', 1).Field("BIG", 'N', 11).Field("NOTE", 'M', 10);
+  b.Field("NAME", 'C', 12)
+      .Field("QTY", 'N', 6)
+      .Field("PRICE", 'N', 8, 2)
+      .Field("BORN", 'D', 8)
+      .Field("OK", 'L', 1)
+      .Field("BIG", 'N', 11)
+      .Field("NOTE", 'M', 10);
   b.Record({"Ana", "42", "3.50", "19991231", "T", "-100000", "         7"});
   b.Record({"gone", "1", "1", "20000101", "T", "1", ""}, true);
   b.Record({"Say \"hi\", ok", "-7", "", "", "F", "", ""});
@@ -91,23 +96,25 @@ TEST_F(DumpTool, DBaseAsCsv) {
 TEST_F(DumpTool, DBaseAsJson) {
   const TRun r = Run({dir.Write("t.dbf", SampleDbf()), "--format", "json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"format\": \"dBASE3\", \"fields\": ["
-            "{\"name\": \"NAME\", \"kind\": \"ftString\", \"width\": 12, \"decimals\": 0}, "
-            "{\"name\": \"QTY\", \"kind\": \"ftSmallint\", \"width\": 6, \"decimals\": 0}, "
-            "{\"name\": \"PRICE\", \"kind\": \"ftFloat\", \"width\": 8, \"decimals\": 2}, "
-            "{\"name\": \"BORN\", \"kind\": \"ftDate\", \"width\": 8, \"decimals\": 0}, "
-            "{\"name\": \"OK\", \"kind\": \"ftBoolean\", \"width\": 1, \"decimals\": 0}, "
-            "{\"name\": \"BIG\", \"kind\": \"ftInteger\", \"width\": 11, \"decimals\": 0}, "
-            "{\"name\": \"NOTE\", \"kind\": \"ftMemo\", \"width\": 10, \"decimals\": 0}],\n"
-            "\"records\": [\n"
-            "{\"recno\": 1, \"values\": {\"NAME\": \"Ana\", \"QTY\": 42, \"PRICE\": 3.5, "
-            "\"BORN\": \"1999-12-31\", \"OK\": true, \"BIG\": -100000, \"NOTE\": \"20202020202020202037\"}},\n"
-            "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
-            "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
-            "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
-            "\"BORN\": \"2004-01-01\", \"OK\": true, \"BIG\": 0, \"NOTE\": null}}\n"
-            "]}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"format\": \"dBASE3\", \"fields\": ["
+      "{\"name\": \"NAME\", \"kind\": \"ftString\", \"width\": 12, \"decimals\": 0}, "
+      "{\"name\": \"QTY\", \"kind\": \"ftSmallint\", \"width\": 6, \"decimals\": 0}, "
+      "{\"name\": \"PRICE\", \"kind\": \"ftFloat\", \"width\": 8, \"decimals\": 2}, "
+      "{\"name\": \"BORN\", \"kind\": \"ftDate\", \"width\": 8, \"decimals\": 0}, "
+      "{\"name\": \"OK\", \"kind\": \"ftBoolean\", \"width\": 1, \"decimals\": 0}, "
+      "{\"name\": \"BIG\", \"kind\": \"ftInteger\", \"width\": 11, \"decimals\": 0}, "
+      "{\"name\": \"NOTE\", \"kind\": \"ftMemo\", \"width\": 10, \"decimals\": 0}],\n"
+      "\"records\": [\n"
+      "{\"recno\": 1, \"values\": {\"NAME\": \"Ana\", \"QTY\": 42, \"PRICE\": 3.5, "
+      "\"BORN\": \"1999-12-31\", \"OK\": true, \"BIG\": -100000, \"NOTE\": "
+      "\"20202020202020202037\"}},\n"
+      "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
+      "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
+      "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
+      "\"BORN\": \"2004-01-01\", \"OK\": true, \"BIG\": 0, \"NOTE\": null}}\n"
+      "]}\n");
 }
 
 TEST_F(DumpTool, OutputThatCannotBeWrittenIsAFailure) {
@@ -147,15 +154,34 @@ TEST_F(DumpTool, EmptyTableHasOnlyItsHead) {
 
 TByteVec SamplePx() {
   tb::TPxBuilder b(0x0C, 1);
-  b.Field("Name", tb::pxAlpha, 6).Field("S", tb::pxShort, 2).Field("L", tb::pxLong, 4)
-      .Field("N", tb::pxNumber, 8).Field("D", tb::pxDate, 4).Field("B", tb::pxLogical, 1)
-      .Field("T", tb::pxTime, 4).Field("TS", tb::pxTimestamp, 8).Field("X", tb::pxBytes, 2);
+  b.Field("Name", tb::pxAlpha, 6)
+      .Field("S", tb::pxShort, 2)
+      .Field("L", tb::pxLong, 4)
+      .Field("N", tb::pxNumber, 8)
+      .Field("D", tb::pxDate, 4)
+      .Field("B", tb::pxLogical, 1)
+      .Field("T", tb::pxTime, 4)
+      .Field("TS", tb::pxTimestamp, 8)
+      .Field("X", tb::pxBytes, 2);
   // 29 February 2004 is day 731640; 10:30:00.250 is 37800250 ms.
-  b.Record(tb::Join({tb::PdxAlpha("\xBA\x61\"\n", 6), tb::PdxShort(-5), tb::PdxLong(70000),
-                     tb::PdxNumber(-0.1), tb::PdxLong(731640), {0x81}, tb::PdxLong(37800250),
-                     tb::PdxNumber(731640.0 * 86400000 + 37800250), {0xAB, 0x01}}));
-  b.Record(tb::Join({tb::PdxAlpha("", 6), tb::PdxShort(0), tb::PdxLong(0), tb::PdxNumber(1e21),
-                     {0, 0, 0, 0}, {0x80}, {0, 0, 0, 0}, TByteVec(8, 0), {0, 0}}));
+  b.Record(tb::Join({tb::PdxAlpha("\xBA\x61\"\n", 6),
+                     tb::PdxShort(-5),
+                     tb::PdxLong(70000),
+                     tb::PdxNumber(-0.1),
+                     tb::PdxLong(731640),
+                     {0x81},
+                     tb::PdxLong(37800250),
+                     tb::PdxNumber(731640.0 * 86400000 + 37800250),
+                     {0xAB, 0x01}}));
+  b.Record(tb::Join({tb::PdxAlpha("", 6),
+                     tb::PdxShort(0),
+                     tb::PdxLong(0),
+                     tb::PdxNumber(1e21),
+                     {0, 0, 0, 0},
+                     {0x80},
+                     {0, 0, 0, 0},
+                     TByteVec(8, 0),
+                     {0, 0}}));
   return b.Build();
 }
 
@@ -171,29 +197,36 @@ TEST_F(DumpTool, ParadoxKindsAsJson) {
             "{\"recno\": 2, \"values\": {\"Name\": null, \"S\": 0, \"L\": 0, \"N\": 1e+21, "
             "\"D\": null, \"B\": false, \"T\": null, \"TS\": null, \"X\": null}}\n"
             "]}\n");
-  EXPECT_NE(r.out.find("{\"name\": \"TS\", \"kind\": \"ftDateTime\", \"width\": 8, \"decimals\": 0}"),
-            std::string::npos);
+  EXPECT_NE(
+      r.out.find("{\"name\": \"TS\", \"kind\": \"ftDateTime\", \"width\": 8, \"decimals\": 0}"),
+      std::string::npos);
 }
 
 TEST_F(DumpTool, ParadoxTextFollowsTheEncodingOption) {
   const std::string path = dir.Write("t.db", SamplePx());
   TRun r = Run({path, "--encoding", "windows-1251", "--format", "csv"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find(',', r.out.find("\r\n"))), "Name,S,L,N,D,B,T,TS,X\r\n\"єa\"\"\n\"");
+  EXPECT_EQ(r.out.substr(0, r.out.find(',', r.out.find("\r\n"))),
+            "Name,S,L,N,D,B,T,TS,X\r\n\"єa\"\"\n\"");
 }
 
 // ---- Clarion and EJM ---------------------------------------------------------------
 
 TEST_F(DumpTool, ClarionValues) {
   tb::TClarionBuilder b;
-  b.Field(tb::clString, "CUS:NAME", 6).Field(tb::clLong, "CUS:HIREDATE", 4)
-      .Field(tb::clDecimal, "CUS:PRICE", 3, 5, 2).Field(tb::clByte, "CUS:AGE", 1)
+  b.Field(tb::clString, "CUS:NAME", 6)
+      .Field(tb::clLong, "CUS:HIREDATE", 4)
+      .Field(tb::clDecimal, "CUS:PRICE", 3, 5, 2)
+      .Field(tb::clByte, "CUS:AGE", 1)
       .Field(tb::clReal, "CUS:RATE", 8);
   const double rate = 0.125;
   TByteVec realBytes(8);
   std::memcpy(realBytes.data(), &rate, 8);
-  TByteVec image = tb::Join({tb::Padded("\x80\x42\xC4", 6), {0xDF, 0x21, 0x01, 0x00},
-                             {0x81, 0x23, 0x45}, {200}, realBytes});
+  TByteVec image = tb::Join({tb::Padded("\x80\x42\xC4", 6),
+                             {0xDF, 0x21, 0x01, 0x00},
+                             {0x81, 0x23, 0x45},
+                             {200},
+                             realBytes});
   b.Record(image).Record(image, 0x10);
   const TRun r = Run({dir.Write("t.dat", b.Build())});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -203,23 +236,33 @@ TEST_F(DumpTool, ClarionValues) {
 
 TEST_F(DumpTool, EjmValuesAreTheEngineValueForms) {
   tb::TEjmBuilder b;
-  b.Field("TEXT", ftString, 4).Field("DAY", ftDate, 4).Field("AT", ftTime, 4)
-      .Field("WHEN", ftDateTime, 8).Field("W", ftWord, 2).Field("ODD", 200, 1);
+  b.Field("TEXT", ftString, 4)
+      .Field("DAY", ftDate, 4)
+      .Field("AT", ftTime, 4)
+      .Field("WHEN", ftDateTime, 8)
+      .Field("W", ftWord, 2)
+      .Field("ODD", 200, 1);
   const double when = 731640.0 * 86400000;
   TByteVec whenBytes(8);
   std::memcpy(whenBytes.data(), &when, 8);
-  b.Record(tb::Join({tb::Padded("\xBA", 4, 0), {0xF8, 0x29, 0x0B, 0x00}, {0x10, 0x27, 0, 0},
-                     whenBytes, {0x34, 0x12}, {7}}));
+  b.Record(tb::Join({tb::Padded("\xBA", 4, 0),
+                     {0xF8, 0x29, 0x0B, 0x00},
+                     {0x10, 0x27, 0, 0},
+                     whenBytes,
+                     {0x34, 0x12},
+                     {7}}));
   const TRun r = Run({dir.Write("t.ejm", b.Build())});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "TEXT,DAY,AT,WHEN,W,ODD\r\nş,2004-02-29,00:00:10.000,2004-02-29T00:00:00.000,3412,07\r\n");
+  EXPECT_EQ(
+      r.out,
+      "TEXT,DAY,AT,WHEN,W,ODD\r\nş,2004-02-29,00:00:10.000,2004-02-29T00:00:00.000,3412,07\r\n");
 }
 
 // ---- Refusals and usage ---------------------------------------------------------------
 
 TEST_F(DumpTool, FilesTheSignaturesDoNotCoverAreRefused) {
   for (const std::string name : {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf", "dbase/cp1251.dbf",
-                                  "paradox/geog_County.DB", "paradox/mtdemo_FILMS.DB"}) {
+                                 "paradox/geog_County.DB", "paradox/mtdemo_FILMS.DB"}) {
     const TRun r = Run({kInterop + "/" + name, "--format", "json"});
     EXPECT_EQ(r.exitCode, 3) << name;
     EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << name << ": " << r.err;
@@ -273,8 +316,8 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
   const std::string oracle =
       (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
-  for (const std::string name : {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf",
-                                  "dbase_8b.dbf", "polygon.dbf"}) {
+  for (const std::string name :
+       {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
     const std::string table = kInterop + "/dbase/" + name;
     const TRun r = Run({table, "--format", "json"});
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
@@ -362,7 +405,8 @@ std::string PxCell(pxdoc_t* px, const pxfield_t& f, char* data) {
       px->free(px, text);
       return v;
     }
-    case pxfShort: return PX_get_data_short(px, data, f.px_flen, &s) > 0 ? std::to_string(s) : "";
+    case pxfShort:
+      return PX_get_data_short(px, data, f.px_flen, &s) > 0 ? std::to_string(s) : "";
     case pxfLong:
     case pxfAutoInc:
     case pxfDate:
@@ -373,13 +417,15 @@ std::string PxCell(pxdoc_t* px, const pxfield_t& f, char* data) {
       if (f.px_ftype == pxfTime) return TimeOfMs(l);
       return std::to_string(l);
     case pxfNumber:
-    case pxfCurrency: return PX_get_data_double(px, data, f.px_flen, &d) > 0 ? Shortest(d) : "";
+    case pxfCurrency:
+      return PX_get_data_double(px, data, f.px_flen, &d) > 0 ? Shortest(d) : "";
     case pxfTimestamp: {
       if (PX_get_data_double(px, data, f.px_flen, &d) <= 0) return "";
       const long long ms = std::llround(d);
       return DateOfSdn(static_cast<long>(ms / 86400000)) + "T" + TimeOfMs(ms % 86400000);
     }
-    case pxfLogical: return PX_get_data_byte(px, data, f.px_flen, &b) > 0 ? (b ? "true" : "false") : "";
+    case pxfLogical:
+      return PX_get_data_byte(px, data, f.px_flen, &b) > 0 ? (b ? "true" : "false") : "";
     default: {  // bytes, BCD, memo and binary columns: the stored bytes, blank when all zero
       const auto* p = reinterpret_cast<const uint8_t*>(data);
       bool zero = true;
@@ -432,7 +478,8 @@ TEST_F(DumpTool, ParadoxInteropFilesAgreeWithPxlib) {
     const auto mine = ParseCsv(r.out);
     const auto theirs = PxlibCsv(path);
     ASSERT_EQ(mine.size(), theirs.size()) << name;
-    for (size_t i = 0; i < mine.size(); ++i) ASSERT_EQ(mine[i], theirs[i]) << name << " line " << i + 1;
+    for (size_t i = 0; i < mine.size(); ++i)
+      ASSERT_EQ(mine[i], theirs[i]) << name << " line " << i + 1;
   }
 }
 

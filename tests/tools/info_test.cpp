@@ -119,7 +119,8 @@ TEST_F(InfoTool, ClarionAndEjmTables) {
   EXPECT_NE(r.out.find("data start: 139\n"), std::string::npos) << r.out;
   EXPECT_TRUE(HasLine(r.out, {"2", "INVDATE", "ftDate", "4", "0", "20", "4"})) << r.out;
 
-  auto ejm = dir.Write("e", tb::TEjmBuilder().Field("WORD", ftString, 30).Field("N", ftInteger, 4).Build());
+  auto ejm = dir.Write(
+      "e", tb::TEjmBuilder().Field("WORD", ftString, 30).Field("N", ftInteger, 4).Build());
   r = Run({"info", ejm});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("format: EJM\n"), std::string::npos) << r.out;
@@ -133,7 +134,8 @@ TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
   const std::vector<TCase> cases = {
       {dir.Write("text.txt", tb::Bytes("just some text\n")), "Unsupported file format"},
       {dir.Write("empty", {}), "Unsupported file format"},
-      {dir.Write("zero.dbf", tb::TDbfBuilder().Field("A", 'C', 2).RecordSize(0).Build()), "Invalid file"},
+      {dir.Write("zero.dbf", tb::TDbfBuilder().Field("A", 'C', 2).RecordSize(0).Build()),
+       "Invalid file"},
       {dir.PathOf("absent.db"), "Cannot open file"},
   };
   for (const auto& c : cases) {
@@ -151,9 +153,11 @@ TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
 }
 
 TEST_F(InfoTool, OutputThatCannotBeWrittenIsAFailure) {
-  const std::string table = dir.Write("t.dbf", tb::TDbfBuilder().Field("A", 'C', 2).Record({"x"}).Build());
+  const std::string table =
+      dir.Write("t.dbf", tb::TDbfBuilder().Field("A", 'C', 2).Record({"x"}).Build());
   const std::string err = dir.PathOf("stderr");
-  const int status = std::system((Quoted(kTool) + " info " + Quoted(table) + " >/dev/full 2>" + Quoted(err)).c_str());
+  const int status = std::system(
+      (Quoted(kTool) + " info " + Quoted(table) + " >/dev/full 2>" + Quoted(err)).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   const auto text = tb::ReadFile(err);
@@ -165,7 +169,8 @@ TEST_F(InfoTool, HelpAndBadUsage) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: vexa-table info FILE"), std::string::npos) << help.out;
 
-  const std::vector<std::vector<std::string>> bad = {{"info"}, {"info", "a", "b"}, {"info", "--bogus"}};
+  const std::vector<std::vector<std::string>> bad = {
+      {"info"}, {"info", "a", "b"}, {"info", "--bogus"}};
   for (const auto& args : bad) {
     TRun r = Run(args);
     EXPECT_EQ(r.exitCode, 2) << args.size();

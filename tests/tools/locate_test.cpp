@@ -22,7 +22,8 @@ struct TRun {
 
 // Runs vexa-table with arguments (each single-quoted); stderr joins stdout when asked;
 // redirect, when given, replaces the stderr redirection.
-TRun RunTool(const std::vector<std::string>& args, bool withStderr = false, const std::string& redirect = "") {
+TRun RunTool(const std::vector<std::string>& args, bool withStderr = false,
+             const std::string& redirect = "") {
   std::string cmd = std::string("'") + VEXA_BIN_DIR + "/vexa-table'";
   for (const std::string& a : args) cmd += " '" + a + "'";
   cmd += !redirect.empty() ? redirect : withStderr ? " 2>&1" : " 2>/dev/null";
@@ -204,7 +205,8 @@ TEST(LocateToolUsage, OutputThatCannotBeWrittenIsAFailure) {
   ASSERT_FALSE(key.empty());
   ASSERT_EQ(RunTool({"locate", (dir / "x.dat").string(), key}).Exit, 0);
   // stderr to the pipe read here, stdout to a device that refuses every write
-  TRun run = RunTool({"locate", (dir / "x.dat").string(), key, "--context", "3"}, false, " 2>&1 >/dev/full");
+  TRun run = RunTool({"locate", (dir / "x.dat").string(), key, "--context", "3"}, false,
+                     " 2>&1 >/dev/full");
   EXPECT_EQ(run.Exit, 3);
   EXPECT_EQ(run.Out, "vexa-table locate: Cannot write file\n");
   fs::remove_all(dir);

@@ -96,7 +96,8 @@ class TDictTable {
     std::vector<uint8_t> image(handle_->DataSize);
     TblFirst(handle_.get());
     while (TblNext(handle_.get(), image.data(), nullptr) == tblOk)
-      out.push_back({Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, image.size() - keyWidth_)});
+      out.push_back({Unpad(image.data(), keyWidth_),
+                     Unpad(image.data() + keyWidth_, image.size() - keyWidth_)});
     return out;
   }
 
@@ -109,10 +110,13 @@ class TDictTable {
     TblGotoPosition(handle_.get(), handle_->DataStart + (block - 1) * handle_->BlockSize + 6);
     std::vector<uint8_t> image(handle_->DataSize);
     TResult c = TblCurrent(handle_.get(), image.data(), nullptr);
-    auto compare = [&] { return std::memcmp(key.data(), image.data(), std::min(key.size(), image.size())); };
+    auto compare = [&] {
+      return std::memcmp(key.data(), image.data(), std::min(key.size(), image.size()));
+    };
     while (c == tblOk && compare() > 0) c = TblNext(handle_.get(), image.data(), nullptr);
     if (c != tblOk || compare() != 0) return std::nullopt;
-    return TRecord{Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, image.size() - keyWidth_)};
+    return TRecord{Unpad(image.data(), keyWidth_),
+                   Unpad(image.data() + keyWidth_, image.size() - keyWidth_)};
   }
 
  private:
@@ -166,7 +170,8 @@ std::vector<std::string> TextsOf(const std::vector<TRecord>& records, const std:
   for (const TRecord& r : records) {
     if (r.Key != key) continue;
     std::string t = r.Text;
-    for (size_t at; (at = t.find("; ")) != std::string::npos; t.erase(0, at + 2)) texts.push_back(t.substr(0, at));
+    for (size_t at; (at = t.find("; ")) != std::string::npos; t.erase(0, at + 2))
+      texts.push_back(t.substr(0, at));
     texts.push_back(t);
   }
   return texts;
@@ -180,18 +185,19 @@ TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
             "# comment line\n"
             "House\tcasă\n"
             "house\tlocuință\n"
-            "house\tcasă\n"          // repeated translation: kept once
-            "school\tșcoală\n"       // comma-below s stored as the cedilla letter
+            "house\tcasă\n"     // repeated translation: kept once
+            "school\tșcoală\n"  // comma-below s stored as the cedilla letter
             "country\tțară\n"
             "no tab on this line\n"
             "\n");
   WriteText(dir / "ro.tsv", "Ţară\tland\nmăr\tapple\n");
-  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --ro-en " + (dir / "ro.tsv") + " --out " +
-                              (dir / "out"));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --ro-en " + (dir / "ro.tsv") +
+                              " --out " + (dir / "out"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_NE(run.Out.find("entries read: 7 (en-ro 5, ro-en 2)"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("TSV line without a tab: 1"), std::string::npos) << run.Out;
-  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"}) EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(f)))) << f;
+  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"})
+    EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(f)))) << f;
 
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
@@ -202,11 +208,12 @@ TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
                                             {"school", Cp1250("şcoală")}}));
   TDictTable re(dir / "out/re.dat");
   ASSERT_TRUE(re.Ok());
-  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("casă"), "House"},  // "house" again, in another case
-                                            {Cp1250("locuinţă"), "house"},
-                                            {Cp1250("măr"), "apple"},
-                                            {Cp1250("şcoală"), "school"},
-                                            {Cp1250("ţară"), "country; land"}}));
+  EXPECT_EQ(re.All(),
+            (std::vector<TRecord>{{Cp1250("casă"), "House"},  // "house" again, in another case
+                                  {Cp1250("locuinţă"), "house"},
+                                  {Cp1250("măr"), "apple"},
+                                  {Cp1250("şcoală"), "school"},
+                                  {Cp1250("ţară"), "country; land"}}));
   EXPECT_EQ(std::string("\xBA"), Cp1250("ș"));
 }
 
@@ -219,13 +226,15 @@ TEST(Mkdict, DictdSourceSkipsDatabaseEntriesAndDropsPronunciationAndNumbers) {
   auto b64 = [](size_t v) {
     const char* d = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string s;
-    do s.insert(s.begin(), d[v % 64]); while ((v /= 64) > 0);
+    do s.insert(s.begin(), d[v % 64]);
+    while ((v /= 64) > 0);
     return s;
   };
   WriteText(dir / "t.index", "00databaseinfo\t" + b64(0) + "\t" + b64(info.size()) + "\n" +
                                  "abort\t" + b64(info.size()) + "\t" + b64(abort.size()) + "\n" +
-                                 "input/output\t" + b64(info.size() + abort.size()) + "\t" + b64(io.size()) + "\n" +
-                                 "broken\t" + b64(5000) + "\t" + b64(10) + "\n");
+                                 "input/output\t" + b64(info.size() + abort.size()) + "\t" +
+                                 b64(io.size()) + "\n" + "broken\t" + b64(5000) + "\t" + b64(10) +
+                                 "\n");
   TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "t.index") + " --out " + (dir / "out"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_NE(run.Out.find("entries read: 2 "), std::string::npos) << run.Out;
@@ -254,23 +263,26 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
   WriteText(dir / "en.tsv", tsv);
   TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_NE(run.Out.find("headword longer than 31 bytes (er.dat): 1"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("headword longer than 31 bytes (er.dat): 1"), std::string::npos)
+      << run.Out;
   EXPECT_NE(run.Out.find("U+0259"), std::string::npos) << run.Out;
 
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
   auto records = er.All();
   EXPECT_EQ(TextsOf(records, "many"), expected);  // nothing dropped, order kept
-  size_t manyRecords = std::count_if(records.begin(), records.end(), [](auto& r) { return r.Key == "many"; });
+  size_t manyRecords =
+      std::count_if(records.begin(), records.end(), [](auto& r) { return r.Key == "many"; });
   EXPECT_GT(manyRecords, 1u);
   std::string joined;
   for (const TRecord& r : records)
     if (r.Key == "long") joined += r.Text;
   EXPECT_EQ(joined, longText);
-  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
-    return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
-                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); });
-  }));
+  EXPECT_TRUE(
+      std::is_sorted(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
+        return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
+                                            [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+      }));
   EXPECT_FALSE(er.Find(std::string(31, 'h')));
   auto found = er.Find("many");
   ASSERT_TRUE(found);
@@ -324,7 +336,8 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   TScratchDir dir;
   TRun run = RunTool(dir, "mkdict --en-ro " + kFreeDict + " --out " + (dir / "out"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
-  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"}) ASSERT_TRUE(fs::exists(dir / ("out/" + std::string(f))));
+  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"})
+    ASSERT_TRUE(fs::exists(dir / ("out/" + std::string(f))));
 
   // The dictionary text, unpacked by gzip, not by the tool.
   const std::string dz = kFreeDict.substr(0, kFreeDict.size() - 6) + ".dict.dz";
@@ -345,14 +358,16 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
     if (head.rfind("00database", 0) == 0) continue;
     ++headwords;
     size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
-    std::istringstream body(dict.substr(number(line.substr(t1 + 1, t2 - t1 - 1)), number(line.substr(t2 + 1))));
+    std::istringstream body(
+        dict.substr(number(line.substr(t1 + 1, t2 - t1 - 1)), number(line.substr(t2 + 1))));
     std::string text;
     std::getline(body, text);  // the headword as written, then its pronunciation between slashes
     if (text.size() > 1 && text.back() == '/') text.erase(text.rfind(" /", text.size() - 2));
     EXPECT_TRUE(er.Find(Lower1250(Cp1250(text)))) << text << " (" << head << ")";
     while (std::getline(body, text)) {
       size_t dot = text.find(". ");
-      if (dot != std::string::npos && dot > 0 && std::all_of(text.begin(), text.begin() + dot, ::isdigit))
+      if (dot != std::string::npos && dot > 0 &&
+          std::all_of(text.begin(), text.begin() + dot, ::isdigit))
         text.erase(0, dot + 2);
       if (text.empty()) continue;
       std::string key = Lower1250(Cp1250(text));
@@ -366,6 +381,7 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   }
   EXPECT_GT(headwords, 900);
   EXPECT_GT(translations, 900);
-  const std::string reported = "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
+  const std::string reported =
+      "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
   EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
 }

@@ -17,8 +17,8 @@ class TestAnsiText : public QObject {
         << QStringLiteral("șțȘȚ") << QByteArray("\xBA\xFE\xAA\xDE");
     QTest::newRow("euro sign") << QStringLiteral("€") << QByteArray("\x80");
     QTest::newRow("outside the code page") << QStringLiteral("жx") << QByteArray("?x");
-    QTest::newRow("outside the BMP is one character") << QStringLiteral("a\U0001F600b")
-                                                       << QByteArray("a?b");
+    QTest::newRow("outside the BMP is one character")
+        << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
     QTest::newRow("empty") << QString() << QByteArray();
   }
   void toAnsi() {
@@ -31,8 +31,8 @@ class TestAnsiText : public QObject {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << QByteArray("word") << QStringLiteral("word");
-    QTest::newRow("romanian letters") << QByteArray("\xBA\xFE\xE3\xE2\xEE\xAA\xDE\xC3")
-                                      << QStringLiteral("şţăâîŞŢĂ");
+    QTest::newRow("romanian letters")
+        << QByteArray("\xBA\xFE\xE3\xE2\xEE\xAA\xDE\xC3") << QStringLiteral("şţăâîŞŢĂ");
     QTest::newRow("stops at zero byte") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
   }
   void fromAnsi() {

@@ -110,7 +110,8 @@ class TestDBGrid : public QObject {
     int want = 0;
     if (expected == "page+") want = startRecNo + page;
     else if (expected == "page-") want = startRecNo - page;
-    else if (expected.startsWith('+') || expected.startsWith('-')) want = startRecNo + expected.toInt();
+    else if (expected.startsWith('+') || expected.startsWith('-'))
+      want = startRecNo + expected.toInt();
     else want = expected.toInt();
     QCOMPARE(f.RecNo(), want);
     // The selected row is the active record.
@@ -122,8 +123,8 @@ class TestDBGrid : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
     f.data.MoveBy(99);
     const QPoint at = f.grid.viewport()->rect().center();
-    QWheelEvent down(at, f.grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(at, f.grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.grid.viewport(), &down);
     QCOMPARE(f.RecNo(), 100 + QApplication::wheelScrollLines());
   }
@@ -134,8 +135,8 @@ class TestDBGrid : public QObject {
     f.data.MoveBy(99);
     const QPoint at = f.grid.viewport()->rect().center();
     const auto turn = [&](int delta) {
-      QWheelEvent event(at, f.grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QWheelEvent event(at, f.grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(f.grid.viewport(), &event);
     };
     turn(-40);
@@ -153,7 +154,8 @@ class TestDBGrid : public QObject {
     GridFixture f(500);
     QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
     const int rowHeight = f.grid.fontMetrics().height() + 3;
-    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(20, 3 * rowHeight + rowHeight / 2));
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},
+                      QPoint(20, 3 * rowHeight + rowHeight / 2));
     QCOMPARE(f.grid.SelectedRow(), 3);
     QCOMPARE(f.RecNo(), 4);
   }

@@ -1,7 +1,7 @@
 // The default error report: an exception a handler lets through is shown, not lost,
 // and the program goes on.
-#include <QtTest>
 #include <QMessageBox>
+#include <QtTest>
 #include <stdexcept>
 
 #include "offscreen_main.h"

@@ -1,7 +1,7 @@
 // The per-form settings store: key path, file location, value round trips, placement.
-#include <QtTest>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QtTest>
 
 #include "offscreen_main.h"
 #include "platform/settings/form_settings.h"
@@ -103,9 +103,9 @@ class TestFormSettings : public QObject {
     const QRect outer = form.frameGeometry();
     SaveFormPlacement(form);
     const QString text = ConfText();
-    for (const QString& line : {QString("Maximized=0"), QString("Width=%1").arg(outer.width()),
-                                QString("Height=%1").arg(outer.height()), QString("Left=40"),
-                                QString("Top=30")})
+    for (const QString& line :
+         {QString("Maximized=0"), QString("Width=%1").arg(outer.width()),
+          QString("Height=%1").arg(outer.height()), QString("Left=40"), QString("Top=30")})
       QVERIFY2(text.contains(line), qPrintable(text));
     TfrmProbe next;
     LoadFormPlacement(next);

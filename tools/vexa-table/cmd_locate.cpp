@@ -103,7 +103,8 @@ int RunLocate(const std::vector<std::string>& args) {
     std::string key;
     if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
-    if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key, loPartialKey)) {
+    if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
+                  loPartialKey)) {
       std::fputs("not found\n", stderr);
       return kExitNotFound;
     }

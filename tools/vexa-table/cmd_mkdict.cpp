@@ -38,23 +38,26 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
       std::fputs(kHelp, stdout);
       return -1;
     }
-    if (a != "--en-ro" && a != "--ro-en" && a != "--out") return UsageError("mkdict", "unknown argument " + a);
-    if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("mkdict", a + " needs a value");
+    if (a != "--en-ro" && a != "--ro-en" && a != "--out")
+      return UsageError("mkdict", "unknown argument " + a);
+    if (i + 1 >= args.size() || args[i + 1].empty())
+      return UsageError("mkdict", a + " needs a value");
     const std::string& v = args[++i];
     if (a == "--en-ro") o.EnRo.push_back(v);
     else if (a == "--ro-en") o.RoEn.push_back(v);
     else if (!o.Out.empty()) return UsageError("mkdict", "more than one --out");
     else o.Out = v;
   }
-  if (o.EnRo.empty() && o.RoEn.empty()) return UsageError("mkdict", "no source (--en-ro or --ro-en)");
+  if (o.EnRo.empty() && o.RoEn.empty())
+    return UsageError("mkdict", "no source (--en-ro or --ro-en)");
   if (o.Out.empty()) return UsageError("mkdict", "--out DIR missing");
   return 0;
 }
 
 // Reads the sources of one direction into it and their inversion into the other.
 // Answers false (message printed) when a source cannot be read.
-bool LoadSources(const std::vector<std::string>& paths, TDirectionBuilder& direct, TDirectionBuilder& inverse,
-                 TSkipLog& skips, int64_t* entriesRead) {
+bool LoadSources(const std::vector<std::string>& paths, TDirectionBuilder& direct,
+                 TDirectionBuilder& inverse, TSkipLog& skips, int64_t* entriesRead) {
   for (const std::string& path : paths) {
     std::vector<TDictEntry> entries;
     std::string error;
@@ -73,10 +76,12 @@ bool LoadSources(const std::vector<std::string>& paths, TDirectionBuilder& direc
 
 void PrintDirection(const TDirectionBuilder& b) {
   const TDirectionStats& s = b.Stats();
-  std::printf("%s: %lld records, %lld headwords, %lld merged, %lld overflow records, %lld split translations\n",
-              b.Layout().TableFile.c_str(), static_cast<long long>(s.Records),
-              static_cast<long long>(s.Headwords), static_cast<long long>(s.Merged),
-              static_cast<long long>(s.Overflow), static_cast<long long>(s.SplitTexts));
+  std::printf(
+      "%s: %lld records, %lld headwords, %lld merged, %lld overflow records, %lld split "
+      "translations\n",
+      b.Layout().TableFile.c_str(), static_cast<long long>(s.Records),
+      static_cast<long long>(s.Headwords), static_cast<long long>(s.Merged),
+      static_cast<long long>(s.Overflow), static_cast<long long>(s.SplitTexts));
 }
 
 void PrintSkips(const TSkipLog& skips) {
@@ -95,7 +100,8 @@ int RunMkdict(const std::vector<std::string>& args) {
   TDirectionBuilder er(EnglishRomanianLayout()), re(RomanianEnglishLayout());
   TSkipLog skips;
   int64_t enRoRead = 0, roEnRead = 0;
-  if (!LoadSources(o.EnRo, er, re, skips, &enRoRead) || !LoadSources(o.RoEn, re, er, skips, &roEnRead))
+  if (!LoadSources(o.EnRo, er, re, skips, &enRoRead) ||
+      !LoadSources(o.RoEn, re, er, skips, &roEnRead))
     return kExitUsage;
 
   std::error_code ec;
@@ -103,19 +109,21 @@ int RunMkdict(const std::vector<std::string>& args) {
   for (TDirectionBuilder* b : {&er, &re}) {
     TResult r = b->Write(o.Out);
     if (r != tblOk) {
-      std::fprintf(stderr, "vexa-table mkdict: %s/%s: %s\n", o.Out.c_str(), b->Layout().TableFile.c_str(),
-                   TblResultMessage(r));
+      std::fprintf(stderr, "vexa-table mkdict: %s/%s: %s\n", o.Out.c_str(),
+                   b->Layout().TableFile.c_str(), TblResultMessage(r));
       return kExitRefused;
     }
   }
-  std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n", static_cast<long long>(enRoRead + roEnRead),
-              static_cast<long long>(enRoRead), static_cast<long long>(roEnRead));
+  std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n",
+              static_cast<long long>(enRoRead + roEnRead), static_cast<long long>(enRoRead),
+              static_cast<long long>(roEnRead));
   PrintDirection(er);
   PrintDirection(re);
   PrintSkips(skips);
   return kExitOk;
 }
 
-TCommandRegistrar reg("mkdict", "build the dictionary tables er.dat/er.dx and re.dat/re.dx", &RunMkdict);
+TCommandRegistrar reg("mkdict", "build the dictionary tables er.dat/er.dx and re.dat/re.dx",
+                      &RunMkdict);
 
 }  // namespace

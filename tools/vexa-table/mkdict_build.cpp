@@ -14,7 +14,8 @@ constexpr const char* kJoin = "; ";
 std::string Convert(const std::string& utf8, TSkipLog* skips) {
   std::string lacking;
   std::string out = ToDictText(utf8, &lacking);
-  if (!lacking.empty()) skips->Add("character Windows-1250 lacks, stored as '?'", lacking + " in \"" + utf8 + "\"");
+  if (!lacking.empty())
+    skips->Add("character Windows-1250 lacks, stored as '?'", lacking + " in \"" + utf8 + "\"");
   return out;
 }
 
@@ -64,8 +65,8 @@ std::vector<std::string> PackTranslations(const std::vector<std::string>& texts,
   return records;
 }
 
-void TDirectionBuilder::Add(const std::string& headword, const std::vector<std::string>& translations,
-                            TSkipLog* skips) {
+void TDirectionBuilder::Add(const std::string& headword,
+                            const std::vector<std::string>& translations, TSkipLog* skips) {
   if (headword.empty()) {
     skips->Add("entry without a headword", translations.empty() ? "" : translations.front());
     return;
@@ -76,7 +77,8 @@ void TDirectionBuilder::Add(const std::string& headword, const std::vector<std::
   }
   std::string key = LowerDictText(Convert(headword, skips));
   if (key.size() > layout_.Key.Size) {
-    skips->Add("headword longer than " + std::to_string(layout_.Key.Size) + " bytes (" + layout_.TableFile + ")",
+    skips->Add("headword longer than " + std::to_string(layout_.Key.Size) + " bytes (" +
+                   layout_.TableFile + ")",
                headword);
     return;
   }
@@ -86,7 +88,8 @@ void TDirectionBuilder::Add(const std::string& headword, const std::vector<std::
   // A translation met again, in any case, is kept once in its first form.
   for (const std::string& t : translations) {
     std::string text = Convert(t, skips);
-    if (it->second.Seen.insert(LowerDictText(text)).second) it->second.Texts.push_back(std::move(text));
+    if (it->second.Seen.insert(LowerDictText(text)).second)
+      it->second.Texts.push_back(std::move(text));
   }
 }
 

@@ -24,12 +24,12 @@ TDirectionLayout EnglishRomanianLayout();  // er.dat: ENGLEZA alpha 31, ROMANA a
 TDirectionLayout RomanianEnglishLayout();  // re.dat: ROMANA alpha 32, ENGLEZA alpha 75
 
 struct TDirectionStats {
-  int64_t Entries = 0;      // source entries (or inverted pairs) that added to a headword
-  int64_t Headwords = 0;    // distinct headwords written
-  int64_t Records = 0;      // records written
-  int64_t Merged = 0;       // entries that joined a headword already present
-  int64_t Overflow = 0;     // records beyond the first of their headword
-  int64_t SplitTexts = 0;   // single translations longer than the field, cut at blanks
+  int64_t Entries = 0;     // source entries (or inverted pairs) that added to a headword
+  int64_t Headwords = 0;   // distinct headwords written
+  int64_t Records = 0;     // records written
+  int64_t Merged = 0;      // entries that joined a headword already present
+  int64_t Overflow = 0;    // records beyond the first of their headword
+  int64_t SplitTexts = 0;  // single translations longer than the field, cut at blanks
 };
 
 // Records of one headword: translations joined with "; ", none longer than width.
@@ -41,7 +41,8 @@ class TDirectionBuilder {
   explicit TDirectionBuilder(TDirectionLayout layout) : layout_(std::move(layout)) {}
 
   // headword and translations in UTF-8; problems are logged in skips.
-  void Add(const std::string& headword, const std::vector<std::string>& translations, TSkipLog* skips);
+  void Add(const std::string& headword, const std::vector<std::string>& translations,
+           TSkipLog* skips);
   // Writes the table and its index into dir; answers the writer's result code.
   TResult Write(const std::string& dir);
 

@@ -6,7 +6,10 @@
 #include <utility>
 
 TProgress::TProgress(std::string label, int64_t total)
-    : label_(std::move(label)), total_(total), shown_(total >= kThreshold), terminal_(::isatty(2) != 0) {}
+    : label_(std::move(label)),
+      total_(total),
+      shown_(total >= kThreshold),
+      terminal_(::isatty(2) != 0) {}
 
 TProgress::~TProgress() {
   if (!shown_ || lastPercent_ < 0) return;

@@ -94,7 +94,8 @@ bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, T
     return false;
   }
   const std::string base = indexPath.substr(0, indexPath.size() - std::strlen(".index"));
-  if (!ReadMaybeCompressed(base + ".dict.dz", &dict) && !ReadMaybeCompressed(base + ".dict", &dict)) {
+  if (!ReadMaybeCompressed(base + ".dict.dz", &dict) &&
+      !ReadMaybeCompressed(base + ".dict", &dict)) {
     *error = "cannot read " + base + ".dict.dz or " + base + ".dict";
     return false;
   }
@@ -107,7 +108,8 @@ bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, T
     if (line.empty()) continue;
     auto parts = SplitTabs(line);
     uint64_t offset = 0, length = 0;
-    if (parts.size() < 3 || !DecodeDictdNumber(parts[1], &offset) || !DecodeDictdNumber(parts[2], &length)) {
+    if (parts.size() < 3 || !DecodeDictdNumber(parts[1], &offset) ||
+        !DecodeDictdNumber(parts[2], &length)) {
       skips->Add("malformed index line", line);
       continue;
     }
@@ -123,7 +125,8 @@ bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, T
   return true;
 }
 
-bool ReadTsv(const std::string& path, std::vector<TDictEntry>* entries, TSkipLog* skips, std::string* error) {
+bool ReadTsv(const std::string& path, std::vector<TDictEntry>* entries, TSkipLog* skips,
+             std::string* error) {
   std::string text;
   if (!ReadPlain(path, &text)) {
     *error = "cannot read " + path;
@@ -145,7 +148,8 @@ bool ReadTsv(const std::string& path, std::vector<TDictEntry>* entries, TSkipLog
     size_t end = line.find('\t', tab + 1);
     TDictEntry e;
     e.Headword = SquashBlanks(line.substr(0, tab));
-    std::string translation = SquashBlanks(line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1));
+    std::string translation =
+        SquashBlanks(line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1));
     if (!translation.empty()) e.Translations.push_back(std::move(translation));
     entries->push_back(std::move(e));
   }

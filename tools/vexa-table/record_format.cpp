@@ -154,10 +154,16 @@ void AppendJsonString(std::string& out, const std::string& text) {
 
 void AppendJsonCell(std::string& out, const TCell& cell) {
   switch (cell.Type) {
-    case TCell::ctNull: out.append("null"); break;
+    case TCell::ctNull:
+      out.append("null");
+      break;
     case TCell::ctNumber:
-    case TCell::ctBool: out.append(cell.Text); break;
-    case TCell::ctText: AppendJsonString(out, cell.Text); break;
+    case TCell::ctBool:
+      out.append(cell.Text);
+      break;
+    case TCell::ctText:
+      AppendJsonString(out, cell.Text);
+      break;
   }
 }
 
