@@ -170,7 +170,7 @@ TEST_F(EditTool, ColumnsInAnyOrderAndCaseOthersBlank) {
   const std::string table = dir.Write("t.dbf", SampleDbf(false));
   const TRun r = Run({"append", table, "--from",
                       Csv("\xEF\xBB\xBFok,name,Born\r\ntrue,\"Ion, \"\"Ilie\"\"\",2004-02-29\n"
-                          "FALSE,Юля,\n,,")});
+                          "\r\nFALSE,Юля,\n\n,,")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "appended 3 records\n");
   EXPECT_EQ(Dump(table),
@@ -178,6 +178,16 @@ TEST_F(EditTool, ColumnsInAnyOrderAndCaseOthersBlank) {
             "\"Ion, \"\"Ilie\"\"\",,,2004-02-29,true,\r\n"
             "Юля,,,,false,\r\n"
             ",,,,,\r\n");
+}
+
+TEST_F(EditTool, EmptyLineIsNoRowButAQuotedEmptyCellIsABlankRecord) {
+  tb::TDbfBuilder b;
+  b.Field("A", 'C', 3);
+  const std::string table = dir.Write("t.dbf", b.Build());
+  const TRun r = Run({"append", table, "--from", Csv("A\r\nx\r\n\r\n\"\"\r\ny")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "appended 3 records\n");
+  EXPECT_EQ(Dump(table), "A\r\nx\r\n\"\"\r\ny\r\n");
 }
 
 TEST_F(EditTool, DBaseFieldsAreStoredAsDBaseProgramsWriteThem) {

@@ -53,9 +53,12 @@ std::string ParseCsv(std::string_view text, std::vector<TCsvRow>* rows) {
       cell.clear();
       ++c.At;
     } else if (AtLineEnd(c)) {
-      row.push_back(std::move(cell));
+      // An empty line holds no cell at all (a row of one empty cell is written "").
+      if (c.At > rowStart) {
+        row.push_back(std::move(cell));
+        rows->push_back(std::move(row));
+      }
       cell.clear();
-      rows->push_back(std::move(row));
       row.clear();
       c.At += c.Peek() == '\r' ? 2 : 1;
       ++c.Line;
