@@ -28,7 +28,10 @@ using tooltest::RunTool;
 using tooltest::TextOf;
 using tooltest::TRun;
 
-const std::string kHere = std::filesystem::path(__FILE__).parent_path().string();
+// This folder, found from the test data folder: __FILE__ may be relative to the build
+// folder (a compiler cache rewrites it so).
+const std::string kHere =
+    (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools").string();
 const std::string kInterop = VEXA_INTEROP_DIR;
 
 // One step of a case: vexa-table's arguments, "@T" for the table and "@C" for the CSV file.
