@@ -78,7 +78,8 @@ QString AboutMailAddress() { return QStringLiteral(VEXA_MAIL_ADDRESS); }
 QString AboutWebAddress() { return QStringLiteral(VEXA_WEB_ADDRESS); }
 
 // The pictures live in a resource of this static library: registered on first use, since
-// the linker keeps no object file of a library for its static initialisers alone.
+// the linker keeps no object file of a library for its static initialisers alone. Outside
+// the unnamed namespace: Q_INIT_RESOURCE declares the resource's function where it stands.
 static void LoadIconResource() {
   static const bool loaded = [] {
     Q_INIT_RESOURCE(vexa_icons);
