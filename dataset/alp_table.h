@@ -142,11 +142,14 @@ class TALPTable : public TDataSet {
   std::string FFullPath;
   std::string FDatabaseName;
   std::string FTableName;
-  std::vector<uint8_t> FIndexHead;     // scratch for the start of the index file, reused
-  std::vector<uint8_t> FIndexBlock;    // scratch for one index block, reused
-  std::vector<uint8_t> FScanImage;     // scratch for one record image, reused
-  int64_t FTableSizeSeen = 0;          // the table file's size when last asked
-  std::unique_ptr<TALPTable> FFolded;  // the folded side index table, while open
-  bool FFoldedLooked = false;          // whether it was looked for since the table opened
+  std::vector<uint8_t> FIndexHead;   // scratch for the start of the index file, reused
+  std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
+  std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
+  int64_t FTableSizeSeen = 0;        // the table file's size when last asked
+
+  // The folded side index table, while open; whether it was looked for since this
+  // table opened; whether Locate falls back to it.
+  std::unique_ptr<TALPTable> FFolded;
+  bool FFoldedLooked = false;
   bool FFoldedFallback = false;
 };
