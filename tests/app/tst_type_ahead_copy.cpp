@@ -24,7 +24,9 @@ class TestTypeAheadCopy : public QObject {
     QApplication::setActiveWindow(w.form.get());
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     QTRY_VERIFY(w.Grid()->hasFocus());
-    QTest::keyClick(w.Grid(), Qt::Key_C, Qt::NoModifier);
+    // Typed as the keyboard would: to the widget that has the focus.
+    QCOMPARE(QApplication::focusWidget(), w.Grid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::NoModifier);
     QTRY_VERIFY(w.Box()->hasFocus());
     QCOMPARE(w.Box()->text(), QStringLiteral("c"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
