@@ -260,7 +260,23 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
       FormKeyDown(key->key(), key->modifiers()))
     return true;
   if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
+  if (watched == grdDictionar && grdDictionarTypeAhead(*key)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+// A printable character typed while the grid has the focus goes to the end of the search
+// box, as if typed there, and the focus goes with it.
+bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
+  const QString text = key.text();
+  const auto commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  if (text.isEmpty() || !text.front().isPrint() || (key.modifiers() & commands)) return false;
+  edCuvant->setFocus();
+  edCuvant->deselect();
+  edCuvant->end(false);
+  QKeyEvent typed(QEvent::KeyPress, key.key(), key.modifiers(), text, key.isAutoRepeat(),
+                  static_cast<ushort>(key.count()));
+  RunReportingExceptions([&] { QCoreApplication::sendEvent(edCuvant, &typed); });
+  return true;
 }
 
 // The browse keys go to the grid, whichever control has the focus, and no further.

@@ -1,7 +1,8 @@
 // TfrmDicMain: the dictionary window. A search box, two direction buttons choosing the
 // shown table (RO->EN "re.dat", EN->RO "er.dat"), a read-only grid over the shown table
 // and three tool buttons. Every change of the search text locates the first entry the
-// text leads to; the browse keys move the grid while the caret stays in the box.
+// text leads to (exact first, then without diacritics); the browse keys move the grid
+// while the caret stays in the box; a character typed in the grid goes to the box.
 // Placement, direction and column proportions are kept from one run to the next.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "platform/db/data_source.h"
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -77,6 +79,7 @@ class TfrmDicMain : public QWidget {
   void FormResize();
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   bool edCuvantKeyPress(const QString& typed);
+  bool grdDictionarTypeAhead(const QKeyEvent& key);
   void GetMinMaxInfo();
   void FormClose();
   void btnCloseClick();

@@ -1,6 +1,8 @@
 // From a keystroke in the search box to the grid drawn on the found entry, on a
-// 1,000,000-headword RO->EN table with its side index, offscreen:
+// 1,000,000-headword RO->EN table with its side index and folded side index, offscreen:
 //   BM_KeystrokeToGridUpdated  one typed character: lookup, buffer window refetch, grid repaint
+//   BM_KeystrokeFoldedFallback one character of a word typed without its diacritics: the
+//                              exact search finds nothing, the folded one finds the word
 //   BM_BrowseKeyToGridUpdated  Down in the search box: the grid's next row, repainted
 // Goal: under 1 ms per keystroke.
 #include <benchmark/benchmark.h>
@@ -19,17 +21,23 @@
 #include <vector>
 
 #include "app/frm_dic_main.h"
+#include "engine/fold.h"
 #include "engine/pdx_writer.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
+#include "tools/vexa-table/mkdict_fold.h"
 
 namespace {
 
 constexpr int kEntries = 1000000;
 
-// Word-like headwords spread over the alphabet: "ab0000123", ...
+// Word-like headwords spread over the alphabet: "ab0000123", ...; a second letter s or t
+// is always the Windows-1250 ş or ţ, so such a word typed without them is found only folded.
 std::string Headword(int i) {
   char text[32];
   std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
+  if (text[1] == 's') text[1] = '\xBA';
+  if (text[1] == 't') text[1] = '\xFE';
   return text;
 }
 
@@ -48,13 +56,16 @@ bool WriteTable(const QString& folder, const std::vector<std::string>& words) {
                   word.c_str());
     if (writer.Add(record.data()) != tblOk) return false;
   }
-  return writer.Finish() == tblOk;
+  if (writer.Finish() != tblOk) return false;
+  const std::vector<std::string_view> headwords(words.begin(), words.end());
+  return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
 }
 
 // The window over the big table, shown offscreen, with the caret in the search box.
 struct TWindowFixture {
   QTemporaryDir folder;
   std::vector<std::string> words;
+  std::vector<std::string> folded;  // words with ş or ţ, without them
   std::unique_ptr<TfrmDicMain> window;
   QLineEdit* box = nullptr;
   TDBGrid* grid = nullptr;
@@ -62,6 +73,8 @@ struct TWindowFixture {
   TWindowFixture() {
     for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
     std::sort(words.begin(), words.end());
+    for (const std::string& word : words)
+      if (FoldText(word) != word) folded.push_back(FoldText(word));
     if (!WriteTable(folder.path(), words)) return;
     window = std::make_unique<TfrmDicMain>(QStringList{folder.path()});
     window->show();
@@ -103,11 +116,38 @@ void BM_KeystrokeToGridUpdated(benchmark::State& state) {
       typed = 0;
       state.ResumeTiming();
     }
-    f.Key(QString(QChar(word[typed++])));
+    f.Key(FromAnsiText(word.substr(typed++, 1)));
   }
   state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_KeystrokeToGridUpdated)->Unit(benchmark::kMicrosecond);
+
+// Every keystroke after the first of a word typed without its ş or ţ (the second letter)
+// misses the exact search and is found through the folded side index.
+void BM_KeystrokeFoldedFallback(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  if (!f.Ready() || f.folded.empty()) {
+    state.SkipWithError("cannot build the table");
+    return;
+  }
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<size_t> any(0, f.folded.size() - 1);
+  std::string word;
+  size_t typed = 0;
+  for (auto _ : state) {
+    if (typed == word.size()) {  // the next word in an empty box, its first letter exact
+      state.PauseTiming();
+      f.box->clear();
+      word = f.folded[any(rng)];
+      f.Key(QString(QChar(word[0])));
+      typed = 1;
+      state.ResumeTiming();
+    }
+    f.Key(QString(QChar(word[typed++])));
+  }
+  state.counters["goal_us"] = 1000;
+}
+BENCHMARK(BM_KeystrokeFoldedFallback)->Unit(benchmark::kMicrosecond);
 
 void BM_BrowseKeyToGridUpdated(benchmark::State& state) {
   TWindowFixture& f = Fixture();

@@ -1,11 +1,14 @@
 // Prefix search on a 1,000,000-headword dictionary table (RO->EN layout,
 // 32 + 75 bytes, 4 KiB blocks) with its side index:
 //   BM_LocateIndexed       TALPTable::Locate through the index
+//   BM_LocateFoldedFallback Locate of a text without diacritics that no headword begins
+//                          with exactly: the exact search, then the folded side index and
+//                          the table again (the window's rule)
 //   BM_LocateScan          Locate without the index, keys near the start
 //   BM_LowerBoundInMemory  std::lower_bound over the same keys in memory (the limit)
 //   BM_SqlitePrefixQuery   SQLite, indexed column, prepared
 //                          SELECT w FROM words WHERE w >= ?1 ORDER BY w LIMIT 1
-// After the run it prints Locate/SQLite and Locate/in-memory. Goal: Locate no
+// After the run it prints Locate/SQLite, Locate/in-memory and folded/exact. Goal: Locate no
 // slower than SQLite and within 3x of the in-memory search.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,7 +23,9 @@
 #include <vector>
 
 #include "dataset/alp_table.h"
+#include "engine/fold.h"
 #include "engine/pdx_writer.h"
+#include "tools/vexa-table/mkdict_fold.h"
 
 #if __has_include(<sqlite3.h>)
 #include <sqlite3.h>
@@ -38,13 +43,17 @@ struct TFixture {
   std::vector<std::string> Words;     // sorted headwords
   std::vector<std::string> Keys;      // prefixes of random headwords
   std::vector<std::string> ScanKeys;  // prefixes of headwords near the start
+  std::vector<std::string> FoldKeys;  // folded prefixes of headwords with ş or ţ
   bool Ready = false;
 };
 
 std::string Headword(int i) {
   // Spread over letters so prefixes are word-like: "ab0000123" ...
+  // A second letter s or t is the Windows-1250 ş or ţ: no headword begins with "as".
   char text[32];
   std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
+  if (text[1] == 's') text[1] = '\xBA';
+  if (text[1] == 't') text[1] = '\xFE';
   return text;
 }
 
@@ -62,7 +71,9 @@ bool BuildTable(TFixture& f) {
                   word.c_str());
     if (w.Add(record.data()) != tblOk) return false;
   }
-  return w.Finish() == tblOk;
+  if (w.Finish() != tblOk) return false;
+  const std::vector<std::string_view> headwords(f.Words.begin(), f.Words.end());
+  return WriteFoldedIndex(headwords, f.Dir + "/re-fold.dat", f.Dir + "/re-fold.dx", 0) == tblOk;
 }
 
 TFixture& Fixture() {
@@ -81,6 +92,12 @@ TFixture& Fixture() {
           x.Words[static_cast<size_t>(any(rng))].substr(0, static_cast<size_t>(len(rng))));
       x.ScanKeys.push_back(x.Words[static_cast<size_t>(near(rng))].substr(0, 9));
     }
+    std::vector<std::string> folded;
+    for (const std::string& w : x.Words)
+      if (FoldText(w) != w) folded.push_back(FoldText(w));
+    std::uniform_int_distribution<size_t> anyFolded(0, folded.size() - 1);
+    for (int i = 0; i < kKeyCount; ++i)
+      x.FoldKeys.push_back(folded[anyFolded(rng)].substr(0, static_cast<size_t>(len(rng))));
     x.Ready = BuildTable(x);
     return x;
   }();
@@ -104,13 +121,15 @@ bool OpenTable(TALPTable& t, bool withIndex) {
   return true;
 }
 
-void RunLocate(benchmark::State& state, bool withIndex, const std::vector<std::string>& keys) {
+void RunLocate(benchmark::State& state, bool withIndex, const std::vector<std::string>& keys,
+               bool folded = false) {
   TFixture& f = Fixture();
   if (!f.Ready) {
     state.SkipWithError("could not build the table");
     return;
   }
   TALPTable t;
+  t.SetFoldedFallback(folded);
   OpenTable(t, withIndex);
   size_t i = 0, found = 0;
   for (auto _ : state) {
@@ -122,6 +141,9 @@ void RunLocate(benchmark::State& state, bool withIndex, const std::vector<std::s
 
 void BM_LocateIndexed(benchmark::State& state) { RunLocate(state, true, Fixture().Keys); }
 void BM_LocateScan(benchmark::State& state) { RunLocate(state, false, Fixture().ScanKeys); }
+void BM_LocateFoldedFallback(benchmark::State& state) {
+  RunLocate(state, true, Fixture().FoldKeys, true);
+}
 
 void BM_LowerBoundInMemory(benchmark::State& state) {
   TFixture& f = Fixture();
@@ -180,6 +202,7 @@ BENCHMARK(BM_SqlitePrefixQuery);
 #endif
 
 BENCHMARK(BM_LocateIndexed);
+BENCHMARK(BM_LocateFoldedFallback);
 BENCHMARK(BM_LocateScan);
 BENCHMARK(BM_LowerBoundInMemory);
 
@@ -226,6 +249,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9.0f ns wall, %9.0f ns CPU per search\n", name.c_str(), t.Real, t.Cpu);
   PrintRatio(reporter, "Locate / SQLite", "BM_LocateIndexed", "BM_SqlitePrefixQuery", 1);
   PrintRatio(reporter, "Locate / in-memory", "BM_LocateIndexed", "BM_LowerBoundInMemory", 3);
+  // Three walks (exact miss, folded index, table) against one.
+  PrintRatio(reporter, "Folded / exact Locate", "BM_LocateFoldedFallback", "BM_LocateIndexed", 4);
   benchmark::Shutdown();
   return 0;
 }

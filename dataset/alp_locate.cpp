@@ -69,6 +69,7 @@ bool TALPTable::Locate(const std::string& keyFields, const TVariant& keyValues,
                        TLocateOptions options) {
   DoBeforeScroll();
   bool found = LocateKey(keyFields, keyValues, options, true);
+  if (!found && FFoldedFallback) found = LocateFoldedKey(VarToStr(keyValues));
   if (found) DoAfterScroll();
   return found;
 }

@@ -96,6 +96,7 @@ void TALPTable::OpenCursor(bool infoQuery) {
 }
 
 void TALPTable::CloseCursor() {
+  CloseFoldedTable();
   TDataSet::CloseCursor();
   if (FHandle) CloseEngineTable();
 }

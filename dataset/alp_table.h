@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ std::string AppendPathSeparator(const std::string& text);
 // The side index file of a table: TableName up to and including its first "."
 // followed by "dx" (re.dat -> re.dx, dict -> dx).
 std::string IndexFileName(const std::string& tableName);
+// The folded side index table of a table: TableName with "-fold" before its first
+// "." (re.dat -> re-fold.dat, whose side index is re-fold.dx); empty for a name
+// without ".", which has no folded side index.
+std::string FoldedTableName(const std::string& tableName);
 // Compares length bytes of key and stored as unsigned bytes: -1, 0 or 1.
 int CompareKeyBytes(const uint8_t* key, const uint8_t* stored, size_t length);
 
@@ -61,6 +66,16 @@ class TALPTable : public TDataSet {
   // Prefix search on the first column (see alp_locate.cpp).
   bool Locate(const std::string& keyFields, const TVariant& keyValues,
               TLocateOptions options) override;
+
+  // With FoldedFallback on, a Locate that finds no record beginning with the key
+  // looks the key up folded, as LocateFolded does. Off by default.
+  bool FoldedFallback() const { return FFoldedFallback; }
+  void SetFoldedFallback(bool value) { FFoldedFallback = value; }
+  // Lookup without diacritics through the folded side index beside the table (see
+  // alp_fold.cpp): moves to the first record of the headword whose folded form is
+  // the smallest that begins with the folded key (ties: table order). False, the
+  // record unchanged, when none does or the table has no folded side index.
+  bool LocateFolded(const std::string& key);
 
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -111,6 +126,9 @@ class TALPTable : public TDataSet {
   int32_t IndexStartBlock(const std::string& key);
   bool OpenIndexFile();
   const TFieldDesc* DescOf(const TField* field) const;
+  bool LocateFoldedKey(const std::string& key);
+  TALPTable* FoldedTable();  // opened at first use while this table is open; null when absent
+  void CloseFoldedTable();
 
   THandlePtr FHandle;
   TRecordInfo FRecordInfo;
@@ -128,4 +146,10 @@ class TALPTable : public TDataSet {
   std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
   std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
   int64_t FTableSizeSeen = 0;        // the table file's size when last asked
+
+  // The folded side index table, while open; whether it was looked for since this
+  // table opened; whether Locate falls back to it.
+  std::unique_ptr<TALPTable> FFolded;
+  bool FFoldedLooked = false;
+  bool FFoldedFallback = false;
 };

@@ -1,11 +1,14 @@
 #include "platform/ui/db_grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStringList>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -199,6 +202,23 @@ QString TDBGrid::CellText(int row, int column) const {
   return FieldText(row, header_->logicalIndex(column));
 }
 
+QString TDBGrid::SelectedRowText() const {
+  const int row = SelectedRow();
+  if (row < 0) return {};
+  QStringList texts;
+  for (int logical = 0; logical < ColumnCount(); ++logical) texts.append(FieldText(row, logical));
+  return texts.join(QLatin1Char('\t'));
+}
+
+QString TDBGrid::CutCellText(QPoint viewportPos) const {
+  const int row = RowAt(viewportPos.y());
+  const int logical = header_->logicalIndexAt(viewportPos.x());
+  if (row < 0 || row >= RowCount() || logical < 0 || logical >= ColumnCount()) return {};
+  const QString text = FieldText(row, logical);
+  const int room = header_->sectionSize(logical) - 2 * kCellPadding;
+  return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 // ---- Scrolling ----------------------------------------------------------------------
 
 void TDBGrid::UpdateScrollBars() {
@@ -299,8 +319,27 @@ bool TDBGrid::BrowseKey(int key, Qt::KeyboardModifiers modifiers) {
 // ---- Events ------------------------------------------------------------------------
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
-  if (BrowseKey(event->key(), event->modifiers())) event->accept();
-  else QAbstractScrollArea::keyPressEvent(event);
+  if (event->matches(QKeySequence::Copy)) {
+    if (SelectedRow() >= 0) QGuiApplication::clipboard()->setText(SelectedRowText());
+    event->accept();
+  } else if (BrowseKey(event->key(), event->modifiers())) {
+    event->accept();
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+bool TDBGrid::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = CutCellText(help->pos());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, viewport());
+  }
+  return true;
 }
 
 // A notch is 120; touchpads and fine wheels send parts of one, which add up to whole notches.

@@ -4,7 +4,9 @@
 // grid never reads more of the table than it shows. The active record is the
 // selected whole row, drawn as selected also without focus. Up, Down, Page Up,
 // Page Down, Ctrl+Home, Ctrl+End, the wheel and the vertical scroll bar move the
-// dataset; the scroll bar follows RecNo within RecordCount.
+// dataset; the scroll bar follows RecNo within RecordCount. Ctrl+C copies the selected
+// row (its cells in field order, joined by a tab); a cell too narrow for its text
+// shows the whole text as a tooltip.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -49,6 +51,13 @@ class TDBGrid : public QAbstractScrollArea {
   int RowCount() const;
   QString CellText(int row, int column) const;
 
+  // The selected row's texts in field order, joined by a tab ("headword<TAB>translation");
+  // empty when nothing is shown. Ctrl+C puts it on the clipboard.
+  QString SelectedRowText() const;
+  // The whole text of the cell under a point of the viewport when the cell cuts it, else
+  // empty: what the cell's tooltip shows.
+  QString CutCellText(QPoint viewportPos) const;
+
   // Moves the dataset as the browse keys do; false when the key is not a browse key.
   bool BrowseKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -65,6 +74,7 @@ class TDBGrid : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   friend class TGridDataLink;

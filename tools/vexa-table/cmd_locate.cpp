@@ -1,4 +1,4 @@
-// vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME]
+// vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]
 // Opens TABLE the way the dictionary window does (its folder becomes the
 // current folder, the bare file name is the table name, so the side index is
 // found beside it), runs Locate with KEY and prints the record found as JSON.
@@ -18,12 +18,16 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME]\n"
+    "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
     "  --context N     also print the N records after the one found\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
+    "  --fold          when no first column begins with KEY, the first record of the\n"
+    "                  headword whose folded form (lower case, letters with diacritics\n"
+    "                  as their base letters) is the smallest that begins with the folded\n"
+    "                  KEY, through the folded side index (re.dat -> re-fold.dat/.dx)\n"
     "Exit 0 when found; 1 and \"not found\" on stderr when not.\n";
 
 struct TLocateArgs {
@@ -31,6 +35,7 @@ struct TLocateArgs {
   std::string Key;
   bool HaveKey = false;
   bool NoIndex = false;
+  bool Fold = false;
   long Context = 0;
   std::string Encoding = "windows-1250";
 };
@@ -44,6 +49,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
     }
     if (a == "--no-index") {
       o.NoIndex = true;
+    } else if (a == "--fold") {
+      o.Fold = true;
     } else if (a == "--context" || a == "--encoding") {
       if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
       const std::string& v = args[++i];
@@ -96,6 +103,7 @@ int RunLocate(const std::vector<std::string>& args) {
   TALPTable t;
   t.SetTableName(table.filename().string());
   t.SetReadOnly(true);
+  t.SetFoldedFallback(o.Fold);
   try {
     t.Open();
     TTableHandle* h = t.Handle();

@@ -16,11 +16,12 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vexa-table mkdict --en-ro SOURCE [--ro-en SOURCE] --out DIR\n"
-    "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR.\n"
+    "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
+    "each with its folded side index (er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
     "  --en-ro SOURCE  English->Romanian source; may be repeated\n"
     "  --ro-en SOURCE  Romanian->English source; may be repeated\n"
-    "  --out DIR       folder for the four files (created when missing)\n"
+    "  --out DIR       folder for the files (created when missing)\n"
     "SOURCE is a dictd dictionary (its .index, with .dict or .dict.dz beside it)\n"
     "or a TSV file (UTF-8, one \"headword<TAB>translation\" per line).\n"
     "Text is stored in Windows-1250, headwords in lower case.\n";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dataset/alp_table.h"
+#include "tools/vexa-table/mkdict_fold.h"
 #include "tools/vexa-table/mkdict_progress.h"
 #include "tools/vexa-table/mkdict_text.h"
 
@@ -114,5 +116,14 @@ TResult TDirectionBuilder::Write(const std::string& dir) {
       if (r == tblOk) ++stats_.Records;
     }
   }
-  return r == tblOk ? writer.Finish() : r;
+  if (r == tblOk) r = writer.Finish();
+  return r == tblOk ? WriteFolded(dir) : r;
+}
+
+TResult TDirectionBuilder::WriteFolded(const std::string& dir) const {
+  std::vector<std::string_view> headwords;
+  headwords.reserve(words_.size());
+  for (const auto& entry : words_) headwords.push_back(entry.first);
+  const std::string table = FoldedTableName(layout_.TableFile);
+  return WriteFoldedIndex(headwords, dir + "/" + table, dir + "/" + IndexFileName(table), 0);
 }

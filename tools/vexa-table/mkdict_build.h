@@ -43,13 +43,16 @@ class TDirectionBuilder {
   // headword and translations in UTF-8; problems are logged in skips.
   void Add(const std::string& headword, const std::vector<std::string>& translations,
            TSkipLog* skips);
-  // Writes the table and its index into dir; answers the writer's result code.
+  // Writes the table, its index and its folded side index (re-fold.dat/re-fold.dx)
+  // into dir; answers the writer's result code.
   TResult Write(const std::string& dir);
 
   const TDirectionLayout& Layout() const { return layout_; }
   const TDirectionStats& Stats() const { return stats_; }
 
  private:
+  TResult WriteFolded(const std::string& dir) const;
+
   TDirectionLayout layout_;
   struct THeadword {
     std::vector<std::string> Texts;        // translations in the order first met

@@ -1,0 +1,76 @@
+// Folding of Windows-1250 bytes: every one of the 256 bytes checked against a table
+// written as the letters themselves, and the prefix test the lookup relies on.
+#include "engine/fold.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/codepage/codepage.h"
+
+namespace {
+
+// Letters with a diacritic in Windows-1250, both cases, by their base letter.
+const std::map<char, std::string> kLettersByBase = {
+    {'a', "ăâäáąĂÂÄÁĄ"}, {'c', "çćčÇĆČ"},   {'d', "ďđĎĐ"},     {'e', "éęëěÉĘËĚ"}, {'i', "íîÍÎ"},
+    {'l', "łľĺŁĽĹ"},     {'n', "ńňŃŇ"},     {'o', "óôőöÓÔŐÖ"}, {'r', "ŕřŔŘ"},     {'s', "şșšśŞȘŠŚ"},
+    {'t', "ţțťŢȚŤ"},     {'u', "ůúűüŮÚŰÜ"}, {'y', "ýÝ"},       {'z', "žźżŽŹŻ"},
+};
+
+std::map<uint8_t, char> ExpectedFolds() {
+  std::map<uint8_t, char> expected;
+  for (int b = 'A'; b <= 'Z'; ++b) expected[static_cast<uint8_t>(b)] = static_cast<char>(b + 32);
+  for (const auto& [base, letters] : kLettersByBase)
+    for (char byte : FromUtf8(letters, "windows-1250")) expected[static_cast<uint8_t>(byte)] = base;
+  return expected;
+}
+
+TEST(Fold, EveryByteFoldsAsTheTableSays) {
+  const std::map<uint8_t, char> expected = ExpectedFolds();
+  // 80 letters with a diacritic and 26 capitals; the comma forms share the cedilla bytes.
+  EXPECT_EQ(expected.size(), 26u + 80u);
+  EXPECT_EQ(expected.count('?'), 0u) << "a letter of the table is missing from the code page";
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const auto it = expected.find(byte);
+    const uint8_t want = it == expected.end() ? byte : static_cast<uint8_t>(it->second);
+    EXPECT_EQ(FoldByte(byte), want) << "byte 0x" << std::hex << b;
+  }
+}
+
+TEST(Fold, LettersThatStayThemselves) {
+  // ß, the multiplication and division signs, the dot above, µ, digits and punctuation.
+  for (const char* kept : {"ß", "×", "÷", "˙", "µ", "0", "9", " ", "-", "'", "a", "z"}) {
+    const std::string byte = FromUtf8(kept, "windows-1250");
+    ASSERT_EQ(byte.size(), 1u) << kept;
+    EXPECT_EQ(FoldText(byte), byte) << kept;
+  }
+}
+
+TEST(Fold, TextKeepsItsLength) {
+  const std::string text = FromUtf8("Fişier ŞCOALĂ Țară Łódź", "windows-1250");
+  EXPECT_EQ(FoldText(text), "fisier scoala tara lodz");
+  EXPECT_EQ(FoldText(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Fold, FoldedBeginsWith) {
+  struct Case {
+    const char* stored;  // UTF-8
+    const char* key;     // folded
+    bool begins;
+  } cases[] = {
+      {"fişier", "fis", true},  {"fişier", "fisier", true}, {"fişier", "fisiere", false},
+      {"fişier", "fiş", false}, {"ŞCOALĂ", "scoala", true}, {"fişier", "", true},
+      {"fiz", "fis", false},    {"", "a", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FoldedBeginsWith(FromUtf8(c.stored, "windows-1250"), FromUtf8(c.key, "windows-1250")),
+              c.begins)
+        << c.stored << " / " << c.key;
+  // The stored bytes end at their first zero byte (the field's padding).
+  EXPECT_TRUE(FoldedBeginsWith(std::string("ab\0cd", 5), "ab"));
+  EXPECT_FALSE(FoldedBeginsWith(std::string("ab\0cd", 5), std::string("ab\0c", 4)));
+}
+
+}  // namespace
