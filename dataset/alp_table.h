@@ -105,6 +105,9 @@ class TALPTable : public TDataSet {
   void ComputeBufferLayout();
   TRecordBuffer GetStateBuffer();
   void AddFieldDefFromDesc(const TFieldDesc& desc);
+  void WalkToRecNo(int value);
+  bool SeekRecNo(int value);
+  bool LandOnRecNo(int value, int direction);
   bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options,
                  bool sync);
   // Data block at which the scan starts: from the side index, or 1.
