@@ -100,7 +100,7 @@ bool OpenTable(TALPTable& t, bool withIndex) {
   t.SetTableName("re.dat");
   t.SetReadOnly(true);
   t.Open();
-  if (!withIndex) t.Handle()->IndexState = 0;
+  if (!withIndex) t.Handle()->Index.Forgo();
   return true;
 }
 

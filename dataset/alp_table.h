@@ -112,7 +112,6 @@ class TALPTable : public TDataSet {
                  bool sync);
   // Data block at which the scan starts: from the side index, or 1.
   int32_t IndexStartBlock(const std::string& key);
-  bool OpenIndexFile();
   const TFieldDesc* DescOf(const TField* field) const;
 
   THandlePtr FHandle;
@@ -127,8 +126,5 @@ class TALPTable : public TDataSet {
   std::string FFullPath;
   std::string FDatabaseName;
   std::string FTableName;
-  std::vector<uint8_t> FIndexHead;   // scratch for the start of the index file, reused
-  std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
-  std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
-  int64_t FTableSizeSeen = 0;        // the table file's size when last asked
+  std::vector<uint8_t> FScanImage;  // scratch for one record image, reused
 };

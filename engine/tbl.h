@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdx_index.h"
 #include "platform/file/os_file.h"
 
 // ---- Result codes -------------------------------------------------------
@@ -232,8 +233,7 @@ struct TTableHandle {
   // The file's header: at least kHeadSize bytes (zero past the end of the file);
   // longer when the stated header does not fit the first 2048 bytes.
   std::vector<uint8_t> Head;
-  uint8_t IndexState = 0;  // 0 none, 1 not looked for yet, 2 open
-  TOsFile IndexFile;
+  TSideIndex Index;  // the side index file and its state
   // Blocks read by consecutive steps in one direction: positive forward, negative
   // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
   // more blocks than the file holds (a Paradox chain that loops) ends there.
