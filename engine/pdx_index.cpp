@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/paradox.h"
 #include "engine/tbl.h"
@@ -51,31 +52,60 @@ int32_t PdxEntryChild(TBytes entry) {
 
 void TSideIndex::Reset() {
   file_.Close();
+  cache_.Reset({});
   state_ = idxNotLookedFor;
 }
 
 void TSideIndex::Forgo() {
   file_.Close();
+  cache_.Reset({});
   state_ = idxNone;
 }
 
 bool TSideIndex::Open(const std::string& path) {
   if (state_ != idxNotLookedFor) return state_ == idxOpen;
   state_ = file_.Open(path, true, true) ? idxOpen : idxNone;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  path_ = ec ? path : absolute.string();
+  cache_.Reset({});
   return state_ == idxOpen;
 }
 
-// Reads index block n into block_; answers the bytes read (0 when the block
-// lies beyond the end of the file), or -1. A block wholly inside the bytes
-// already read from the start of the file (head) is taken from there.
-int32_t TSideIndex::ReadBlock(const TPdxIndexHeader& h, int32_t n, TBytes head) {
-  if (n < 1) return 0;
-  const int64_t offset = h.HeaderSize + (int64_t{n} - 1) * h.BlockSize;
-  if (offset + h.BlockSize <= static_cast<int64_t>(head.size())) {
-    std::memcpy(block_.data(), head.data() + offset, static_cast<size_t>(h.BlockSize));
-    return h.BlockSize;
+// Checks the open file against what its path names now, one stat per search.
+// Another file there (the index rebuilt and renamed into place) is opened in
+// its stead; any change drops what earlier searches kept. False when the
+// index cannot be used for this search (the new file is refused).
+bool TSideIndex::Current() {
+  const TFileStamp now = TblPathStamp(path_);
+  if (now == cache_.Stamp()) return true;
+  if (now.Size >= 0 && !now.SameFile(TblFileStamp(file_.Descriptor()))) {
+    TOsFile fresh;
+    if (!fresh.Open(path_, true, true)) {
+      cache_.Reset({});
+      return false;
+    }
+    file_ = std::move(fresh);
   }
-  return file_.ReadAt(offset, block_.data(), h.BlockSize);
+  cache_.Reset(now);
+  return true;
+}
+
+// Index block n: as kept, from the bytes read at the start of the file (head),
+// or read into block_ and kept as its level allows. Empty when the block lies
+// beyond the end of the file or cannot be read.
+TBytes TSideIndex::FetchBlock(const TPdxIndexHeader& h, int32_t n, TBytes head, bool lastLevel) {
+  if (n < 1) return {};
+  if (const TBytes kept = cache_.Block(n); !kept.empty()) return kept;
+  const int64_t offset = h.HeaderSize + (int64_t{n} - 1) * h.BlockSize;
+  if (offset + h.BlockSize <= static_cast<int64_t>(head.size()))
+    return head.subspan(static_cast<size_t>(offset), static_cast<size_t>(h.BlockSize));
+  block_.resize(static_cast<size_t>(h.BlockSize));
+  const int32_t got = file_.ReadAt(offset, block_.data(), h.BlockSize);
+  if (got <= 0) return {};
+  const TBytes bytes(block_.data(), static_cast<size_t>(got));
+  cache_.KeepBlock(n, bytes, lastLevel);
+  return bytes;
 }
 
 // Does data block n begin inside the table file? Its size is asked again only
@@ -88,11 +118,14 @@ bool TSideIndex::BlockInTable(const TTableHandle& table, int32_t n) {
 }
 
 int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t keyWidth) {
-  if (state_ != idxOpen) return 1;
-  head_.resize(kIndexHeadRead);
-  const int32_t headRead = file_.ReadAt(0, head_.data(), kIndexHeadRead);
-  if (headRead < 0) return 1;
-  const TBytes head(head_.data(), static_cast<size_t>(headRead));
+  if (state_ != idxOpen || !Current()) return 1;
+  if (!cache_.HasHead()) {
+    head_.resize(kIndexHeadRead);
+    const int32_t headRead = file_.ReadAt(0, head_.data(), kIndexHeadRead);
+    if (headRead < 0) return 1;
+    cache_.KeepHead(TBytes(head_.data(), static_cast<size_t>(headRead)));
+  }
+  const TBytes head = cache_.Head();
   TPdxIndexHeader h;
   if (!PdxParseIndexHeader(head, &h)) return 1;
   if (key.size() > static_cast<size_t>(h.EntrySize)) return kIndexNoMatch;
@@ -104,21 +137,19 @@ int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t key
   const size_t k = std::min(key_.size(), static_cast<size_t>(h.EntrySize));
   const size_t e = static_cast<size_t>(h.EntrySize);
 
-  block_.resize(static_cast<size_t>(h.BlockSize));
   // The walk starts at the root block that the header names when it lies
   // inside the file, else at block 1.
   int32_t b = h.Root;
-  int32_t bytesRead = ReadBlock(h, b, head);
-  if (bytesRead == 0 && b != 1) bytesRead = ReadBlock(h, b = 1, head);
+  TBytes block = FetchBlock(h, b, head, h.Levels == 1);
+  if (block.empty() && b != 1) block = FetchBlock(h, b = 1, head, h.Levels == 1);
   int32_t held = b;
   for (int32_t level = 0; level < h.Levels; ++level) {
     if (b != held) {
-      bytesRead = ReadBlock(h, b, head);
+      block = FetchBlock(h, b, head, level == h.Levels - 1);
       held = b;
     }
-    if (bytesRead <= 0) return 1;
+    if (block.empty()) return 1;
     // The entries the block header promises must lie inside the bytes read.
-    const TBytes block(block_.data(), static_cast<size_t>(bytesRead));
     int16_t last = 0;
     if (!ReadI16LE(block, 4, &last) || last < 0) return 1;
     const size_t count = static_cast<size_t>(last / h.EntrySize + 1);

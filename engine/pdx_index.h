@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/index_cache.h"
 #include "platform/file/os_file.h"
 
 struct TTableHandle;
@@ -80,7 +81,9 @@ class TSideIndex {
   // The table is searched without its index from now on; an open index is closed.
   void Forgo();
   // When not looked for yet: opens path read-only and unshared. Answers whether
-  // the index is open. A missing or refused file is no error.
+  // the index is open. A missing or refused file is no error. The file stays
+  // open with the table; its header and blocks are kept between searches (see
+  // TIndexCache) for as long as the file at path is the one open, unchanged.
   bool Open(const std::string& path);
 
   // Walks the open index from its root down to a data block of table. key is
@@ -91,11 +94,14 @@ class TSideIndex {
   int32_t StartBlock(const TTableHandle& table, TBytes key, size_t keyWidth);
 
  private:
-  int32_t ReadBlock(const TPdxIndexHeader& h, int32_t n, TBytes head);
+  bool Current();
+  TBytes FetchBlock(const TPdxIndexHeader& h, int32_t n, TBytes head, bool lastLevel);
   bool BlockInTable(const TTableHandle& table, int32_t block);
 
   TIndexState state_ = idxNone;
   TOsFile file_;
+  std::string path_;            // the index file, made absolute when opened
+  TIndexCache cache_;           // what the searches keep of file_
   std::vector<uint8_t> head_;   // the start of the file, reused
   std::vector<uint8_t> block_;  // one index block, reused
   std::vector<uint8_t> key_;    // the padded key, reused

@@ -1,8 +1,6 @@
 // Positioning by record number: the record on which a walk toward a number
 // ends, found from the numbering rules and, for Paradox, from a map of the
 // block chain instead of by stepping through the records in between.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -147,13 +145,6 @@ TLanding SeekLive(TTableHandle* h, int64_t value, int direction) {
 }
 
 }  // namespace
-
-TFileStamp TblFileStamp(int descriptor) {
-  struct stat st {};
-  if (descriptor < 0 || fstat(descriptor, &st) != 0) return {};
-  return TFileStamp{static_cast<int64_t>(st.st_size),
-                    int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 void TblForgetRecNoMap(TTableHandle* h) {
   if (!h) return;

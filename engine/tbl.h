@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_stamp.h"
 #include "engine/pdx_index.h"
 #include "platform/file/os_file.h"
 
@@ -177,15 +178,6 @@ class IBuffer {
 };
 
 // ---- Record-number map ----------------------------------------------------
-// Size and modification time of an open file: a file whose stamp differs from
-// the one taken earlier has changed in between. Size -1: not known.
-struct TFileStamp {
-  int64_t Size = -1;
-  int64_t ModifiedNs = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-TFileStamp TblFileStamp(int descriptor);
-
 // A Paradox data block as the walk forward meets it: its number and the records it serves.
 struct TBlockMapEntry {
   uint16_t Block = 0;
