@@ -314,8 +314,10 @@ std::string PythonWithDbfread() {
 TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   const std::string python = PythonWithDbfread();
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
+  // Found from the test data folder: a compiler cache may give __FILE__ as a relative path.
   const std::string oracle =
-      (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
+      (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / "dbf_oracle.py")
+          .string();
   for (const std::string name :
        {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
     const std::string table = kInterop + "/dbase/" + name;
