@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/bytes.h"
 #include "engine/paradox.h"
@@ -30,6 +31,37 @@ uint16_t ParadoxBlockCount(const TTableHandle* h, int16_t lastOffset, int64_t de
   return static_cast<uint16_t>(std::min<int64_t>({promised, room / recSize, UINT16_MAX}));
 }
 
+// Block headers read many blocks at a time: a chain that runs forward through
+// the file costs one read per chunk rather than one per block.
+class THeaderReader {
+ public:
+  explicit THeaderReader(const TOsFile& file) : file_(file), chunk_(kChunk) {}
+  // The header bytes at offset: kParadoxBlockHeader, fewer at the end of the file.
+  TBytes At(int64_t offset) {
+    const int64_t end = start_ + length_;
+    const bool inside = offset >= start_ && offset < end;
+    const bool cut = offset + int64_t{kParadoxBlockHeader} > end && length_ == kChunk;
+    if (!inside || cut) {
+      start_ = offset;
+      length_ = file_.ReadAt(offset, chunk_.data(), kChunk);
+      failed_ = length_ < 0;
+      if (failed_) length_ = 0;
+    }
+    const int64_t available =
+        std::clamp<int64_t>(start_ + length_ - offset, 0, int64_t{kParadoxBlockHeader});
+    return TBytes(chunk_.data() + (offset - start_), static_cast<size_t>(available));
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  static constexpr int32_t kChunk = 256 * 1024;
+  const TOsFile& file_;
+  std::vector<uint8_t> chunk_;
+  int64_t start_ = 0;
+  int32_t length_ = 0;
+  bool failed_ = false;
+};
+
 // Follows the block chain from FirstBlock as the walk forward does, reading
 // only the 6-byte block headers. Numbers ascend when every block lies after
 // the one before it and names it as its predecessor (the walk back then meets
@@ -41,6 +73,7 @@ void BuildParadoxMap(TTableHandle* h, TRecNoMap& map) {
   const int64_t limit = WalkLimit(h, size);
   int64_t block = h->FirstBlock;
   uint16_t expectedPrev = 0;
+  THeaderReader reader(h->FileHandle);
   while (block != 0 && map.Ascending) {
     const int64_t offset = int64_t{h->DataStart} + (block - 1) * h->BlockSize;
     if (block < 1 || block > UINT16_MAX || offset > kMaxPosition ||
@@ -49,13 +82,11 @@ void BuildParadoxMap(TTableHandle* h, TRecNoMap& map) {
       break;
     }
     const int64_t delivered = std::clamp<int64_t>(size - offset, 0, h->BufferSize);
-    uint8_t head[kParadoxBlockHeader] = {};
-    const int32_t got = delivered > 0 ? h->FileHandle.ReadAt(offset, head, sizeof head) : 0;
-    if (got < 0) {
+    const TBytes bytes = delivered > 0 ? reader.At(offset) : TBytes();
+    if (reader.Failed()) {
       map.Ascending = false;  // the walk would stop on a failed read
       break;
     }
-    TBytes bytes(head, static_cast<size_t>(got));
     uint16_t next = 0, prev = 0;
     int16_t lastOffset = -1;
     const bool whole = ReadU16LE(bytes, 0, &next) && ReadU16LE(bytes, 2, &prev) &&
