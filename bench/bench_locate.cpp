@@ -8,8 +8,8 @@
 //   BM_LowerBoundInMemory  std::lower_bound over the same keys in memory (the limit)
 //   BM_SqlitePrefixQuery   SQLite, indexed column, prepared
 //                          SELECT w FROM words WHERE w >= ?1 ORDER BY w LIMIT 1
-// After the run it prints Locate/SQLite, Locate/in-memory and folded/exact. Goal: Locate no
-// slower than SQLite and within 3x of the in-memory search.
+// After the run it prints Locate/SQLite, Locate/in-memory and folded/exact. Goal: Locate at
+// half SQLite's time or less and within 3x of the in-memory search.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -117,7 +117,7 @@ bool OpenTable(TALPTable& t, bool withIndex) {
   t.SetTableName("re.dat");
   t.SetReadOnly(true);
   t.Open();
-  if (!withIndex) t.Handle()->IndexState = 0;
+  if (!withIndex) t.Handle()->Index.Forgo();
   return true;
 }
 
@@ -232,7 +232,7 @@ void PrintRatio(const TRatioReporter& r, const char* what, const char* a, const 
     return;
   }
   const double real = ia->second.Real / ib->second.Real, cpu = ia->second.Cpu / ib->second.Cpu;
-  std::printf("%-22s %.2fx wall, %.2fx CPU  (goal <= %.0fx: %s)\n", what, real, cpu, goal,
+  std::printf("%-22s %.2fx wall, %.2fx CPU  (goal <= %.1fx: %s)\n", what, real, cpu, goal,
               real <= goal ? "met" : "NOT met");
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [name, t] : reporter.Ns)
     std::printf("%-22s %9.0f ns wall, %9.0f ns CPU per search\n", name.c_str(), t.Real, t.Cpu);
-  PrintRatio(reporter, "Locate / SQLite", "BM_LocateIndexed", "BM_SqlitePrefixQuery", 1);
+  PrintRatio(reporter, "Locate / SQLite", "BM_LocateIndexed", "BM_SqlitePrefixQuery", 0.5);
   PrintRatio(reporter, "Locate / in-memory", "BM_LocateIndexed", "BM_LowerBoundInMemory", 3);
   // Three walks (exact miss, folded index, table) against one.
   PrintRatio(reporter, "Folded / exact Locate", "BM_LocateFoldedFallback", "BM_LocateIndexed", 4);

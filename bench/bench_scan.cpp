@@ -1,7 +1,7 @@
 // Scanning a dBASE table of 1 000 000 records: the engine's TblNext + TblGetField
 // over every field of every record, against reading the same file with plain
 // read() calls of the engine's block size. Prints the throughput ratio
-// (goal: the scan at half the raw read speed or better).
+// (at least a fifth of the raw read speed; goal: half of it or better).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,8 +171,8 @@ void PrintRatio(const char* what, std::map<std::string, double>& times, const ch
   const double scan = times["BM_ScanTblNextGetField"], base = times[raw];
   if (scan > 0 && base > 0)
     std::printf(
-        "scan/raw read speed ratio, %s: %.3f (goal 0.5 or more; scan %.1f ms, %s %.1f ms)\n", what,
-        base / scan, scan, raw, base);
+        "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms)\n",
+        what, base / scan, scan, raw, base);
 }
 
 }  // namespace

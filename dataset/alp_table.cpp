@@ -273,22 +273,76 @@ int TALPTable::GetRecNo() {
 void TALPTable::DoSetRecNo(int value) {
   DisableControls();
   try {
-    int cur = GetRecNo();
-    if (value > cur) {
-      while (!Eof() && GetRecNo() < value) Next();
-    } else if (value < cur && value < cur - value) {
-      First();
-      while (!Eof() && GetRecNo() < value) Next();
-      Next();
-      Prior();
-    } else if (value < cur) {
-      while (!Bof() && GetRecNo() > value) Prior();
-    }
+    if (!SeekRecNo(value)) WalkToRecNo(value);
   } catch (...) {
     EnableControls();
     throw;
   }
   EnableControls();
+}
+
+// The walk: record by record from the current record, or from the first when
+// the target lies nearer to the start.
+void TALPTable::WalkToRecNo(int value) {
+  int cur = GetRecNo();
+  if (value > cur) {
+    while (!Eof() && GetRecNo() < value) Next();
+  } else if (value < cur && value < cur - value) {
+    First();
+    while (!Eof() && GetRecNo() < value) Next();
+    Next();
+    Prior();
+  } else if (value < cur) {
+    while (!Bof() && GetRecNo() > value) Prior();
+  }
+}
+
+// Ends where the walk ends, with the same records in the buffer window, but
+// steps only through the records the window holds already; past them the
+// engine finds the target from the numbering and the window is fetched around
+// it. False when the numbering does not allow that (the walk must run).
+bool TALPTable::SeekRecNo(int value) {
+  const int cur = GetRecNo();
+  if (value == cur) return true;
+  if (cur < 0 || State() != dsBrowse || !TblRecNoAscends(FHandle.get())) return false;
+  if (value > cur) {
+    for (int rows = BufferedRecordCount() - 1 - ActiveRecord(); rows > 0; --rows) {
+      if (Eof() || GetRecNo() >= value) return true;
+      Next();
+    }
+    return Eof() || GetRecNo() >= value || LandOnRecNo(value, +1);
+  }
+  if (value < cur - value) {
+    First();
+    for (int rows = BufferedRecordCount() - 1; rows > 0 && !Eof() && GetRecNo() < value; --rows)
+      Next();
+    if ((Eof() || GetRecNo() < value) && !LandOnRecNo(value, +1))
+      while (!Eof() && GetRecNo() < value) Next();
+    Next();
+    Prior();
+    return true;
+  }
+  for (int rows = ActiveRecord(); rows > 0; --rows) {
+    if (Bof() || GetRecNo() <= value) return true;
+    Prior();
+  }
+  return Bof() || GetRecNo() <= value || LandOnRecNo(value, -1);
+}
+
+// Makes the engine's record for value the active one, in the row where the
+// walk would leave it: the last row going forward, the first going back. A
+// target beyond the data ends on the last (first) record with Eof (Bof) set,
+// as the walk's last step leaves it.
+bool TALPTable::LandOnRecNo(int value, int direction) {
+  TTableHandle* h = FHandle.get();
+  CursorPosChanged();
+  const TResult r = TblSeekRecNo(h, value, direction);
+  if (r != tblOk && r != tblAtEnd && r != tblAtBegin) return false;
+  SetActiveRecord(direction > 0 ? std::max(BufferCount() - 1, 0) : 0);
+  Resync(0);
+  if (r == tblAtEnd) Next();
+  if (r == tblAtBegin) Prior();
+  return true;
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -354,7 +408,18 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
     return blank == 0;
   }
   // The engine writes its value size (+1 for text); the caller's buffer holds
-  // the field's DataSize. Decode into room for both and hand over DataSize bytes.
+  // the field's DataSize. A buffer with room for the engine's value takes it
+  // directly, the rest of it zero; otherwise the value goes through room for both.
+  const size_t engineBytes = size_t{desc->ValueSize} + (desc->Kind == ftString ? 1 : 0);
+  const size_t dataSize = static_cast<size_t>(field->DataSize());
+  if (dataSize >= engineBytes) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    RaiseOnEngineError(
+        TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, out, &blank));
+    if (blank) return false;
+    std::memset(out + engineBytes, 0, dataSize - engineBytes);
+    return true;
+  }
   size_t need =
       std::max<size_t>(size_t{desc->ValueSize} + 1, static_cast<size_t>(field->DataSize()));
   std::array<uint8_t, 512> small{};

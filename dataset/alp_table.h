@@ -120,11 +120,13 @@ class TALPTable : public TDataSet {
   void ComputeBufferLayout();
   TRecordBuffer GetStateBuffer();
   void AddFieldDefFromDesc(const TFieldDesc& desc);
+  void WalkToRecNo(int value);
+  bool SeekRecNo(int value);
+  bool LandOnRecNo(int value, int direction);
   bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options,
                  bool sync);
   // Data block at which the scan starts: from the side index, or 1.
   int32_t IndexStartBlock(const std::string& key);
-  bool OpenIndexFile();
   const TFieldDesc* DescOf(const TField* field) const;
   bool LocateFoldedKey(const std::string& key);
   TALPTable* FoldedTable();  // opened at first use while this table is open; null when absent
@@ -142,10 +144,7 @@ class TALPTable : public TDataSet {
   std::string FFullPath;
   std::string FDatabaseName;
   std::string FTableName;
-  std::vector<uint8_t> FIndexHead;   // scratch for the start of the index file, reused
-  std::vector<uint8_t> FIndexBlock;  // scratch for one index block, reused
-  std::vector<uint8_t> FScanImage;   // scratch for one record image, reused
-  int64_t FTableSizeSeen = 0;        // the table file's size when last asked
+  std::vector<uint8_t> FScanImage;  // scratch for one record image, reused
 
   // The folded side index table, while open; whether it was looked for since this
   // table opened; whether Locate falls back to it.

@@ -68,7 +68,7 @@ TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandleP
   const TFormatKind format = TblDetectFormat(h->Head);
   if (format == fmtUnknown) return tblUnsupportedFormat;
   SetFormat(*h, format);
-  h->IndexState = 1;
+  h->Index.Reset();
 
   if (TResult r = ReadLongHeader(*h)) return r;
   if (TResult r = ParseHeader(h.get())) return r;

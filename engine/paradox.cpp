@@ -95,19 +95,15 @@ void TblReverseBytes(uint8_t* p, size_t n) {
 }
 
 void TblDecodePdxShort(uint8_t* p) {
-  TblReverseBytes(p, 2);
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  v = static_cast<uint16_t>(v - 0x8000u);
+  uint16_t v = 0;
+  (void)ReadPdxShort(TBytes(p, 2), 0, &v);  // two bytes: cannot fail
   std::memcpy(p, &v, 2);
 }
 
 void TblEncodePdxShort(uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
-  v = static_cast<uint16_t>(v + 0x8000u);
-  std::memcpy(p, &v, 2);
-  TblReverseBytes(p, 2);
+  (void)WritePdxShort(TMutableBytes(p, 2), 0, v);  // two bytes: cannot fail
 }
 
 void TblDecodePdxLong(uint8_t* p) {

@@ -37,6 +37,18 @@
 // Bytes of the block header in front of the records of a Paradox block.
 constexpr int32_t kParadoxBlockHeader = 6;
 
+// The stored Paradox short (value + 8000h, high byte first) as its 16 bits:
+// false when the two bytes do not lie inside b.
+[[nodiscard]] inline bool ReadPdxShort(TBytes b, size_t off, uint16_t* v) {
+  uint16_t stored = 0;
+  if (!ReadU16BE(b, off, &stored)) return false;
+  *v = static_cast<uint16_t>(stored ^ 0x8000u);
+  return true;
+}
+[[nodiscard]] inline bool WritePdxShort(TMutableBytes b, size_t off, uint16_t v) {
+  return WriteU16BE(b, off, static_cast<uint16_t>(v ^ 0x8000u));
+}
+
 // The header length the file states: how much of the file the parser may need.
 uint32_t TblParadoxHeaderLength(TBytes head);
 

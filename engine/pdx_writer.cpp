@@ -10,6 +10,7 @@
 
 #include "engine/bytes.h"
 #include "engine/paradox.h"
+#include "engine/pdx_index.h"
 
 // A new file written through a large buffer; positioned writes for the header.
 class TPdxOutFile {
@@ -73,13 +74,6 @@ constexpr size_t kMaxFieldNameLength = 25;
 constexpr int32_t kMaxShortCount = 32767;
 
 std::string TempName(const std::string& path) { return path + ".part"; }
-
-// The Paradox stored short: value + 8000 hex, high byte first.
-void PutPdxShort(uint8_t* p, int32_t value) {
-  uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(value) + 0x8000u);
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -375,9 +369,9 @@ TResult TPdxTableWriter::WriteIndex() {
         const TIndexEntry& e = tiers[t][i + j];
         uint8_t* p = block.data() + kParadoxBlockHeader + j * entrySize;
         std::memcpy(p, e.Key, keySize_);
-        PutPdxShort(p + keySize_, e.Child);
-        PutPdxShort(p + keySize_ + 2, std::min(e.Records, kMaxShortCount));
-        PutPdxShort(p + keySize_ + 4, 0);
+        PdxPutEntryTrailer(TMutableBytes(p, static_cast<size_t>(entrySize)),
+                           static_cast<uint16_t>(e.Child),
+                           static_cast<uint16_t>(std::min(e.Records, kMaxShortCount)));
       }
       ok = out.Append(block.data(), block.size());
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_stamp.h"
+#include "engine/pdx_index.h"
 #include "platform/file/os_file.h"
 
 // ---- Result codes -------------------------------------------------------
@@ -175,6 +177,22 @@ class IBuffer {
   void DeleteCurrent();
 };
 
+// ---- Record-number map ----------------------------------------------------
+// A Paradox data block as the walk forward meets it: its number and the records it serves.
+struct TBlockMapEntry {
+  uint16_t Block = 0;
+  uint16_t Count = 0;
+};
+// What positioning by record number knows of the table's layout, taken on
+// first need from the block headers and dropped when the table is written or
+// the file's stamp changes. Four bytes per Paradox block; nothing per record.
+struct TRecNoMap {
+  bool Built = false;
+  bool Ascending = false;  // record numbers rise along the walk forward
+  TFileStamp Stamp;
+  std::vector<TBlockMapEntry> Blocks;
+};
+
 // ---- The handle -----------------------------------------------------------
 constexpr int32_t kHeadSize = 2048;
 
@@ -207,12 +225,12 @@ struct TTableHandle {
   // The file's header: at least kHeadSize bytes (zero past the end of the file);
   // longer when the stated header does not fit the first 2048 bytes.
   std::vector<uint8_t> Head;
-  uint8_t IndexState = 0;  // 0 none, 1 not looked for yet, 2 open
-  TOsFile IndexFile;
+  TSideIndex Index;  // the side index file and its state
   // Blocks read by consecutive steps in one direction: positive forward, negative
   // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
   // more blocks than the file holds (a Paradox chain that loops) ends there.
   int32_t WalkReads = 0;
+  TRecNoMap RecNoMap;
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
 
@@ -256,6 +274,22 @@ TResult TblGetPosition(TTableHandle* h, int32_t* position);
 TResult TblGotoPosition(TTableHandle* h, int32_t position);
 TResult TblRecordCount(TTableHandle* h, int32_t* count);
 void TblUpdateRecordNumber(TTableHandle* h);
+
+// ---- Positioning by record number (a walk's end without the walk) ----------
+// Whether record numbers rise along the walk forward, and the walk back meets
+// the same records in reverse, so that a number's record can be found without
+// stepping. Builds the record-number map when it is missing or stale.
+bool TblRecNoAscends(TTableHandle* h);
+// Makes current, with its RecNo, the live record on which a walk toward value
+// ends: direction > 0 the first whose number is at least value, else the last
+// whose number is at most value. 0 when there is one; when there is none, 12
+// (forward) or 11 (back) with the last or the first live record current;
+// 13 when the table holds no live record; 8 when numbers do not ascend
+// (TblRecNoAscends false) or the record cannot be reached. Reads only the blocks
+// it lands on and those of the deleted records it steps over.
+TResult TblSeekRecNo(TTableHandle* h, int32_t value, int direction);
+// Drops the record-number map; every write to the table calls it.
+void TblForgetRecNoMap(TTableHandle* h);
 
 // ---- Field values ----------------------------------------------------------
 // fieldNo 1..FieldCount; value may be null (blank test only).

@@ -44,36 +44,25 @@ bool ParseIntText(std::string_view text, int32_t* value) {
   return true;
 }
 
-bool SkipDigits(std::string_view text, size_t& i) {
-  const size_t start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i > start;
-}
-
 // A decimal number with optional sign, point and exponent; blanks around it are
 // allowed. False for anything else (including "inf", "nan" and hexadecimal).
+// One pass: from_chars reads the decimal form and must end where the text ends;
+// only the forms it would take beyond that (a leading "+", inf, nan) are kept out.
 bool ParseFloatText(std::string_view text, double* value) {
   text = TrimBlanks(text);
-  size_t i = 0;
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return false;
   }
-  if (i < text.size() && text[i] == '-') ++i;
-  bool digits = SkipDigits(text, i);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits = SkipDigits(text, i) || digits;
-  }
-  if (!digits) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!SkipDigits(text, i)) return false;
-  }
-  if (i != text.size()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  const size_t lead = !text.empty() && text.front() == '-' ? 1 : 0;
+  if (lead >= text.size()) return false;
+  const char first = text[lead];
+  if (first != '.' && (first < '0' || first > '9')) return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  *value = v;
+  return true;
 }
 
 // ---- Value stores -----------------------------------------------------------
@@ -122,22 +111,20 @@ void DecodeText(const TScratch& s, const TFieldDesc& d) {
   s.data[length] = 0;
 }
 
-void DecodeIntegerText(const TScratch& s, const TFieldDesc& d) {
-  int32_t v = 0;
-  if (!ParseIntText(StoredText(s, d), &v)) v = 0;
-  std::memset(s.data, 0, d.FileWidth);
-  if (d.Kind == ftSmallint) {
-    Store<int16_t>(s, static_cast<int16_t>(v));
-  } else {
-    Store<int32_t>(s, v);
-  }
+// The stored text of a column, up to its first zero byte.
+std::string_view ColumnText(const uint8_t* stored, const TFieldDesc& d) {
+  const char* text = reinterpret_cast<const char*>(stored);
+  return std::string_view(text, strnlen(text, d.FileWidth));
 }
 
-void DecodeFloatText(const TScratch& s, const TFieldDesc& d) {
+int32_t IntegerTextValue(std::string_view text) {
+  int32_t v = 0;
+  return ParseIntText(text, &v) ? v : 0;
+}
+
+double FloatTextValue(std::string_view text) {
   double v = 0;
-  if (!ParseFloatText(StoredText(s, d), &v)) v = 0;
-  std::memset(s.data, 0, d.FileWidth);
-  Store<double>(s, v);
+  return ParseFloatText(text, &v) ? v : 0;
 }
 
 void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
@@ -146,8 +133,7 @@ void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
 }
 
 // "yyyymmdd": a missing month or day is 1, a year outside 1900..2100 is 1900.
-void DecodeDBaseDate(const TScratch& s, const TFieldDesc& d) {
-  const std::string_view text = StoredText(s, d);
+int32_t DBaseDateValue(std::string_view text) {
   auto part = [&](size_t at, size_t n, int32_t fallback) {
     int32_t v = 0;
     return ParseIntText(text.substr(std::min(at, text.size()), n), &v) ? v : fallback;
@@ -156,33 +142,50 @@ void DecodeDBaseDate(const TScratch& s, const TFieldDesc& d) {
   if (month == 0) month = 1;
   if (day == 0) day = 1;
   if (year < 1900 || year > 2100) year = 1900;
+  return IsValidDate(year, month, day) ? DayNumberFromCivil(year, month, day) : 0;
+}
+
+// The value of a dBASE number or date column from its stored text, as the
+// number's bytes: a 16-bit integer, a 32-bit integer or day number, or a double.
+// False for the columns that hold no such text.
+bool DBaseTextNumber(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                     std::array<uint8_t, 8>* bytes, size_t* size) {
+  const bool textDates = h->Format <= fmtDBase7;
+  auto put = [&](auto v) {
+    std::memcpy(bytes->data(), &v, sizeof v);
+    *size = sizeof v;
+    return true;
+  };
+  switch (d.Kind) {
+    case ftSmallint:
+      return put(static_cast<int16_t>(IntegerTextValue(text)));
+    case ftInteger:
+    case ftAutoInc:
+      return put(IntegerTextValue(text));
+    case ftFloat:
+      return textDates && put(FloatTextValue(text));
+    case ftDate:
+      return textDates && put(DBaseDateValue(text));
+    default:
+      return false;
+  }
+}
+
+// The number's bytes at the start of the area, the rest of the stored width zero;
+// nothing when the area (the larger of FileWidth and ValueSize) has no room for it.
+void StoreNumberBytes(const TScratch& s, const TFieldDesc& d, const std::array<uint8_t, 8>& bytes,
+                      size_t size) {
   std::memset(s.data, 0, d.FileWidth);
-  Store<int32_t>(s, IsValidDate(year, month, day) ? DayNumberFromCivil(year, month, day) : 0);
+  if (s.room >= size) std::memcpy(s.data, bytes.data(), size);
 }
 
 void DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {
-  const bool textDates = h->Format <= fmtDBase7;
-  switch (d.Kind) {
-    case ftString:
-      DecodeText(s, d);
-      break;
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-      DecodeIntegerText(s, d);
-      break;
-    case ftBoolean:
-      DecodeDBaseLogical(s, d);
-      break;
-    case ftFloat:
-      if (textDates) DecodeFloatText(s, d);
-      break;
-    case ftDate:
-      if (textDates) DecodeDBaseDate(s, d);
-      break;
-    default:
-      break;
-  }
+  std::array<uint8_t, 8> bytes{};
+  size_t size = 0;
+  if (d.Kind == ftString) DecodeText(s, d);
+  else if (d.Kind == ftBoolean) DecodeDBaseLogical(s, d);
+  else if (DBaseTextNumber(h, d, StoredText(s, d), &bytes, &size))
+    StoreNumberBytes(s, d, bytes, size);
 }
 
 // Paradox logical: 80 false, 81 true (00 is blank); any other byte passes through.
@@ -286,18 +289,32 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   if (blank) *blank = isBlank ? 1 : 0;
   if (!value || isBlank) return tblOk;
 
-  std::memset(value, 0, d.ValueSize);
-  const size_t size = std::max<size_t>(d.FileWidth, d.ValueSize) + 1;
+  // The value's room holds the stored bytes: decoded where they are copied to.
+  const size_t valueBytes = d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize;
+  if (d.ValueSize >= d.FileWidth) {
+    std::memcpy(value, stored, d.FileWidth);
+    std::memset(value + d.FileWidth, 0, valueBytes - d.FileWidth);
+    return TblDecodeValue(h, d, value);
+  }
+  // Number text wider than its value: parsed from the stored bytes.
+  std::array<uint8_t, 8> bytes{};
+  size_t size = 0;
+  if (IsDBaseFamily(h->Format) && DBaseTextNumber(h, d, ColumnText(stored, d), &bytes, &size)) {
+    std::memset(value, 0, valueBytes);
+    if (d.FileWidth >= size) std::memcpy(value, bytes.data(), std::min(size, valueBytes));
+    return tblOk;
+  }
+  const size_t room = size_t{d.FileWidth} + 1;
   std::array<uint8_t, 256> small;
   std::vector<uint8_t> large;
   uint8_t* scratch = small.data();
-  if (size > small.size()) {
-    large.resize(size);
+  if (room > small.size()) {
+    large.resize(room);
     scratch = large.data();
   }
-  std::memset(scratch, 0, size);
   std::memcpy(scratch, stored, d.FileWidth);
+  scratch[d.FileWidth] = 0;
   TblDecodeValue(h, d, scratch);
-  std::memcpy(value, scratch, d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize);
+  std::memcpy(value, scratch, valueBytes);
   return tblOk;
 }

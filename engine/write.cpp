@@ -54,6 +54,7 @@ bool FieldFits(const TTableHandle* h, const TFieldDesc& d) {
 // ---- File access ----------------------------------------------------------
 
 TResult WriteAt(TTableHandle* h, int64_t offset, const void* data, size_t n) {
+  TblForgetRecNoMap(h);  // the table's layout may change with any write
   if (offset < 0 || offset > std::numeric_limits<int32_t>::max() || !h->FileHandle.Seek(offset))
     return tblCannotSeek;
   return h->FileHandle.Write(data, static_cast<int32_t>(n)) ? tblOk : tblCannotWrite;

@@ -90,14 +90,14 @@ TEST_F(Locate, IndexedAndScanAgreeWithBruteForce) {
     TALPTable t;
     Open(t);
     ExpectAgreement(t, KeysFor(rows));
-    EXPECT_EQ(t.Handle()->IndexState, 2);
+    EXPECT_EQ(t.Handle()->Index.State(), idxOpen);
   }
   std::filesystem::remove(dir.PathOf("re.dx"));
   {
     TALPTable t;
     Open(t);
     ExpectAgreement(t, KeysFor(rows));
-    EXPECT_EQ(t.Handle()->IndexState, 0);
+    EXPECT_EQ(t.Handle()->Index.State(), idxNone);
   }
 }
 
@@ -156,17 +156,17 @@ TEST_F(Locate, MissingIndexIsLookedForOncePerOpen) {
   fx::TCurrentDir cwd(dir.Path());
   TALPTable t;
   Open(t);
-  EXPECT_EQ(t.Handle()->IndexState, 1);
+  EXPECT_EQ(t.Handle()->Index.State(), idxNotLookedFor);
   EXPECT_TRUE(t.Locate("WORD", std::string("w0002"), loPartialKey));
-  EXPECT_EQ(t.Handle()->IndexState, 0);
+  EXPECT_EQ(t.Handle()->Index.State(), idxNone);
   ASSERT_EQ(fx::WriteDict(dir.PathOf("tmp.dat"), dir.PathOf("tmp.dx"), rows), 0);
   std::filesystem::rename(dir.PathOf("tmp.dx"), dir.PathOf("re.dx"));
   EXPECT_TRUE(t.Locate("WORD", std::string("w0004"), loPartialKey));
-  EXPECT_EQ(t.Handle()->IndexState, 0);
+  EXPECT_EQ(t.Handle()->Index.State(), idxNone);
   t.Close();
   Open(t);
   EXPECT_TRUE(t.Locate("WORD", std::string("w0004"), loPartialKey));
-  EXPECT_EQ(t.Handle()->IndexState, 2);
+  EXPECT_EQ(t.Handle()->Index.State(), idxOpen);
 }
 
 TEST_F(Locate, IndexIsLookedForInTheCurrentFolder) {
@@ -178,7 +178,7 @@ TEST_F(Locate, IndexIsLookedForInTheCurrentFolder) {
   t.SetTableName("re.dat");
   t.Open();
   EXPECT_TRUE(t.Locate("WORD", std::string("w0001"), loPartialKey));
-  EXPECT_EQ(t.Handle()->IndexState, 0);  // re.dx is not in the current folder
+  EXPECT_EQ(t.Handle()->Index.State(), idxNone);  // re.dx is not in the current folder
 }
 
 TEST_F(Locate, SecondTableOnTheSameIndexSearchesWithoutIt) {
@@ -189,8 +189,8 @@ TEST_F(Locate, SecondTableOnTheSameIndexSearchesWithoutIt) {
   Open(b);
   EXPECT_TRUE(a.Locate("WORD", std::string("w001"), loPartialKey));
   EXPECT_TRUE(b.Locate("WORD", std::string("w001"), loPartialKey));
-  EXPECT_EQ(a.Handle()->IndexState, 2);
-  EXPECT_EQ(b.Handle()->IndexState, 0);
+  EXPECT_EQ(a.Handle()->Index.State(), idxOpen);
+  EXPECT_EQ(b.Handle()->Index.State(), idxNone);
   EXPECT_EQ(a.Fields(0)->AsString(), b.Fields(0)->AsString());
 }
 

@@ -37,7 +37,7 @@ TEST_F(OpenDBase, SetsHeaderValuesAndDescriptors) {
   EXPECT_EQ(h->RecPos, h->DataStart);
   EXPECT_EQ(h->BufferPos, h->DataStart);
   EXPECT_EQ(h->RecNo, 0);
-  EXPECT_EQ(h->IndexState, 1);
+  EXPECT_EQ(h->Index.State(), idxNotLookedFor);
   EXPECT_EQ(h->FirstBlock, 1);
   EXPECT_EQ(h->TrailerSize, 0);
   EXPECT_NE(h->Buffer, nullptr);

@@ -48,7 +48,7 @@ TEST_P(OpenParadoxVersion, ReadsHeaderAndFields) {
   EXPECT_EQ(h->LastBlock, 1);
   EXPECT_EQ(h->NamesOffset, c.namesOffset3Fields);
   EXPECT_EQ(h->RecPos, 2048);
-  EXPECT_EQ(h->IndexState, 1);
+  EXPECT_EQ(h->Index.State(), idxNotLookedFor);
   ExpectFields(*h, {{"Name", ftString, 10, 0, 0, 10, 10},
                     {"Count", ftSmallint, 2, 0, 10, 2, 2},
                     {"Price", ftFloat, 8, 0, 12, 8, 8}});

@@ -116,8 +116,7 @@ TEST_F(OpenTable, CloseAlsoClosesTheSideIndexFile) {
   auto index = dir.Write("t.dx", tb::TByteVec(16, 0));
   THandlePtr h;
   ASSERT_EQ(TblOpen(path, true, true, h), tblOk);
-  ASSERT_TRUE(h->IndexFile.Open(index, true, true));
-  h->IndexState = 2;
+  ASSERT_TRUE(h->Index.Open(index));
   EXPECT_EQ(TblClose(h), tblOk);
   TOsFile table, side;
   EXPECT_TRUE(table.Open(path, true, true));

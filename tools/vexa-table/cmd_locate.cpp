@@ -107,7 +107,7 @@ int RunLocate(const std::vector<std::string>& args) {
   try {
     t.Open();
     TTableHandle* h = t.Handle();
-    if (o.NoIndex) h->IndexState = 0;  // looked for and not opened
+    if (o.NoIndex) h->Index.Forgo();
     std::string key;
     if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
