@@ -7,6 +7,7 @@
 #include "dataset/alp_table.h"
 #include "engine/bytes.h"
 #include "engine/paradox.h"
+#include "engine/pdx_stamp.h"
 
 namespace {
 
@@ -76,6 +77,15 @@ bool TALPTable::Locate(const std::string& keyFields, const TVariant& keyValues,
 bool TALPTable::OpenIndexFile() {
   TOsFile file;
   if (!file.Open(IndexFileName(FTableName), true, true)) {
+    FHandle->IndexState = 0;
+    return false;
+  }
+  // An index made for another table (the pair was being replaced) is not used.
+  uint8_t tableHead[kIndexHeaderSize] = {}, indexHead[kIndexHeaderSize] = {};
+  const int32_t t = FHandle->FileHandle.ReadAt(0, tableHead, kIndexHeaderSize);
+  const int32_t i = file.ReadAt(0, indexHead, kIndexHeaderSize);
+  if (!PdxIndexStampMatches(TBytes(tableHead, static_cast<size_t>(std::max(t, 0))),
+                            TBytes(indexHead, static_cast<size_t>(std::max(i, 0))))) {
     FHandle->IndexState = 0;
     return false;
   }

@@ -319,8 +319,8 @@ TEST(Mkdict, BadUsageAndUnreadableSources) {
       {"mkdict --en-ro x.tsv", 2, "--out DIR missing"},
       {"mkdict --en-ro", 2, "needs a value"},
       {"mkdict --frobnicate --out x", 2, "unknown argument"},
-      {"mkdict --en-ro " + (dir / "missing.tsv") + " --out " + (dir / "o"), 2, "cannot read"},
-      {"mkdict --en-ro " + (dir / "missing.index") + " --out " + (dir / "o"), 2, "cannot read"},
+      {"mkdict --en-ro " + (dir / "missing.tsv") + " --out " + (dir / "o"), 3, "cannot read"},
+      {"mkdict --en-ro " + (dir / "missing.index") + " --out " + (dir / "o"), 3, "cannot read"},
       {"mkdict --help", 0, ""},
   };
   for (const TCase& c : cases) {
@@ -370,13 +370,28 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
           std::all_of(text.begin(), text.begin() + dot, ::isdigit))
         text.erase(0, dot + 2);
       if (text.empty()) continue;
+      // A leading or trailing note in parentheses or brackets stays with the English side.
+      std::string note;
+      for (const char* pair : {"()", "[]"}) {
+        const std::string close = std::string(1, pair[1]) + " ", open = " " + std::string(1, pair[0]);
+        if (text.front() == pair[0] && text.find(close) != std::string::npos) {
+          note = text.substr(0, text.find(close) + 1);
+          text.erase(0, note.size() + 1);
+        }
+        if (text.back() == pair[1] && text.rfind(open) != std::string::npos) {
+          note += (note.empty() ? "" : " ") + text.substr(text.rfind(open) + 1);
+          text.erase(text.rfind(open));
+        }
+      }
       std::string key = Lower1250(Cp1250(text));
       if (key.size() > 32) {
         ++tooLong;
         continue;
       }
       ++translations;
-      EXPECT_TRUE(re.Find(key)) << text;
+      auto found = re.Find(key);
+      EXPECT_TRUE(found) << text;
+      if (found && !note.empty()) EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
     }
   }
   EXPECT_GT(headwords, 900);
@@ -384,4 +399,129 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   const std::string reported =
       "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
   EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+}
+
+TEST(Mkdict, NotesInParenthesesStayWithTheTranslationWhenInverted) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv",
+            "landscape\t(pentru tipărire) orizontal\n"
+            "portrait\tvertical [tipar]\n"
+            "aside\t(în parte)\n");  // nothing but a note: kept whole
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable re(dir / "out/re.dat");
+  ASSERT_TRUE(re.Ok());
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("(în parte)"), "aside"},
+                                            {"orizontal", Cp1250("landscape (pentru tipărire)")},
+                                            {"vertical", "portrait [tipar]"}}));
+}
+
+// Files of the output folder, name -> bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = ReadText(e.path().string());
+  return files;
+}
+
+TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
+  TScratchDir dir;
+  WriteText(dir / "good.tsv", "kiwi\tkiwi\napple\tmăr\n");
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out).Exit, 0);
+  const auto before = FolderBytes(out);
+  ASSERT_EQ(before.size(), 4u);
+
+  WriteText(dir / "empty.tsv", "# nothing but a comment\n");
+  WriteText(dir / "ifo.txt", "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n");
+  WriteText(dir / "utf16.tsv", std::string("\xFF\xFEk\0i\0\t\0x\0", 10));
+  WriteText(dir / "fake.ifo", "kiwi\tkiwi\n");
+  WriteText(dir / "blank.index", "\n");
+  WriteText(dir / "blank.dict", "");
+  struct TCase {
+    std::string Args;
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {"--en-ro " + (dir / "empty.tsv"), "no dictionary entries"},
+      {"--en-ro " + (dir / "ifo.txt"), "StarDict .ifo"},
+      {"--en-ro " + (dir / "utf16.tsv"), "UTF-16"},
+      {"--en-ro " + (dir / "fake.ifo"), "fake.ifo"},
+      {"--en-ro " + (dir / "blank.index"), "not a dictd index"},
+      // The first source is good, the second cannot be read: nothing is written.
+      {"--en-ro " + (dir / "good.tsv") + " --ro-en " + (dir / "missing.tsv"), "cannot read"},
+  };
+  for (const TCase& c : cases) {
+    TRun run = RunTool(dir, "mkdict " + c.Args + " --out " + out);
+    EXPECT_EQ(run.Exit, 3) << c.Args;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Args << ": " << run.Err;
+    EXPECT_NE(run.Err.find("left as it was"), std::string::npos) << c.Args << ": " << run.Err;
+    EXPECT_EQ(FolderBytes(out), before) << c.Args;
+  }
+  // A folder the new files cannot be written to: the old ones stay as well.
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out);
+  fs::permissions(out, fs::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(run.Exit, 3) << run.Out;
+    EXPECT_EQ(FolderBytes(out), before);
+  }
+}
+
+TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
+  TScratchDir dir;
+  // 1,310,681 distinct headwords: one record more than er.dat's 32,767 blocks hold.
+  std::string tsv;
+  tsv.reserve(1310681 * 12);
+  char line[32];
+  for (int i = 0; i < 1310681; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%07d\tx\n", i);
+    tsv.append(line, static_cast<size_t>(n));
+  }
+  WriteText(dir / "big.tsv", tsv);
+  tsv.clear();
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "big.tsv") + " --out " + (dir / "out"));
+  EXPECT_EQ(run.Exit, 3);
+  EXPECT_NE(run.Err.find("er.dat would need 1310681 records"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("writing"), std::string::npos) << run.Err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Readers in other processes look a word up again and again while a writer
+// rebuilds the folder: each lookup finds the word, in the old pair or the new.
+TEST(Mkdict, ReadersDuringARebuildFindTheWord) {
+  TScratchDir dir;
+  std::string tsv;
+  for (int i = 0; i < 3000; ++i) tsv += "w" + std::to_string(10000 + i) + "\tcuvant\n";
+  WriteText(dir / "a.tsv", tsv + "kiwi\tkiwi\n");
+  WriteText(dir / "b.tsv", "kiwi\tkiwi\n" + tsv);
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "a.tsv") + " --out " + out).Exit, 0);
+  constexpr int kReaders = 2, kLookups = 60, kRebuilds = 25;
+  std::vector<pid_t> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int misses = 0;
+      for (int i = 0; i < kLookups; ++i) {
+        std::string cmd = kTool + " locate " + out + "/er.dat kiwi >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++misses;
+      }
+      ::_exit(misses > 0 ? 1 : 0);
+    }
+    readers.push_back(pid);
+  }
+  for (int i = 0; i < kRebuilds; ++i) {
+    const std::string src = dir / (i % 2 ? "a.tsv" : "b.tsv");
+    TRun run = RunTool(dir, "mkdict --en-ro " + src + " --out " + out);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+  }
+  for (pid_t pid : readers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a lookup missed kiwi";
+  }
 }
