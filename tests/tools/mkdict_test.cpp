@@ -525,3 +525,102 @@ TEST(Mkdict, ReadersDuringARebuildFindTheWord) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a lookup missed kiwi";
   }
 }
+
+const std::string kTabfile = "/usr/lib/stardict-tools/tabfile";
+const std::string kText2bin = "/usr/lib/stardict-tools/stardict-text2bin";
+
+bool Quiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
+  if (!fs::exists(kTabfile) || !fs::exists(kText2bin)) GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  // tabfile: sametypesequence=m, dictionary packed by dictzip.
+  WriteText(dir / "plain.txt", "House\tcasă\\nlocuință\nlandscape\t(pentru tipărire) orizontal\n");
+  ASSERT_TRUE(Quiet("cd " + dir.Path.string() + " && " + kTabfile + " plain.txt"));
+  ASSERT_TRUE(fs::exists(dir / "plain.dict.dz"));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "plain.ifo") + " --out " + (dir / "a"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable a(dir / "a/er.dat");
+  ASSERT_TRUE(a.Ok());
+  EXPECT_EQ(a.All(), (std::vector<TRecord>{{"house", Cp1250("casă; locuinţă")},
+                                           {"landscape", Cp1250("(pentru tipărire) orizontal")}}));
+
+  // text2bin: a type byte per part, a phonetic part, HTML, Pango, XDXF, a synonym, a picture.
+  WriteText(dir / "mixed.xml", R"(<?xml version="1.0" encoding="UTF-8" ?>
+<stardict xmlns:xi="http://www.w3.org/2003/XInclude">
+<info><version>3.0.0</version><bookname>T</bookname><author>a</author><email>a@b.c</email>
+<website>w</website><description>d</description><date>2026.01.01</date><dicttype></dicttype></info>
+<contents>
+<article><key>house</key><synonym>home</synonym>
+<definition type="t"><![CDATA[haus]]></definition>
+<definition type="h"><![CDATA[<b>locuință</b><br>clădire &amp; casă<li>adăpost</li>]]></definition>
+<definition type="m"><![CDATA[cămin]]></definition>
+</article>
+<article><key>apple</key>
+<definition type="g"><![CDATA[<span foreground="red">măr</span>]]></definition>
+<definition type="x"><![CDATA[<k>apple</k><def>pom</def><def>fruct</def>]]></definition>
+</article>
+</contents></stardict>
+)");
+  ASSERT_TRUE(Quiet(kText2bin + " " + (dir / "mixed.xml") + " " + (dir / "mixed.ifo")));
+  ASSERT_TRUE(fs::exists(dir / "mixed.syn"));
+  run = RunTool(dir, "mkdict --en-ro " + (dir / "mixed.ifo") + " --out " + (dir / "b"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("entries read: 3 "), std::string::npos) << run.Out;
+  TDictTable b(dir / "b/er.dat");
+  ASSERT_TRUE(b.Ok());
+  const std::string house = Cp1250("[haus] locuinţă; clădire & casă; adăpost; cămin");
+  EXPECT_EQ(b.All(), (std::vector<TRecord>{{"apple", Cp1250("măr; pom; fruct")},
+                                           {"home", house},
+                                           {"house", house}}));
+}
+
+TEST(MkdictStarDict, DamagedFilesAreRefusedAndLeaveTheOldTables) {
+  if (!fs::exists(kTabfile)) GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  WriteText(dir / "d.txt", "kiwi\tkiwi\napple\tmăr\npear\tpară\n");
+  ASSERT_TRUE(Quiet("cd " + dir.Path.string() + " && " + kTabfile + " d.txt"));
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out).Exit, 0);
+  const auto before = FolderBytes(out);
+  const std::string ifo = ReadText(dir / "d.ifo"), idx = ReadText(dir / "d.idx"),
+                    dz = ReadText(dir / "d.dict.dz");
+  auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    return s.replace(s.find(from), from.size(), to);
+  };
+  struct TCase {
+    const char* Name;
+    std::string Ifo, Idx, Dict;
+    const char* Message;
+  };
+  std::string farOffset = idx;
+  farOffset[farOffset.size() - 8] = '\x7F';  // the last entry's offset, high byte
+  std::string brokenDz = dz;
+  for (size_t i = brokenDz.size() / 2; i < brokenDz.size() - 8; ++i) brokenDz[i] = '\x55';
+  const std::vector<TCase> cases = {
+      {"cut idx", replace(ifo, "idxfilesize=", "idxfilesize=1"), idx.substr(0, idx.size() - 3),
+       dz, "idx"},
+      {"count", replace(ifo, "wordcount=3", "wordcount=4"), idx, dz, "the .ifo says 4"},
+      {"offset", ifo, farOffset, dz, "past the end"},
+      {"dictzip", ifo, idx, brokenDz, "d.dict.dz"},
+      {"version", replace(ifo, "version=2.4.2", "version=9"), idx, dz, "version"},
+  };
+  for (const TCase& c : cases) {
+    WriteText(dir / "d.ifo", c.Ifo);
+    WriteText(dir / "d.idx", c.Idx);
+    WriteText(dir / "d.dict.dz", c.Dict);
+    TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out);
+    EXPECT_EQ(run.Exit, 3) << c.Name;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+    EXPECT_EQ(FolderBytes(out), before) << c.Name;
+  }
+  // A synonym that points past wordcount.
+  WriteText(dir / "d.ifo", ifo);
+  WriteText(dir / "d.idx", idx);
+  WriteText(dir / "d.dict.dz", dz);
+  WriteText(dir / "d.syn", std::string("fruit\0\0\0\0\x09", 10));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out);
+  EXPECT_EQ(run.Exit, 3);
+  EXPECT_NE(run.Err.find("past wordcount 3"), std::string::npos) << run.Err;
+  EXPECT_EQ(FolderBytes(out), before);
+}
