@@ -624,3 +624,67 @@ TEST(MkdictStarDict, DamagedFilesAreRefusedAndLeaveTheOldTables) {
   EXPECT_NE(run.Err.find("past wordcount 3"), std::string::npos) << run.Err;
   EXPECT_EQ(FolderBytes(out), before);
 }
+
+// UTF-8 to UTF-16 LE (the letters the DSL fixtures use are all in the BMP).
+std::string Utf16Le(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = static_cast<uint8_t>(utf8[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+    if (n == 2) c = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+    if (n == 3) c = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+    i += n;
+  }
+  return out;
+}
+
+TEST(MkdictDslXdxf, CardsTagsEscapesAndEncodings) {
+  TScratchDir dir;
+  const std::string dsl =
+      "#NAME \"Test\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
+      "house\nhome\n"
+      "\t[m1][trn]1) [b]casă[/b][/trn] [s]house.wav[/s]{{a comment}}[/m]\n"
+      "\t[m1][c green]2)[/c] [i]locuință[/i] \\[veche\\][/m]\n"
+      " [m2][ex][lang id=1]~ keeper[/lang] — [*]paznic[/*][/ex][/m]\n"
+      "{to }go\n"
+      "\t[trn]a merge[/trn] [ref]went[/ref] [p]v.[/p] [com]\\{rar\\}[/com] [!trs][trs]x[/trs][/!trs]\n";
+  WriteText(dir / "u16.dsl", Utf16Le(dsl));
+  WriteText(dir / "u8.dsl", dsl);
+  WriteText(dir / "bom.dsl", "\xEF\xBB\xBF" + dsl);
+  WriteText(dir / "z.dsl", dsl);
+  const bool haveDictzip = Quiet("dictzip " + (dir / "z.dsl"));
+  const std::vector<TRecord> expected = {
+      {"go", Cp1250("a merge went v. {rar} x")},  // one card line, one part
+      {"home", Cp1250("1) casă; 2) locuinţă [veche]; house keeper — paznic")},
+      {"house", Cp1250("1) casă; 2) locuinţă [veche]; house keeper — paznic")}};
+  std::vector<std::string> files = {"u16.dsl", "u8.dsl", "bom.dsl"};
+  if (haveDictzip) files.push_back("z.dsl.dz");
+  else std::printf("dictzip not installed: .dsl.dz left untested\n");
+  for (const std::string& f : files) {
+    TRun run = RunTool(dir, "mkdict --en-ro " + (dir / f) + " --out " + (dir / ("o-" + f)));
+    ASSERT_EQ(run.Exit, 0) << f << ": " << run.Err;
+    TDictTable er(dir / ("o-" + f + "/er.dat"));
+    ASSERT_TRUE(er.Ok()) << f;
+    EXPECT_EQ(er.All(), expected) << f;
+  }
+  WriteText(dir / "d.xdxf",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xdxf lang_from=\"ENG\" lang_to=\"RUM\">"
+            "<full_name>T</full_name>\n<ar><k>Apple</k><k>apples</k>\n<tr>ˈæpl</tr> măr\n"
+            "fruct &amp; pom</ar>\n<ar><k>pear</k>pară<br/>păr</ar>\n</xdxf>\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.xdxf") + " --out " + (dir / "x"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable x(dir / "x/er.dat");
+  ASSERT_TRUE(x.Ok());
+  EXPECT_EQ(x.All(), (std::vector<TRecord>{{"apple", Cp1250("??pl măr; fruct & pom")},
+                                           {"apples", Cp1250("??pl măr; fruct & pom")},
+                                           {"pear", Cp1250("pară; păr")}}));
+  WriteText(dir / "bad.dsl", "house\n\tcasă\n");
+  WriteText(dir / "bad.xdxf", "<html></html>");
+  for (const char* f : {"bad.dsl", "bad.xdxf"}) {
+    TRun bad = RunTool(dir, "mkdict --en-ro " + (dir / f) + " --out " + (dir / "bad"));
+    EXPECT_EQ(bad.Exit, 3) << f;
+    EXPECT_NE(bad.Err.find("not a"), std::string::npos) << bad.Err;
+  }
+}
