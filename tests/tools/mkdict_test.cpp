@@ -373,7 +373,8 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
       // A leading or trailing note in parentheses or brackets stays with the English side.
       std::string note;
       for (const char* pair : {"()", "[]"}) {
-        const std::string close = std::string(1, pair[1]) + " ", open = " " + std::string(1, pair[0]);
+        const std::string close = std::string(1, pair[1]) + " ",
+                          open = " " + std::string(1, pair[0]);
         if (text.front() == pair[0] && text.find(close) != std::string::npos) {
           note = text.substr(0, text.find(close) + 1);
           text.erase(0, note.size() + 1);
@@ -391,7 +392,8 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
       ++translations;
       auto found = re.Find(key);
       EXPECT_TRUE(found) << text;
-      if (found && !note.empty()) EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
+      if (found && !note.empty())
+        EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
     }
   }
   EXPECT_GT(headwords, 900);
@@ -532,7 +534,8 @@ const std::string kText2bin = "/usr/lib/stardict-tools/stardict-text2bin";
 bool Quiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
 
 TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
-  if (!fs::exists(kTabfile) || !fs::exists(kText2bin)) GTEST_SKIP() << "stardict-tools not installed";
+  if (!fs::exists(kTabfile) || !fs::exists(kText2bin))
+    GTEST_SKIP() << "stardict-tools not installed";
   TScratchDir dir;
   // tabfile: sametypesequence=m, dictionary packed by dictzip.
   WriteText(dir / "plain.txt", "House\tcasă\\nlocuință\nlandscape\t(pentru tipărire) orizontal\n");
@@ -570,9 +573,8 @@ TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
   TDictTable b(dir / "b/er.dat");
   ASSERT_TRUE(b.Ok());
   const std::string house = Cp1250("[haus] locuinţă; clădire & casă; adăpost; cămin");
-  EXPECT_EQ(b.All(), (std::vector<TRecord>{{"apple", Cp1250("măr; pom; fruct")},
-                                           {"home", house},
-                                           {"house", house}}));
+  EXPECT_EQ(b.All(), (std::vector<TRecord>{
+                         {"apple", Cp1250("măr; pom; fruct")}, {"home", house}, {"house", house}}));
 }
 
 TEST(MkdictStarDict, DamagedFilesAreRefusedAndLeaveTheOldTables) {
@@ -598,8 +600,8 @@ TEST(MkdictStarDict, DamagedFilesAreRefusedAndLeaveTheOldTables) {
   std::string brokenDz = dz;
   for (size_t i = brokenDz.size() / 2; i < brokenDz.size() - 8; ++i) brokenDz[i] = '\x55';
   const std::vector<TCase> cases = {
-      {"cut idx", replace(ifo, "idxfilesize=", "idxfilesize=1"), idx.substr(0, idx.size() - 3),
-       dz, "idx"},
+      {"cut idx", replace(ifo, "idxfilesize=", "idxfilesize=1"), idx.substr(0, idx.size() - 3), dz,
+       "idx"},
       {"count", replace(ifo, "wordcount=3", "wordcount=4"), idx, dz, "the .ifo says 4"},
       {"offset", ifo, farOffset, dz, "past the end"},
       {"dictzip", ifo, idx, brokenDz, "d.dict.dz"},
@@ -649,7 +651,8 @@ TEST(MkdictDslXdxf, CardsTagsEscapesAndEncodings) {
       "\t[m1][c green]2)[/c] [i]locuință[/i] \\[veche\\][/m]\n"
       " [m2][ex][lang id=1]~ keeper[/lang] — [*]paznic[/*][/ex][/m]\n"
       "{to }go\n"
-      "\t[trn]a merge[/trn] [ref]went[/ref] [p]v.[/p] [com]\\{rar\\}[/com] [!trs][trs]x[/trs][/!trs]\n";
+      "\t[trn]a merge[/trn] [ref]went[/ref] [p]v.[/p] [com]\\{rar\\}[/com] "
+      "[!trs][trs]x[/trs][/!trs]\n";
   WriteText(dir / "u16.dsl", Utf16Le(dsl));
   WriteText(dir / "u8.dsl", dsl);
   WriteText(dir / "bom.dsl", "\xEF\xBB\xBF" + dsl);
