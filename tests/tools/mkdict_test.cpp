@@ -494,10 +494,13 @@ TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
 // rebuilds the folder: each lookup finds the word, in the old pair or the new.
 TEST(Mkdict, ReadersDuringARebuildFindTheWord) {
   TScratchDir dir;
-  std::string tsv;
-  for (int i = 0; i < 3000; ++i) tsv += "w" + std::to_string(10000 + i) + "\tcuvant\n";
-  WriteText(dir / "a.tsv", tsv + "kiwi\tkiwi\n");
-  WriteText(dir / "b.tsv", "kiwi\tkiwi\n" + tsv);
+  // "kiwi" lies in block 1 of one build and far on in the other, so an index
+  // of one build used with the table of the other leads the search astray.
+  std::string before, after;
+  for (int i = 0; i < 3000; ++i) before += "a" + std::to_string(10000 + i) + "\tcuvant\n";
+  for (int i = 0; i < 3000; ++i) after += "w" + std::to_string(10000 + i) + "\tcuvant\n";
+  WriteText(dir / "a.tsv", before + "kiwi\tkiwi\n" + after);
+  WriteText(dir / "b.tsv", "kiwi\tkiwi\n" + after);
   const std::string out = dir / "out";
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "a.tsv") + " --out " + out).Exit, 0);
   constexpr int kReaders = 2, kLookups = 60, kRebuilds = 25;
