@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kJoin = "; ";
 constexpr uint64_t kArenaLimit = UINT32_MAX;
+constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
 
 // Arena texts: a length (7 bits a byte, low bits first, top bit = more) then the bytes.
@@ -38,9 +39,10 @@ inline std::string_view ArenaText(const std::string& arena, uint32_t at) {
   return std::string_view(arena).substr(std::min(i, arena.size()), n);
 }
 
-uint64_t LowerPrefix(std::string_view key) {
-  uint64_t p = 0;
-  for (size_t i = 0; i < 8; ++i)
+// Four bytes of the lower-case key from depth on, high byte first, zero-filled.
+uint32_t LowerPrefix(std::string_view key, size_t depth = 0) {
+  uint32_t p = 0;
+  for (size_t i = depth; i < depth + kPrefixBytes; ++i)
     p = (p << 8) | (i < key.size() ? LowerDictByte(static_cast<uint8_t>(key[i])) : 0);
   return p;
 }
@@ -158,26 +160,29 @@ TNoteSplit SplitNotes(std::string_view text) {
 
 std::string_view TDictDirection::View(uint32_t at) const { return ArenaText(*arena_, at); }
 
-bool TDictDirection::Plan(std::string* error) {
-  TProgress sorting("sorting " + layout_.TableFile, PairCount());
-  // First by the eight-byte prefix alone (integers only), then each run of
-  // equal prefixes by the whole key; ties keep the order of the sources.
-  std::sort(pairs_.begin(), pairs_.end(), [](const TPair& a, const TPair& b) {
+// Sorts pairs whose keys agree in their first depth bytes (lower case): by the
+// next four bytes held in Prefix (integers only), then each run that agrees
+// there too and goes on beyond it again, four bytes further on. Ties keep the
+// order of the sources: their texts lie in the arena in that order.
+void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
+                               size_t depth) {
+  if (depth > 0)
+    for (auto p = begin; p != end; ++p) p->Prefix = LowerPrefix(View(p->Key), depth);
+  std::sort(begin, end, [](const TPair& a, const TPair& b) {
     return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : a.Text < b.Text;
   });
-  auto byKey = [this](const TPair& a, const TPair& b) {
-    if (a.Key != b.Key) {
-      int c = CompareLowerDictText(View(a.Key), View(b.Key));
-      if (c != 0) return c < 0;
-    }
-    return a.Text < b.Text;  // texts lie in the arena in the order the sources gave them
-  };
-  for (auto run = pairs_.begin(); run != pairs_.end();) {
-    auto end =
-        std::find_if(run, pairs_.end(), [&](const TPair& p) { return p.Prefix != run->Prefix; });
-    if (end - run > 1 && (run->Prefix & 0xFF) != 0) std::sort(run, end, byKey);
-    run = end;
+  for (auto run = begin; run != end;) {
+    auto next = std::find_if(run, end, [&](const TPair& p) { return p.Prefix != run->Prefix; });
+    // A key ends inside these bytes when the last is zero: the run's keys are equal.
+    if (next - run > 1 && (run->Prefix & 0xFF) != 0) SortByKey(run, next, depth + kPrefixBytes);
+    run = next;
   }
+}
+
+bool TDictDirection::Plan(std::string* error) {
+  TProgress sorting("sorting " + layout_.TableFile, PairCount());
+  sorting.Advance(0);  // the phase is shown as it begins
+  SortByKey(pairs_.begin(), pairs_.end(), 0);
   sorting.Advance(PairCount());
   // The writer moves a run of equal keys that does not fit the rest of a block
   // whole into the next block (unless it fills a block on its own): count alike.
@@ -352,7 +357,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   const uint32_t h = Store(headword);
   const std::string_view hText = View(h);
   const bool fits = hText.size() <= direct.Layout().Key.Size;
-  const uint64_t hPrefix = LowerPrefix(hText);
+  const uint32_t hPrefix = LowerPrefix(hText);
   if (fits) direct.CountEntry();
   else tooLong(direct, headword);
   for (const std::string& t : translations) {
@@ -366,7 +371,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
       continue;
     }
     uint32_t key = at, text = h;
-    const uint64_t prefix = LowerPrefix(split.Rest);
+    const uint32_t prefix = LowerPrefix(split.Rest);
     if (split.Rest.size() != View(at).size()) {
       std::string rest(split.Rest), composed = std::string(View(h)) + " " + split.Note;
       key = StoreRaw(rest);

@@ -62,11 +62,12 @@ class TDictDirection {
  public:
   TDictDirection(TDirectionLayout layout, const std::string* arena)
       : layout_(std::move(layout)), arena_(arena) {}
-  // Key and Text are offsets of texts in the arena; Prefix holds the first
-  // eight bytes of the lower-case key, high byte first, for quick sorting.
+  // Key and Text are offsets of texts in the arena; Prefix holds four bytes
+  // of the lower-case key, high byte first, for quick sorting (the first
+  // four until Plan, then those that told the key apart from its neighbours).
+  // Twelve bytes a pair: with the arena, a build holds about twice its source.
   struct TPair {
-    uint64_t Prefix;
-    uint32_t Key, Text;
+    uint32_t Prefix, Key, Text;
   };
   void Add(TPair pair) { pairs_.push_back(pair); }
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
@@ -91,6 +92,8 @@ class TDictDirection {
   // stored (lower-case) headword. Answers false when onRecord does.
   template <typename TOnRecord>
   bool ForEachRecord(TOnRecord onRecord);
+  void SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
+                 size_t depth);
   std::string_view View(uint32_t at) const;
 
   TDirectionLayout layout_;
