@@ -392,8 +392,9 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
       ++translations;
       auto found = re.Find(key);
       EXPECT_TRUE(found) << text;
-      if (found && !note.empty())
+      if (found && !note.empty()) {
         EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
+      }
     }
   }
   EXPECT_GT(headwords, 900);
@@ -561,6 +562,7 @@ TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
 <definition type="t"><![CDATA[haus]]></definition>
 <definition type="h"><![CDATA[<b>locuință</b><br>clădire &amp; casă<li>adăpost</li>]]></definition>
 <definition type="m"><![CDATA[cămin]]></definition>
+<definition type="y"><![CDATA[hausu]]></definition>
 </article>
 <article><key>apple</key>
 <definition type="g"><![CDATA[<span foreground="red">măr</span>]]></definition>
@@ -573,6 +575,8 @@ TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
   run = RunTool(dir, "mkdict --en-ro " + (dir / "mixed.ifo") + " --out " + (dir / "b"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_NE(run.Out.find("entries read: 3 "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("StarDict article part of type 'y' (not text): 1"), std::string::npos)
+      << run.Out;
   TDictTable b(dir / "b/er.dat");
   ASSERT_TRUE(b.Ok());
   const std::string house = Cp1250("[haus] locuinţă; clădire & casă; adăpost; cămin");
@@ -693,4 +697,35 @@ TEST(MkdictDslXdxf, CardsTagsEscapesAndEncodings) {
     EXPECT_EQ(bad.Exit, 3) << f;
     EXPECT_NE(bad.Err.find("not a"), std::string::npos) << bad.Err;
   }
+}
+
+TEST(MkdictStarDict, TypeSequenceCompressedIndexAndSeveralSources) {
+  if (!fs::exists(kText2bin)) GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  // Every article has a phonetic part then a plain one: sametypesequence=tm.
+  WriteText(dir / "seq.xml", R"(<?xml version="1.0" encoding="UTF-8" ?>
+<stardict xmlns:xi="http://www.w3.org/2003/XInclude">
+<info><version>2.4.2</version><bookname>S</bookname><author>a</author><email>a@b.c</email>
+<website>w</website><description>d</description><date>2026.01.01</date><dicttype></dicttype></info>
+<contents>
+<article><key>cat</key><definition type="t"><![CDATA[kat]]></definition>
+<definition type="m"><![CDATA[pisică
+motan]]></definition></article>
+<article><key>dog</key><definition type="t"><![CDATA[dog]]></definition>
+<definition type="m"><![CDATA[câine]]></definition></article>
+</contents></stardict>
+)");
+  ASSERT_TRUE(Quiet(kText2bin + " " + (dir / "seq.xml") + " " + (dir / "seq.ifo")));
+  ASSERT_NE(ReadText(dir / "seq.ifo").find("sametypesequence=tm"), std::string::npos);
+  ASSERT_TRUE(Quiet("gzip " + (dir / "seq.idx")));  // .idx.gz is read as well
+  ASSERT_TRUE(fs::exists(dir / "seq.idx.gz"));
+  // A second English->Romanian source with the same headword: joined, repeats dropped.
+  WriteText(dir / "more.tsv", "cat\tmotan\ncat\tpisoi\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "seq.ifo") + " --en-ro " + (dir / "more.tsv") +
+                              " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"cat", Cp1250("[kat] pisică; motan; pisoi")},
+                                            {"dog", Cp1250("[dog] câine")}}));
 }

@@ -103,7 +103,7 @@ uint32_t NewStamp() {
 }
 
 // Writes both directions under temporary names and puts them in place together.
-int WriteAll(const std::string& out, TDictionaryBuilder& dict) {
+int WriteFiles(const std::string& out, TDictionaryBuilder& dict) {
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec) return Fail("cannot create " + out + ": " + ec.message());
@@ -114,15 +114,25 @@ int WriteAll(const std::string& out, TDictionaryBuilder& dict) {
     const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
     TResult r = d->Write(data, index, stamp, /*keepHeadwords=*/false);  // FOLD HOOK: true
     if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
-    // Folded side index (mkdict_fold.h), from d->Headwords() in table order:
-    // FOLD HOOK: r = WriteFoldedIndex(d->Headwords(), files.Add(l.FoldTableFile),
-    // files.Add(l.FoldIndexFile), stamp); if (r != tblOk) return
-    // Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+    // Folded side index (mkdict_fold.h), from the headwords in table order; with it,
+    // Write above keeps them (keepHeadwords true) and the hook below becomes code:
+    // clang-format off
+    // FOLD HOOK: if ((r = WriteFoldedIndex(d->Headwords(), files.Add(l.FoldTableFile), files.Add(l.FoldIndexFile), stamp)) != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+    // clang-format on
     d->Release();
   }
   std::string error;
   if (!files.Commit(&error)) return Fail(error);
   return kExitOk;
+}
+
+// As WriteFiles; a folder it had to create is removed again when the build fails.
+int WriteAll(const std::string& out, TDictionaryBuilder& dict) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(out, ec);
+  const int code = WriteFiles(out, dict);
+  if (code != kExitOk && !existed) std::filesystem::remove(out, ec);  // only when empty
+  return code;
 }
 
 void PrintDirection(const TDictDirection& b) {
