@@ -314,8 +314,10 @@ std::string PythonWithDbfread() {
 TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   const std::string python = PythonWithDbfread();
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
-  const std::string oracle =
-      (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
+  // __FILE__ is relative to the build folder when the compiler was given a relative path.
+  std::filesystem::path source(__FILE__);
+  if (source.is_relative()) source = std::filesystem::path(VEXA_BIN_DIR).parent_path() / source;
+  const std::string oracle = (source.parent_path() / "dbf_oracle.py").string();
   for (const std::string name :
        {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
     const std::string table = kInterop + "/dbase/" + name;
