@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test dicts bench fuzz asan clean
+.PHONY: setup configure build run test dicts package bench fuzz asan clean
 
 setup:
 	bash scripts/setup
@@ -22,6 +22,10 @@ run: setup build dicts
 
 test: setup build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package $(BUILD)/vexa-dictionary_<version>_<arch>.deb (CPack).
+package: setup build
+	cd $(BUILD) && cpack -G DEB
 
 asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=OFF

@@ -4,10 +4,9 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include <algorithm>
@@ -15,6 +14,9 @@
 #include "components/url_label.h"
 #include "platform/desktop/hand_cursor.h"
 
+#ifndef VEXA_VERSION
+#define VEXA_VERSION "1.30"
+#endif
 #ifndef VEXA_MAIL_ADDRESS
 #define VEXA_MAIL_ADDRESS "vexa-dictionary@users.noreply.github.com"
 #endif
@@ -24,7 +26,7 @@
 
 namespace {
 
-const char kAppName[] = "Vexa Dictionary 1.30";
+const char kAppName[] = "Vexa Dictionary " VEXA_VERSION;
 constexpr int kLinkRightEdge = 265 - 6;  // links end before the frame
 
 // "Month Year" of the day this file was compiled.
@@ -69,38 +71,34 @@ QLabel* Styled(QLabel* label, bool bold, bool italic) {
   return label;
 }
 
-// One page of an open book, text lines drawn across it.
-void DrawPage(QPainter& p, const QPolygonF& page, const QColor& paper, qreal left, qreal right) {
-  p.setPen(QPen(QColor(0, 0, 128), 1.5));
-  p.setBrush(paper);
-  p.drawPolygon(page);
-  p.setPen(QPen(QColor(128, 128, 128), 1));
-  for (int line = 0; line < 4; ++line)
-    p.drawLine(QPointF(left, 17 + line * 5), QPointF(right, 17 + line * 5));
-}
-
 }  // namespace
 
 QString AboutMailAddress() { return QStringLiteral(VEXA_MAIL_ADDRESS); }
 
 QString AboutWebAddress() { return QStringLiteral(VEXA_WEB_ADDRESS); }
 
+// The pictures live in a resource of this static library: registered on first use, since
+// the linker keeps no object file of a library for its static initialisers alone. Outside
+// the unnamed namespace: Q_INIT_RESOURCE declares the resource's function where it stands.
+static void LoadIconResource() {
+  static const bool loaded = [] {
+    Q_INIT_RESOURCE(vexa_icons);
+    return true;
+  }();
+  (void)loaded;
+}
+
 QPixmap DictionaryPicture() {
-  QPixmap picture(48, 48);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  DrawPage(p, QPolygonF({{3, 10}, {23, 13}, {23, 41}, {3, 38}}), QColor(255, 255, 224), 6, 20);
-  DrawPage(p, QPolygonF({{45, 10}, {25, 13}, {25, 41}, {45, 38}}), QColor(224, 255, 255), 28, 42);
-  QFont font("Tahoma");
-  font.setPixelSize(10);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(QColor(192, 0, 0));
-  p.drawText(QRectF(0, 0, 24, 11), Qt::AlignCenter, "RO");
-  p.setPen(QColor(0, 0, 192));
-  p.drawText(QRectF(24, 0, 24, 11), Qt::AlignCenter, "EN");
-  return picture;
+  LoadIconResource();
+  return QPixmap(QStringLiteral(":/icons/48.png"));
+}
+
+QIcon DictionaryIcon() {
+  LoadIconResource();
+  QIcon icon;
+  for (const char* size : {"48", "128", "256"})
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+  return icon;
 }
 
 TdlgDicAbout::TdlgDicAbout(QWidget* owner)

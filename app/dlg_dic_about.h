@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QPixmap>
 
 class QGroupBox;
@@ -25,9 +26,12 @@ class TdlgDicAbout : public QDialog {
   void CentreOverOwner();
 };
 
-// The program's 48 x 48 picture, drawn on a transparent ground; also fit as
-// the window icon.
+// The program's 48 x 48 picture on a transparent ground (app/icons, the picture the
+// desktop entry's icon shows too).
 QPixmap DictionaryPicture();
+
+// The same picture at 48, 128 and 256 pixels: the icon of the window and of the tray.
+QIcon DictionaryIcon();
 
 // The mail and web addresses this build was made with.
 QString AboutMailAddress();

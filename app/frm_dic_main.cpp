@@ -18,8 +18,10 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/exception_report.h"
 
-#ifndef VEXA_DATA_DIR
-#define VEXA_DATA_DIR "/usr/local/share/vexa-dictionary"
+// The installed data folder, relative to the installed program's folder: an installed
+// tree finds its dictionaries wherever it was put (any prefix, also under DESTDIR).
+#ifndef VEXA_DATA_DIR_FROM_BIN
+#define VEXA_DATA_DIR_FROM_BIN "../share/vexa-dictionary"
 #endif
 
 namespace {
@@ -48,7 +50,9 @@ TfrmDicMain::~TfrmDicMain() {
 }
 
 QStringList TfrmDicMain::DefaultTableFolders() {
-  return {QCoreApplication::applicationDirPath(), QStringLiteral(VEXA_DATA_DIR)};
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  return {programFolder,
+          QDir::cleanPath(programFolder + QStringLiteral("/" VEXA_DATA_DIR_FROM_BIN))};
 }
 
 // ---- Creation and show ---------------------------------------------------------------

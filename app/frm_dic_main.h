@@ -30,7 +30,7 @@ class TfrmDicMain : public QWidget {
  public:
   // tableFolders: where to look for "re.dat" and "er.dat", in order; the first folder
   // holding either becomes the current folder. Empty: the executable's folder, then the
-  // installed data folder.
+  // installed data folder (<prefix>/share/vexa-dictionary, found from the executable's folder).
   explicit TfrmDicMain(const QStringList& tableFolders = {}, QWidget* parent = nullptr);
   ~TfrmDicMain() override;
 

@@ -33,7 +33,7 @@ bool TfrmDicMain::DesktopCreateFirst() {
 // The tray icon with its menu ("Restore" the default item, "Close") and the stay-on-top
 // switch, off until the stored state says otherwise.
 void TfrmDicMain::CreateDesktopComponents() {
-  setWindowIcon(QIcon(DictionaryPicture()));
+  setWindowIcon(DictionaryIcon());
   pmnuTray = new QMenu(this);
   pmnuTray->setObjectName(QStringLiteral("pmnuTray"));
   QAction* pmiRestore = pmnuTray->addAction(QStringLiteral("Restore"));

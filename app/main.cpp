@@ -1,14 +1,60 @@
-// Program start: the application object and its title, the main window, the event loop.
+// Program start: --version and --help answered without a window, else the application
+// object and its title, the main window, the event loop.
 #include <QApplication>
+
+#include <cstdio>
+#include <cstring>
 
 #include "app/frm_dic_main.h"
 #include "app/main_loop.h"
 
+#ifndef VEXA_VERSION
+#define VEXA_VERSION "1.30"
+#endif
+#ifndef VEXA_APP_ID
+#define VEXA_APP_ID "io.github.vexa_dictionary.VexaDictionary"
+#endif
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "usage: vexa-dictionary [--version | --help]\n"
+      "\n"
+      "Romanian <-> English dictionary window. The dictionaries re.dat/re.dx and\n"
+      "er.dat/er.dx are looked for beside the program, else in its installed data\n"
+      "folder (../share/vexa-dictionary from the program's folder); with neither\n"
+      "the program ends at once with exit code 0. A second start hands over to the\n"
+      "running window and ends with exit code 1.\n"
+      "\n"
+      "  --version  print the program's name and version and end\n"
+      "  --help     print this text and end\n");
+}
+
+// Answers the exit code when the command line asks only for information, else -1.
+int AnswerInformation(int argc, char** argv) {
+  if (argc != 2) return -1;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vexa-dictionary " VEXA_VERSION "\n");
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintHelp();
+    return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (int code = AnswerInformation(argc, argv); code >= 0) return code;
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Zarvo"));
   QApplication::setApplicationName(QStringLiteral("Vexa Dictionary"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
+  QApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VEXA_APP_ID));
   TfrmDicMain window;
   if (window.EndCode()) return *window.EndCode();  // ended during creation: nothing shown
   window.show();

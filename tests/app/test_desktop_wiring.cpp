@@ -1,6 +1,6 @@
-// The window's desktop wiring: Escape to the tray (a plain minimise where the desktop has
-// none), the stay-on-top button kept from one run to the next, the tray menu, the about
-// dialog, and a second start of the program handing over to this one.
+// The window's desktop wiring: its icon, Escape to the tray (a plain minimise where the
+// desktop has none), the stay-on-top button kept from one run to the next, the tray menu,
+// the about dialog, and a second start of the program handing over to this one.
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/dlg_dic_about.h"
 #include "app/main_loop.h"
 #include "tests/ui/offscreen_main.h"
 #include "window_fixture.h"
@@ -47,6 +48,20 @@ class TestDesktopWiring : public QObject {
     QVERIFY(again.Show());
     QVERIFY(again.Control<QToolButton>("btnOnTop")->isChecked());
     QVERIFY(again.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+
+  // The window (and so the tray, which shows the window's icon) carries the program's
+  // picture at every installed size, the about dialog's 48 x 48 picture among them.
+  void windowIconIsTheProgramPictureAtEverySize() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    const QIcon icon = w.form->windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
+    const auto argb = [](const QPixmap& p) {
+      return p.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    QCOMPARE(argb(icon.pixmap(QSize(48, 48))), argb(DictionaryPicture()));
+    QVERIFY(!argb(DictionaryPicture()).isNull());
   }
 
   void trayMenuOffersRestoreByDefaultAndClose() {

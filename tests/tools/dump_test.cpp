@@ -314,10 +314,11 @@ std::string PythonWithDbfread() {
 TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   const std::string python = PythonWithDbfread();
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
-  // __FILE__ is relative to the build folder when the compiler was given a relative path.
-  std::filesystem::path source(__FILE__);
-  if (source.is_relative()) source = std::filesystem::path(VEXA_BIN_DIR).parent_path() / source;
-  const std::string oracle = (source.parent_path() / "dbf_oracle.py").string();
+  // Found from the test data folder: __FILE__ may be a path relative to the build folder
+  // (a compiler cache rewrites it so), which does not lead here from the test's folder.
+  const std::string oracle =
+      (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / "dbf_oracle.py")
+          .string();
   for (const std::string name :
        {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
     const std::string table = kInterop + "/dbase/" + name;

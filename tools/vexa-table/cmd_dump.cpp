@@ -1,7 +1,9 @@
 // vexa-table dump FILE [--format csv|json] [--encoding NAME]
+// vexa-table dump FILE --format sqlite --out DB [--table NAME]
 // Prints every live record in storage order, as CSV (RFC 4180, header line of
-// field names) or as one JSON document.
+// field names) or as one JSON document, or writes them into a SQLite database.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,19 +11,30 @@
 #include "platform/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/record_format.h"
+#include "tools/vexa-table/sqlite_export.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "usage: vexa-table dump FILE [--format csv|json] [--encoding NAME]\n"
+    "       vexa-table dump FILE --format sqlite --out DB [--table NAME]\n"
     "Prints every live record of FILE in storage order.\n"
     "  --format csv    RFC 4180 with a header line of field names (default)\n"
     "  --format json   {\"format\", \"fields\": [...], \"records\": [{\"recno\", \"values\"}...]}\n"
-    "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n";
+    "  --format sqlite writes the records as table NAME (default: FILE's name without\n"
+    "                  its extension) of the SQLite database DB, replacing a table of\n"
+    "                  that name; typed columns (INTEGER, REAL, TEXT, ISO dates and\n"
+    "                  times as TEXT, BLOB for stored-bytes kinds), NULL for blank.\n"
+    "                  DB changes only when everything is written.\n"
+    "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
+    "Example:\n"
+    "  vexa-table dump re.dat --format sqlite --out dictionary.sqlite --table re\n";
 
 struct TDumpOptions {
   std::string Path;
   bool Json = false;
+  bool Sqlite = false;
+  std::string Out, Table;
   std::string Encoding = "windows-1250";
 };
 
@@ -33,16 +46,20 @@ int ParseOptions(const std::vector<std::string>& args, TDumpOptions& o) {
       std::fputs(kHelp, stdout);
       return -1;
     }
-    if (a == "--format" || a == "--encoding") {
+    if (a == "--format" || a == "--encoding" || a == "--out" || a == "--table") {
       if (i + 1 >= args.size()) return UsageError("dump", a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--encoding") {
         if (!IsKnownCodePage(v)) return UsageError("dump", "unknown encoding \"" + v + "\"");
         o.Encoding = v;
-      } else if (v == "csv" || v == "json") {
+      } else if (a == "--out" || a == "--table") {
+        if (v.empty()) return UsageError("dump", a + " needs a value");
+        (a == "--out" ? o.Out : o.Table) = v;
+      } else if (v == "csv" || v == "json" || v == "sqlite") {
         o.Json = v == "json";
+        o.Sqlite = v == "sqlite";
       } else {
-        return UsageError("dump", "unknown format \"" + v + "\" (csv or json)");
+        return UsageError("dump", "unknown format \"" + v + "\" (csv, json or sqlite)");
       }
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("dump", "unknown option " + a);
@@ -53,6 +70,9 @@ int ParseOptions(const std::vector<std::string>& args, TDumpOptions& o) {
     }
   }
   if (o.Path.empty()) return UsageError("dump", "FILE missing");
+  if (o.Sqlite && o.Out.empty()) return UsageError("dump", "--format sqlite needs --out DB");
+  if (!o.Sqlite && !(o.Out.empty() && o.Table.empty()))
+    return UsageError("dump", "--out and --table go with --format sqlite");
   return 0;
 }
 
@@ -135,6 +155,21 @@ bool FieldsFitRecord(const TTableHandle* h) {
   return true;
 }
 
+int DumpToSqlite(THandlePtr& h, const TDumpOptions& o, const std::string& encoding) {
+  const std::string table =
+      o.Table.empty() ? std::filesystem::path(o.Path).stem().string() : o.Table;
+  int64_t records = 0;
+  const std::string error = ExportToSqlite(h.get(), {o.Out, table, encoding}, &records);
+  TblClose(h);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vexa-table dump: %s\n", error.c_str());
+    return kExitRefused;
+  }
+  std::printf("wrote %lld records to table %s of %s\n", static_cast<long long>(records),
+              table.c_str(), o.Out.c_str());
+  return FinishOutput("dump");
+}
+
 int RunDump(const std::vector<std::string>& args) {
   TDumpOptions o;
   if (int rc = ParseOptions(args, o)) return rc < 0 ? kExitOk : rc;
@@ -146,6 +181,7 @@ int RunDump(const std::vector<std::string>& args) {
     return Refuse(tblInvalidFieldDesc);
   }
   const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
+  if (o.Sqlite) return DumpToSqlite(h, o, encoding);
   std::string out;
   if (o.Json) AppendJsonHead(out, h.get(), encoding);
   else AppendCsvHead(out, h.get(), encoding);
@@ -157,6 +193,6 @@ int RunDump(const std::vector<std::string>& args) {
   return end == tblAtEnd ? FinishOutput("dump") : Refuse(end);
 }
 
-TCommandRegistrar reg("dump", "every live record as CSV or JSON", &RunDump);
+TCommandRegistrar reg("dump", "every live record as CSV, JSON or a SQLite table", &RunDump);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Subcommands of vexa-table register themselves here; main dispatches by name.
-// Exit codes: 0 success, 1 not found (locate), 2 bad usage, 3 a file the engine
-// refuses, or output that cannot be written.
+// Exit codes: 0 success, 1 not found (locate; set and delete: no record RECNO),
+// 2 bad usage, 3 a file the engine refuses, a value that does not fit, or output
+// or a table write that fails.
 #pragma once
 
 #include <string>

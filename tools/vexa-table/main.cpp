@@ -6,6 +6,10 @@
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
+#ifndef VEXA_VERSION
+#define VEXA_VERSION "1.30"
+#endif
+
 namespace {
 
 struct TCommand {
@@ -22,7 +26,10 @@ void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: vexa-table COMMAND [ARGS...]\n\ncommands:\n");
   for (const auto& [name, cmd] : Commands())
     std::fprintf(out, "  %-8s %s\n", name.c_str(), cmd.summary);
-  std::fprintf(out, "\nvexa-table COMMAND --help describes one command.\n");
+  std::fprintf(out,
+               "\nvexa-table COMMAND --help describes one command; vexa-table --version\n"
+               "prints the version. Exit codes: 0 done, 1 not found, 2 bad usage, 3 a file\n"
+               "the engine refuses or output that cannot be written.\n");
 }
 
 }  // namespace
@@ -50,6 +57,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::printf("vexa-table %s\n", VEXA_VERSION);
     return kExitOk;
   }
   auto it = Commands().find(name);

@@ -1,0 +1,87 @@
+// Running vexa-table from a test: a shell command line with the arguments
+// quoted, standard output and error kept, and the exit code.
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/table_builder.h"
+
+namespace tooltest {
+
+inline const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
+
+inline std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string TextOf(const std::string& path) {
+  tb::TByteVec b = tb::ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+struct TRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs "vexa-table ARGS..." behind the shell text prefix (e.g. "ulimit -f 8;"),
+// keeping its output in files of dir.
+inline TRun RunTool(const tb::TTempDir& dir, const std::vector<std::string>& args,
+                    const std::string& prefix = "") {
+  std::string cmd = prefix + " " + Quoted(kTool);
+  for (const auto& a : args) cmd += " " + Quoted(a);
+  const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
+  cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
+  const int status = std::system(("sh -c " + Quoted(cmd)).c_str());
+  TRun r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = TextOf(out);
+  r.err = TextOf(err);
+  return r;
+}
+
+// A Python 3 that can import every module named (space-separated), or empty.
+inline std::string PythonWith(const std::string& modules) {
+  std::string imports;
+  for (size_t at = 0; at < modules.size();) {
+    const size_t end = std::min(modules.find(' ', at), modules.size());
+    imports += "import " + modules.substr(at, end - at) + ";";
+    at = end + 1;
+  }
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string cmd = std::string(python) + " -c " + Quoted(imports) + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+// A tmpfs mounted on a folder for the life of the object (as root only).
+class TTmpfs {
+ public:
+  TTmpfs(const std::string& path, const char* options) : path_(path) {
+    std::filesystem::create_directory(path);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~TTmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+}  // namespace tooltest

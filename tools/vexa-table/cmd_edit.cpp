@@ -1,0 +1,188 @@
+// vexa-table set TABLE RECNO FIELD=VALUE...
+// vexa-table delete TABLE RECNO
+// Change or delete one record, found by the number `dump --format json` shows
+// as its "recno". Every value is checked before the record is written; a write
+// that fails half-way is taken back.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/codepage/codepage.h"
+#include "tools/vexa-table/command.h"
+#include "tools/vexa-table/field_input.h"
+#include "tools/vexa-table/record_format.h"
+#include "tools/vexa-table/table_edit.h"
+
+namespace {
+
+constexpr const char* kSetHelp =
+    "usage: vexa-table set TABLE RECNO FIELD=VALUE... [--encoding NAME]\n"
+    "Changes fields of record RECNO, the number `dump --format json` shows as\n"
+    "\"recno\". VALUE is written as `dump` prints it (see `append --help`);\n"
+    "FIELD= with nothing after the '=' blanks the field. Every value is checked\n"
+    "first: one that does not fit leaves the record as it was (exit 3). A key field\n"
+    "of the table's index is not changed (exit 3).\n"
+    "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
+    "Exit 0 when changed; 1 when there is no record RECNO; 3 for a deleted record.\n"
+    "Example:\n"
+    "  vexa-table set people.dbf 3 NAME=Ana BORN=1999-12-31\n";
+
+constexpr const char* kDeleteHelp =
+    "usage: vexa-table delete TABLE RECNO\n"
+    "Deletes record RECNO, the number `dump --format json` shows as \"recno\".\n"
+    "dBASE and Clarion records keep their place with a deletion mark; a Paradox\n"
+    "record leaves its block. EJM tables have no deletion mark and are refused, and\n"
+    "so are tables whose records an index depends on (exit 3).\n"
+    "Exit 0 when deleted; 1 when there is no record RECNO; 3 when it is deleted already.\n"
+    "Example:\n"
+    "  vexa-table delete people.dbf 3\n";
+
+struct TAssignment {
+  std::string Field, Value;
+};
+
+struct TEditArgs {
+  std::string Table;
+  int32_t RecNo = 0;
+  std::vector<TAssignment> Assignments;
+  std::string Encoding = "windows-1250";
+};
+
+// Parses TABLE RECNO [FIELD=VALUE...]; answers 0, an exit code, or -1 after help.
+int ParseEditArgs(const std::string& cmd, const std::vector<std::string>& args, TEditArgs& o) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(cmd == "set" ? kSetHelp : kDeleteHelp, stdout);
+      return -1;
+    }
+    if (a == "--encoding" && cmd == "set") {
+      if (i + 1 >= args.size()) return UsageError(cmd, a + " needs a value");
+      o.Encoding = args[++i];
+      if (!IsKnownCodePage(o.Encoding))
+        return UsageError(cmd, "unknown encoding \"" + o.Encoding + "\"");
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return UsageError(cmd, "unknown option " + a);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.size() < 2) return UsageError(cmd, "TABLE and RECNO are needed");
+  o.Table = words[0];
+  if (!ParseRecordNumber(words[1], &o.RecNo))
+    return UsageError(cmd, "RECNO must be a record number from 1, not \"" + words[1] + "\"");
+  for (size_t i = 2; i < words.size(); ++i) {
+    const size_t eq = words[i].find('=');
+    if (cmd != "set") return UsageError(cmd, "unexpected argument \"" + words[i] + "\"");
+    if (eq == std::string::npos || eq == 0)
+      return UsageError(cmd, "\"" + words[i] + "\" is not FIELD=VALUE");
+    o.Assignments.push_back({words[i].substr(0, eq), words[i].substr(eq + 1)});
+  }
+  if (cmd == "set" && o.Assignments.empty()) return UsageError(cmd, "no FIELD=VALUE given");
+  return 0;
+}
+
+// Opens the table and makes record RecNo current; answers 0 or the exit code.
+int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
+               std::vector<uint8_t>& image) {
+  if (int rc = OpenForWriting(cmd, o.Table, h)) return rc;
+  const TResult r = GoToRecord(h.get(), o.RecNo, image);
+  if (r == tblAtEnd) {
+    std::fprintf(stderr, "vexa-table %s: record %d not found\n", cmd.c_str(), int(o.RecNo));
+    return kExitNotFound;
+  }
+  if (r != tblOk && !(r == tblRecordDeleted && cmd == "delete"))
+    return EditRefused(cmd, TblResultMessage(r));
+  return 0;
+}
+
+// Keeps the header, the current record and its block before they are written.
+bool KeepRecordArea(TTableHandle* h, TWriteJournal& journal) {
+  int32_t position = 0;
+  TblGetPosition(h, &position);
+  return journal.Keep(0, h->DataStart) && journal.Keep(position, h->RecordSize) &&
+         journal.Keep(h->Buffer->BlockStart, h->BlockSize);
+}
+
+// Runs write under a journal; answers the exit code.
+template <typename TWrite>
+int Journaled(const std::string& cmd, TTableHandle* h, TWrite write) {
+  TWriteJournal journal(h);
+  if (!KeepRecordArea(h, journal)) return EditRefused(cmd, TblResultMessage(tblCannotRead));
+  const TResult r = write();
+  if (r == tblOk && journal.Commit()) return kExitOk;
+  // A refusal before any write (a deleted record) needs nothing put back.
+  if (r != tblCannotSeek && r != tblCannotWrite && r != tblOk)
+    return EditRefused(cmd, TblResultMessage(r));
+  const bool undone = journal.Undo();
+  return EditRefused(
+      cmd, std::string(TblResultMessage(r == tblOk ? TResult{tblCannotWrite} : r)) +
+               (undone ? "; the record is as it was" : "; the table could not be put back"));
+}
+
+// Checks and parses every assignment; answers an empty string or what is wrong.
+std::string ParseAssignments(TTableHandle* h, const TEditArgs& o, const std::string& encoding,
+                             std::vector<std::pair<const TFieldDesc*, TFieldValue>>* values) {
+  const TTableIndex index = TableIndex(h, o.Table);
+  for (const TAssignment& a : o.Assignments) {
+    const TFieldDesc* d = FindField(h, a.Field, encoding);
+    if (!d) return "the table has no field \"" + a.Field + "\"";
+    if (index.Present && (index.KeyFields < 0 || d->Number <= index.KeyFields))
+      return FieldNameUtf8(*d, encoding) + " is a key of " + index.What +
+             "; changing it would put the index out of step";
+    TFieldValue value;
+    const std::string error = ParseFieldValue(h, *d, a.Value, encoding, &value);
+    if (!error.empty()) return FieldNameUtf8(*d, encoding) + ": " + error;
+    values->emplace_back(d, std::move(value));
+  }
+  return "";
+}
+
+int RunSet(const std::vector<std::string>& args) {
+  TEditArgs o;
+  if (int rc = ParseEditArgs("set", args, o)) return rc < 0 ? kExitOk : rc;
+  THandlePtr h;
+  std::vector<uint8_t> image;
+  if (int rc = OpenRecord("set", o, h, image)) return rc;
+  const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
+  std::vector<std::pair<const TFieldDesc*, TFieldValue>> values;
+  if (std::string error = ParseAssignments(h.get(), o, encoding, &values); !error.empty())
+    return EditRefused("set", error + "; the record is as it was");
+  const int rc = Journaled("set", h.get(), [&]() -> TResult {
+    for (const auto& [d, value] : values) {
+      const uint8_t* bytes = value.IsBlank() ? nullptr : value.Bytes.data();
+      if (TResult r = TblSetField(h.get(), d->Number, image.data(), bytes)) return r;
+      FinishStoredField(h.get(), *d, image.data());
+    }
+    return TblWriteRecord(h.get(), image.data());
+  });
+  TblClose(h);
+  if (rc != kExitOk) return rc;
+  std::printf("record %d changed\n", int(o.RecNo));
+  return FinishOutput("set");
+}
+
+int RunDelete(const std::vector<std::string>& args) {
+  TEditArgs o;
+  if (int rc = ParseEditArgs("delete", args, o)) return rc < 0 ? kExitOk : rc;
+  THandlePtr h;
+  std::vector<uint8_t> image;
+  if (int rc = OpenRecord("delete", o, h, image)) return rc;
+  if (IsEjmFamily(h->Format))
+    return EditRefused("delete", "EJM records carry no deletion mark and cannot be deleted");
+  const TTableIndex index = TableIndex(h.get(), o.Table);
+  if (index.Present)
+    return EditRefused("delete", "the table has " + index.What +
+                                     " that deleting would put out of step; nothing deleted");
+  const int rc = Journaled("delete", h.get(), [&] { return TblDeleteRecord(h.get()); });
+  TblClose(h);
+  if (rc != kExitOk) return rc;
+  std::printf("record %d deleted\n", int(o.RecNo));
+  return FinishOutput("delete");
+}
+
+TCommandRegistrar setReg("set", "changes fields of one record", &RunSet);
+TCommandRegistrar deleteReg("delete", "deletes one record", &RunDelete);
+
+}  // namespace

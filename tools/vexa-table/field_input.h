@@ -1,0 +1,49 @@
+// Values typed by a person or read from a CSV cell, turned into the engine's
+// value form of one field and stored into a record image. The text forms are
+// those that `dump` prints, so a dump can be read back:
+//   integers           decimal, optional sign            42, -7
+//   floats             decimal with optional exponent    3.5, -1e3
+//   dates              YYYY-MM-DD
+//   times              HH:MM:SS or HH:MM:SS.mmm
+//   date-times         YYYY-MM-DDTHH:MM:SS[.mmm] (a space may stand for T)
+//   logicals           true / false (any case)
+//   text               UTF-8, stored in the table's code page
+//   stored-bytes kinds the value bytes as hexadecimal
+//   empty text         a blank field
+// A value that does not fit its field is refused with the reason, never cut.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/tbl.h"
+
+// One field's value in the engine's value form; empty Bytes is a blank field.
+struct TFieldValue {
+  std::vector<uint8_t> Bytes;
+  bool IsBlank() const { return Bytes.empty(); }
+};
+
+// Parses text for field d of table h; encoding is the code page of Paradox and
+// EJM text. Answers an empty string on success, else why the value does not fit.
+std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                            const std::string& encoding, TFieldValue* value);
+
+// Stores a parsed value into field d of a record image (blank: the family's
+// blank bytes), in the form the family's other readers expect: dBASE fields are
+// padded with spaces and numbers stand right-aligned, as dBASE programs write them.
+// Answers the engine's result code.
+TResult PutFieldValue(TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                      const TFieldValue& value);
+
+// Brings field d of a record image that the engine has just encoded into the
+// family's usual form (see PutFieldValue); other families are left as they are.
+void FinishStoredField(const TTableHandle* h, const TFieldDesc& d, uint8_t* image);
+
+// The first field whose name (read in encoding) equals name, ignoring ASCII case,
+// and that is not among taken (a table may name two fields alike); null if none.
+const TFieldDesc* FindField(const TTableHandle* h, std::string_view name,
+                            const std::string& encoding,
+                            const std::vector<const TFieldDesc*>& taken = {});
