@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/paradox.h"
+#include "engine/pdx_stamp.h"
 #include "engine/tbl.h"
 
 namespace {
@@ -128,6 +129,8 @@ int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t key
   const TBytes head = cache_.Head();
   TPdxIndexHeader h;
   if (!PdxParseIndexHeader(head, &h)) return 1;
+  // An index made for another table (the pair was being replaced) is not used.
+  if (!PdxIndexStampMatches(TBytes(table.Head), head)) return 1;
   if (key.size() > static_cast<size_t>(h.EntrySize)) return kIndexNoMatch;
   if (h.Levels == 0) return 1;
 

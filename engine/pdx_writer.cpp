@@ -11,6 +11,7 @@
 #include "engine/bytes.h"
 #include "engine/paradox.h"
 #include "engine/pdx_index.h"
+#include "engine/pdx_stamp.h"
 
 // A new file written through a large buffer; positioned writes for the header.
 class TPdxOutFile {
@@ -127,6 +128,7 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
   WriteU16LE(h, 14, static_cast<uint16_t>(blocks > 0 ? 1 : 0));
   WriteU16LE(h, 16, count);
   WriteU16LE(h, 18, 1);
+  WriteU32LE(h, kPdxStampOffset, def.Stamp);
   WriteU16LE(h, 30, static_cast<uint16_t>(root));
   h[32] = static_cast<uint8_t>(levels);
   WriteU16LE(h, 33, static_cast<uint16_t>(n));

@@ -19,6 +19,7 @@
 //   14     2    first block of the chain (0 when empty)
 //   16     2    last block of the chain (0 when empty)
 //   18     2    change counter
+//   22     4    pair stamp (engine/pdx_stamp.h), also in the index header
 //   33     2    number of fields
 //   35     2    number of primary-key fields (1)
 //   37     4    encryption marker FF00FF00 (no password)
@@ -101,6 +102,7 @@ struct TPdxTableDef {
   std::vector<TPdxField> Fields;  // Fields[0] is the primary key
   uint8_t BlockKiB = 4;           // 1 to 4
   uint16_t CodePage = 1250;
+  uint32_t Stamp = 0;  // pair stamp written into the table's and the index's header; 0 = none
 };
 
 constexpr int32_t kPdxHeaderSize = 2048;

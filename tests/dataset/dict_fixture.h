@@ -26,6 +26,7 @@ struct TDictShape {
   bool WithIndex = true;
   std::string WordName = "WORD";
   std::string TransName = "TRANS";
+  uint32_t Stamp = 0;  // pair stamp of table and index
 };
 
 // Writes dataPath (and indexPath when shape.WithIndex); rows must be in
@@ -37,6 +38,7 @@ inline TResult WriteDict(const std::string& dataPath, const std::string& indexPa
   def.Fields = {{shape.WordName, pxtAlpha, shape.WordSize},
                 {shape.TransName, pxtAlpha, shape.TransSize}};
   def.BlockKiB = shape.BlockKiB;
+  def.Stamp = shape.Stamp;
   TPdxTableWriter w;
   if (TResult r = w.Create(dataPath, shape.WithIndex ? indexPath : std::string(), def)) return r;
   std::vector<uint8_t> rec(w.RecordSize());

@@ -194,6 +194,35 @@ TEST_F(Locate, SecondTableOnTheSameIndexSearchesWithoutIt) {
   EXPECT_EQ(a.Fields(0)->AsString(), b.Fields(0)->AsString());
 }
 
+// A table and an index stamped by different builds (the pair was being
+// replaced while the table was opened): the index is left alone and the scan
+// gives the answer. Equal stamps, or a side without one, use the index.
+TEST_F(Locate, IndexOfAnotherBuildIsNotUsed) {
+  struct TCase {
+    uint32_t TableStamp, IndexStamp;
+    bool IndexUsed;
+  };
+  for (TCase c : {TCase{7, 9, false}, TCase{7, 7, true}, TCase{0, 9, true}, TCase{7, 0, true}}) {
+    SCOPED_TRACE(std::to_string(c.TableStamp) + " " + std::to_string(c.IndexStamp));
+    fx::TDictShape shape;
+    shape.Stamp = c.TableStamp;
+    Build(fx::NumberedWords(3000), shape);
+    // The other build's index: other words, so a walk through it leads astray.
+    fx::TRows other;
+    for (int i = 0; i < 3000; ++i) other.push_back({"a" + std::to_string(100000 + i), "x"});
+    shape.Stamp = c.IndexStamp;
+    const std::string skip = dir.PathOf("other.dat");
+    ASSERT_EQ(fx::WriteDict(skip, dir.PathOf("re.dx"), other, shape), 0);
+    fx::TCurrentDir cwd(dir.Path());
+    TALPTable t;
+    Open(t);
+    // The index file stays open either way; whether it leads is decided at each search.
+    if (!c.IndexUsed) ExpectAgreement(t, KeysFor(rows));
+    else t.Locate("WORD", std::string("w"), loPartialKey);
+    EXPECT_EQ(t.Handle()->Index.State(), idxOpen);
+  }
+}
+
 TEST_F(Locate, KeyLongerThanAnEntryOrTheImageIsNotFound) {
   Build({{"abc", "def"}, {"abd", "x"}});
   fx::TCurrentDir cwd(dir.Path());

@@ -148,9 +148,13 @@ TEST(PdxWriter, HeaderCarriesSignatureSizesCountsAndNames) {
   TScratchDir dir;
   TPdxTableWriter w;
   auto records = WordRecords(100);
-  ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", WordTable(2), records, &w), tblOk);
+  TPdxTableDef def = WordTable(2);
+  def.Stamp = 0x12345678;
+  ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", def, records, &w), tblOk);
   auto db = ReadAll(dir / "words.dat");
-  const int perBlock = (2048 - 6) / 46;  // 44
+  EXPECT_EQ(U32(db, 22), 0x12345678u);                         // pair stamp
+  EXPECT_EQ(U32(ReadAll(dir / "words.dx"), 22), 0x12345678u);  // the same in the index
+  const int perBlock = (2048 - 6) / 46;                        // 44
   const int blocks = (100 + perBlock - 1) / perBlock;
   ASSERT_EQ(db.size(), 2048u + blocks * 2048u);
   EXPECT_EQ(U16(db, 0), 46);       // record size
@@ -366,8 +370,9 @@ TEST(PdxWriterPxlib, TableAndIndexOpenWithEqualValues) {
     std::vector<std::vector<uint8_t>> records;
     for (int i = 0; i < count; ++i)
       records.push_back(WordRecord(Word(i / c.Repeats), "part " + std::to_string(i), i));
-    ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", WordTable(c.BlockKiB), records, &w),
-              tblOk);
+    TPdxTableDef def = WordTable(c.BlockKiB);
+    def.Stamp = 0xA5C3E1F7;  // the pair stamp: pxlib reads stamped files alike
+    ASSERT_EQ(WriteTable(dir / "words.dat", dir / "words.dx", def, records, &w), tblOk);
     EXPECT_EQ(w.IndexLevels(), c.Levels);
 
     TPxDoc db;
@@ -387,7 +392,7 @@ TEST(PdxWriterPxlib, TableAndIndexOpenWithEqualValues) {
     EXPECT_EQ(h->px_sortorder, 0);
     EXPECT_STREQ(h->px_tablename, "words.dat");
     ASSERT_EQ(PX_get_num_fields(db.Doc), 3);
-    const TPdxTableDef def = WordTable();
+    def = WordTable();
     for (int i = 0; i < 3; ++i) {
       pxfield_t* f = PX_get_field(db.Doc, i);
       EXPECT_STREQ(f->px_fname, def.Fields[i].Name.c_str());

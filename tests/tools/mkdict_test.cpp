@@ -319,8 +319,8 @@ TEST(Mkdict, BadUsageAndUnreadableSources) {
       {"mkdict --en-ro x.tsv", 2, "--out DIR missing"},
       {"mkdict --en-ro", 2, "needs a value"},
       {"mkdict --frobnicate --out x", 2, "unknown argument"},
-      {"mkdict --en-ro " + (dir / "missing.tsv") + " --out " + (dir / "o"), 2, "cannot read"},
-      {"mkdict --en-ro " + (dir / "missing.index") + " --out " + (dir / "o"), 2, "cannot read"},
+      {"mkdict --en-ro " + (dir / "missing.tsv") + " --out " + (dir / "o"), 3, "cannot read"},
+      {"mkdict --en-ro " + (dir / "missing.index") + " --out " + (dir / "o"), 3, "cannot read"},
       {"mkdict --help", 0, ""},
   };
   for (const TCase& c : cases) {
@@ -370,13 +370,31 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
           std::all_of(text.begin(), text.begin() + dot, ::isdigit))
         text.erase(0, dot + 2);
       if (text.empty()) continue;
+      // A leading or trailing note in parentheses or brackets stays with the English side.
+      std::string note;
+      for (const char* pair : {"()", "[]"}) {
+        const std::string close = std::string(1, pair[1]) + " ",
+                          open = " " + std::string(1, pair[0]);
+        if (text.front() == pair[0] && text.find(close) != std::string::npos) {
+          note = text.substr(0, text.find(close) + 1);
+          text.erase(0, note.size() + 1);
+        }
+        if (text.back() == pair[1] && text.rfind(open) != std::string::npos) {
+          note += (note.empty() ? "" : " ") + text.substr(text.rfind(open) + 1);
+          text.erase(text.rfind(open));
+        }
+      }
       std::string key = Lower1250(Cp1250(text));
       if (key.size() > 32) {
         ++tooLong;
         continue;
       }
       ++translations;
-      EXPECT_TRUE(re.Find(key)) << text;
+      auto found = re.Find(key);
+      EXPECT_TRUE(found) << text;
+      if (found && !note.empty()) {
+        EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
+      }
     }
   }
   EXPECT_GT(headwords, 900);
@@ -384,4 +402,330 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   const std::string reported =
       "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
   EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+}
+
+TEST(Mkdict, NotesInParenthesesStayWithTheTranslationWhenInverted) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv",
+            "landscape\t(pentru tipărire) orizontal\n"
+            "portrait\tvertical [tipar]\n"
+            "aside\t(în parte)\n");  // nothing but a note: kept whole
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable re(dir / "out/re.dat");
+  ASSERT_TRUE(re.Ok());
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("(în parte)"), "aside"},
+                                            {"orizontal", Cp1250("landscape (pentru tipărire)")},
+                                            {"vertical", "portrait [tipar]"}}));
+}
+
+// Files of the output folder, name -> bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = ReadText(e.path().string());
+  return files;
+}
+
+TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
+  TScratchDir dir;
+  WriteText(dir / "good.tsv", "kiwi\tkiwi\napple\tmăr\n");
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out).Exit, 0);
+  const auto before = FolderBytes(out);
+  ASSERT_EQ(before.size(), 8u);  // two tables, their indexes and their folded side indexes
+
+  WriteText(dir / "empty.tsv", "# nothing but a comment\n");
+  WriteText(dir / "ifo.txt", "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n");
+  WriteText(dir / "utf16.tsv", std::string("\xFF\xFEk\0i\0\t\0x\0", 10));
+  WriteText(dir / "fake.ifo", "kiwi\tkiwi\n");
+  WriteText(dir / "blank.index", "\n");
+  WriteText(dir / "blank.dict", "");
+  struct TCase {
+    std::string Args;
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {"--en-ro " + (dir / "empty.tsv"), "no dictionary entries"},
+      {"--en-ro " + (dir / "ifo.txt"), "StarDict .ifo"},
+      {"--en-ro " + (dir / "utf16.tsv"), "UTF-16"},
+      {"--en-ro " + (dir / "fake.ifo"), "fake.ifo"},
+      {"--en-ro " + (dir / "blank.index"), "not a dictd index"},
+      // The first source is good, the second cannot be read: nothing is written.
+      {"--en-ro " + (dir / "good.tsv") + " --ro-en " + (dir / "missing.tsv"), "cannot read"},
+  };
+  for (const TCase& c : cases) {
+    TRun run = RunTool(dir, "mkdict " + c.Args + " --out " + out);
+    EXPECT_EQ(run.Exit, 3) << c.Args;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Args << ": " << run.Err;
+    EXPECT_NE(run.Err.find("left as it was"), std::string::npos) << c.Args << ": " << run.Err;
+    EXPECT_EQ(FolderBytes(out), before) << c.Args;
+  }
+  // A folder the new files cannot be written to: the old ones stay as well.
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out);
+  fs::permissions(out, fs::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(run.Exit, 3) << run.Out;
+    EXPECT_EQ(FolderBytes(out), before);
+  }
+}
+
+TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
+  TScratchDir dir;
+  // 1,310,681 distinct headwords: one record more than er.dat's 32,767 blocks hold.
+  std::string tsv;
+  tsv.reserve(1310681 * 12);
+  char line[32];
+  for (int i = 0; i < 1310681; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%07d\tx\n", i);
+    tsv.append(line, static_cast<size_t>(n));
+  }
+  WriteText(dir / "big.tsv", tsv);
+  tsv.clear();
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "big.tsv") + " --out " + (dir / "out"));
+  EXPECT_EQ(run.Exit, 3);
+  EXPECT_NE(run.Err.find("er.dat would need 1310681 records"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("writing"), std::string::npos) << run.Err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Readers in other processes look a word up again and again while a writer
+// rebuilds the folder: each lookup finds the word, in the old pair or the new.
+TEST(Mkdict, ReadersDuringARebuildFindTheWord) {
+  TScratchDir dir;
+  // "kiwi" lies in block 1 of one build and far on in the other, so an index
+  // of one build used with the table of the other leads the search astray.
+  std::string before, after;
+  for (int i = 0; i < 3000; ++i) before += "a" + std::to_string(10000 + i) + "\tcuvant\n";
+  for (int i = 0; i < 3000; ++i) after += "w" + std::to_string(10000 + i) + "\tcuvant\n";
+  WriteText(dir / "a.tsv", before + "kiwi\tkiwi\n" + after);
+  WriteText(dir / "b.tsv", "kiwi\tkiwi\n" + after);
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "a.tsv") + " --out " + out).Exit, 0);
+  constexpr int kReaders = 2, kLookups = 60, kRebuilds = 25;
+  std::vector<pid_t> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int misses = 0;
+      for (int i = 0; i < kLookups; ++i) {
+        std::string cmd = kTool + " locate " + out + "/er.dat kiwi >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++misses;
+      }
+      ::_exit(misses > 0 ? 1 : 0);
+    }
+    readers.push_back(pid);
+  }
+  for (int i = 0; i < kRebuilds; ++i) {
+    const std::string src = dir / (i % 2 ? "a.tsv" : "b.tsv");
+    TRun run = RunTool(dir, "mkdict --en-ro " + src + " --out " + out);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+  }
+  for (pid_t pid : readers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a lookup missed kiwi";
+  }
+}
+
+const std::string kTabfile = "/usr/lib/stardict-tools/tabfile";
+const std::string kText2bin = "/usr/lib/stardict-tools/stardict-text2bin";
+
+bool Quiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(MkdictStarDict, PlainAndMixedTypesWithSynonyms) {
+  if (!fs::exists(kTabfile) || !fs::exists(kText2bin))
+    GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  // tabfile: sametypesequence=m, dictionary packed by dictzip.
+  WriteText(dir / "plain.txt", "House\tcasă\\nlocuință\nlandscape\t(pentru tipărire) orizontal\n");
+  ASSERT_TRUE(Quiet("cd " + dir.Path.string() + " && " + kTabfile + " plain.txt"));
+  ASSERT_TRUE(fs::exists(dir / "plain.dict.dz"));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "plain.ifo") + " --out " + (dir / "a"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable a(dir / "a/er.dat");
+  ASSERT_TRUE(a.Ok());
+  EXPECT_EQ(a.All(), (std::vector<TRecord>{{"house", Cp1250("casă; locuinţă")},
+                                           {"landscape", Cp1250("(pentru tipărire) orizontal")}}));
+
+  // text2bin: a type byte per part, a phonetic part, HTML, Pango, XDXF, a synonym, a picture.
+  WriteText(dir / "mixed.xml", R"(<?xml version="1.0" encoding="UTF-8" ?>
+<stardict xmlns:xi="http://www.w3.org/2003/XInclude">
+<info><version>3.0.0</version><bookname>T</bookname><author>a</author><email>a@b.c</email>
+<website>w</website><description>d</description><date>2026.01.01</date><dicttype></dicttype></info>
+<contents>
+<article><key>house</key><synonym>home</synonym>
+<definition type="t"><![CDATA[haus]]></definition>
+<definition type="h"><![CDATA[<b>locuință</b><br>clădire &amp; casă<li>adăpost</li>]]></definition>
+<definition type="m"><![CDATA[cămin]]></definition>
+<definition type="y"><![CDATA[hausu]]></definition>
+</article>
+<article><key>apple</key>
+<definition type="g"><![CDATA[<span foreground="red">măr</span>]]></definition>
+<definition type="x"><![CDATA[<k>apple</k><def>pom</def><def>fruct</def>]]></definition>
+</article>
+</contents></stardict>
+)");
+  ASSERT_TRUE(Quiet(kText2bin + " " + (dir / "mixed.xml") + " " + (dir / "mixed.ifo")));
+  ASSERT_TRUE(fs::exists(dir / "mixed.syn"));
+  run = RunTool(dir, "mkdict --en-ro " + (dir / "mixed.ifo") + " --out " + (dir / "b"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("entries read: 3 "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("StarDict article part of type 'y' (not text): 1"), std::string::npos)
+      << run.Out;
+  TDictTable b(dir / "b/er.dat");
+  ASSERT_TRUE(b.Ok());
+  const std::string house = Cp1250("[haus] locuinţă; clădire & casă; adăpost; cămin");
+  EXPECT_EQ(b.All(), (std::vector<TRecord>{
+                         {"apple", Cp1250("măr; pom; fruct")}, {"home", house}, {"house", house}}));
+}
+
+TEST(MkdictStarDict, DamagedFilesAreRefusedAndLeaveTheOldTables) {
+  if (!fs::exists(kTabfile)) GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  WriteText(dir / "d.txt", "kiwi\tkiwi\napple\tmăr\npear\tpară\n");
+  ASSERT_TRUE(Quiet("cd " + dir.Path.string() + " && " + kTabfile + " d.txt"));
+  const std::string out = dir / "out";
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out).Exit, 0);
+  const auto before = FolderBytes(out);
+  const std::string ifo = ReadText(dir / "d.ifo"), idx = ReadText(dir / "d.idx"),
+                    dz = ReadText(dir / "d.dict.dz");
+  auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    return s.replace(s.find(from), from.size(), to);
+  };
+  struct TCase {
+    const char* Name;
+    std::string Ifo, Idx, Dict;
+    const char* Message;
+  };
+  std::string farOffset = idx;
+  farOffset[farOffset.size() - 8] = '\x7F';  // the last entry's offset, high byte
+  std::string brokenDz = dz;
+  for (size_t i = brokenDz.size() / 2; i < brokenDz.size() - 8; ++i) brokenDz[i] = '\x55';
+  const std::vector<TCase> cases = {
+      {"cut idx", replace(ifo, "idxfilesize=", "idxfilesize=1"), idx.substr(0, idx.size() - 3), dz,
+       "idx"},
+      {"count", replace(ifo, "wordcount=3", "wordcount=4"), idx, dz, "the .ifo says 4"},
+      {"offset", ifo, farOffset, dz, "past the end"},
+      {"dictzip", ifo, idx, brokenDz, "d.dict.dz"},
+      {"version", replace(ifo, "version=2.4.2", "version=9"), idx, dz, "version"},
+  };
+  for (const TCase& c : cases) {
+    WriteText(dir / "d.ifo", c.Ifo);
+    WriteText(dir / "d.idx", c.Idx);
+    WriteText(dir / "d.dict.dz", c.Dict);
+    TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out);
+    EXPECT_EQ(run.Exit, 3) << c.Name;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+    EXPECT_EQ(FolderBytes(out), before) << c.Name;
+  }
+  // A synonym that points past wordcount.
+  WriteText(dir / "d.ifo", ifo);
+  WriteText(dir / "d.idx", idx);
+  WriteText(dir / "d.dict.dz", dz);
+  WriteText(dir / "d.syn", std::string("fruit\0\0\0\0\x09", 10));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.ifo") + " --out " + out);
+  EXPECT_EQ(run.Exit, 3);
+  EXPECT_NE(run.Err.find("past wordcount 3"), std::string::npos) << run.Err;
+  EXPECT_EQ(FolderBytes(out), before);
+}
+
+// UTF-8 to UTF-16 LE (the letters the DSL fixtures use are all in the BMP).
+std::string Utf16Le(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = static_cast<uint8_t>(utf8[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+    if (n == 2) c = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+    if (n == 3) c = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+    i += n;
+  }
+  return out;
+}
+
+TEST(MkdictDslXdxf, CardsTagsEscapesAndEncodings) {
+  TScratchDir dir;
+  const std::string dsl =
+      "#NAME \"Test\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
+      "house\nhome\n"
+      "\t[m1][trn]1) [b]casă[/b][/trn] [s]house.wav[/s]{{a comment}}[/m]\n"
+      "\t[m1][c green]2)[/c] [i]locuință[/i] \\[veche\\][/m]\n"
+      " [m2][ex][lang id=1]~ keeper[/lang] — [*]paznic[/*][/ex][/m]\n"
+      "{to }go\n"
+      "\t[trn]a merge[/trn] [ref]went[/ref] [p]v.[/p] [com]\\{rar\\}[/com] "
+      "[!trs][trs]x[/trs][/!trs]\n";
+  WriteText(dir / "u16.dsl", Utf16Le(dsl));
+  WriteText(dir / "u8.dsl", dsl);
+  WriteText(dir / "bom.dsl", "\xEF\xBB\xBF" + dsl);
+  WriteText(dir / "z.dsl", dsl);
+  const bool haveDictzip = Quiet("dictzip " + (dir / "z.dsl"));
+  const std::vector<TRecord> expected = {
+      {"go", Cp1250("a merge went v. {rar} x")},  // one card line, one part
+      {"home", Cp1250("1) casă; 2) locuinţă [veche]; house keeper — paznic")},
+      {"house", Cp1250("1) casă; 2) locuinţă [veche]; house keeper — paznic")}};
+  std::vector<std::string> files = {"u16.dsl", "u8.dsl", "bom.dsl"};
+  if (haveDictzip) files.push_back("z.dsl.dz");
+  else std::printf("dictzip not installed: .dsl.dz left untested\n");
+  for (const std::string& f : files) {
+    TRun run = RunTool(dir, "mkdict --en-ro " + (dir / f) + " --out " + (dir / ("o-" + f)));
+    ASSERT_EQ(run.Exit, 0) << f << ": " << run.Err;
+    TDictTable er(dir / ("o-" + f + "/er.dat"));
+    ASSERT_TRUE(er.Ok()) << f;
+    EXPECT_EQ(er.All(), expected) << f;
+  }
+  WriteText(dir / "d.xdxf",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xdxf lang_from=\"ENG\" lang_to=\"RUM\">"
+            "<full_name>T</full_name>\n<ar><k>Apple</k><k>apples</k>\n<tr>ˈæpl</tr> măr\n"
+            "fruct &amp; pom</ar>\n<ar><k>pear</k>pară<br/>păr</ar>\n</xdxf>\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "d.xdxf") + " --out " + (dir / "x"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable x(dir / "x/er.dat");
+  ASSERT_TRUE(x.Ok());
+  EXPECT_EQ(x.All(), (std::vector<TRecord>{{"apple", Cp1250("??pl măr; fruct & pom")},
+                                           {"apples", Cp1250("??pl măr; fruct & pom")},
+                                           {"pear", Cp1250("pară; păr")}}));
+  WriteText(dir / "bad.dsl", "house\n\tcasă\n");
+  WriteText(dir / "bad.xdxf", "<html></html>");
+  for (const char* f : {"bad.dsl", "bad.xdxf"}) {
+    TRun bad = RunTool(dir, "mkdict --en-ro " + (dir / f) + " --out " + (dir / "bad"));
+    EXPECT_EQ(bad.Exit, 3) << f;
+    EXPECT_NE(bad.Err.find("not a"), std::string::npos) << bad.Err;
+  }
+}
+
+TEST(MkdictStarDict, TypeSequenceCompressedIndexAndSeveralSources) {
+  if (!fs::exists(kText2bin)) GTEST_SKIP() << "stardict-tools not installed";
+  TScratchDir dir;
+  // Every article has a phonetic part then a plain one: sametypesequence=tm.
+  WriteText(dir / "seq.xml", R"(<?xml version="1.0" encoding="UTF-8" ?>
+<stardict xmlns:xi="http://www.w3.org/2003/XInclude">
+<info><version>2.4.2</version><bookname>S</bookname><author>a</author><email>a@b.c</email>
+<website>w</website><description>d</description><date>2026.01.01</date><dicttype></dicttype></info>
+<contents>
+<article><key>cat</key><definition type="t"><![CDATA[kat]]></definition>
+<definition type="m"><![CDATA[pisică
+motan]]></definition></article>
+<article><key>dog</key><definition type="t"><![CDATA[dog]]></definition>
+<definition type="m"><![CDATA[câine]]></definition></article>
+</contents></stardict>
+)");
+  ASSERT_TRUE(Quiet(kText2bin + " " + (dir / "seq.xml") + " " + (dir / "seq.ifo")));
+  ASSERT_NE(ReadText(dir / "seq.ifo").find("sametypesequence=tm"), std::string::npos);
+  ASSERT_TRUE(Quiet("gzip " + (dir / "seq.idx")));  // .idx.gz is read as well
+  ASSERT_TRUE(fs::exists(dir / "seq.idx.gz"));
+  // A second English->Romanian source with the same headword: joined, repeats dropped.
+  WriteText(dir / "more.tsv", "cat\tmotan\ncat\tpisoi\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "seq.ifo") + " --en-ro " + (dir / "more.tsv") +
+                              " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"cat", Cp1250("[kat] pisică; motan; pisoi")},
+                                            {"dog", Cp1250("[dog] câine")}}));
 }

@@ -1,7 +1,12 @@
-// vexa-table mkdict --en-ro SOURCE [--ro-en SOURCE] --out DIR
+// vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR
 // Builds the dictionary tables er.dat/er.dx (English -> Romanian) and
 // re.dat/re.dx (Romanian -> English). Each direction is made from the sources
-// given for it plus the inversion of the other direction's sources.
+// given for it plus the inversion of the other direction's sources. Every
+// new file is written under a temporary name and the old files are replaced
+// only when all are complete; any failure leaves DIR as it was (exit 3).
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,21 +15,30 @@
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/mkdict_build.h"
+#include "tools/vexa-table/mkdict_files.h"
+#include "tools/vexa-table/mkdict_fold.h"
 #include "tools/vexa-table/mkdict_source.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table mkdict --en-ro SOURCE [--ro-en SOURCE] --out DIR\n"
+    "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
     "each with its folded side index (er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
     "  --en-ro SOURCE  English->Romanian source; may be repeated\n"
     "  --ro-en SOURCE  Romanian->English source; may be repeated\n"
     "  --out DIR       folder for the files (created when missing)\n"
-    "SOURCE is a dictd dictionary (its .index, with .dict or .dict.dz beside it)\n"
-    "or a TSV file (UTF-8, one \"headword<TAB>translation\" per line).\n"
-    "Text is stored in Windows-1250, headwords in lower case.\n";
+    "At least one direction is given; the other is made by inversion.\n"
+    "SOURCE, told by its name:\n"
+    "  NAME.ifo        StarDict (.idx or .idx.gz, .dict or .dict.dz, .syn beside it)\n"
+    "  NAME.dsl[.dz]   DSL (UTF-16 or UTF-8)\n"
+    "  NAME.xdxf       XDXF\n"
+    "  NAME.index      dictd (.dict or .dict.dz beside it)\n"
+    "  anything else   TSV (UTF-8, one \"headword<TAB>translation\" per line)\n"
+    "Text is stored in Windows-1250, headwords in lower case. The files in DIR are\n"
+    "replaced only when every new file is complete; on any failure (exit 3) DIR\n"
+    "keeps its old files.\n";
 
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
@@ -55,27 +69,74 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
   return 0;
 }
 
-// Reads the sources of one direction into it and their inversion into the other.
-// Answers false (message printed) when a source cannot be read.
-bool LoadSources(const std::vector<std::string>& paths, TDirectionBuilder& direct,
-                 TDirectionBuilder& inverse, TSkipLog& skips, int64_t* entriesRead) {
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vexa-table mkdict: %s\n", message.c_str());
+  return kExitRefused;
+}
+
+// Feeds the sources of one direction to the builder. Answers false (error
+// set) when a source cannot be read or gives no entries.
+bool LoadSources(const std::vector<std::string>& paths, bool enRo, TDictionaryBuilder& dict,
+                 TSkipLog& skips, int64_t* entriesRead, std::string* error) {
+  dict.SetEnglishRomanian(enRo);
   for (const std::string& path : paths) {
-    std::vector<TDictEntry> entries;
-    std::string error;
-    if (!ReadDictSource(path, &entries, &skips, &error)) {
-      std::fprintf(stderr, "vexa-table mkdict: %s\n", error.c_str());
+    int64_t entries = 0;
+    if (!ReadDictSource(path, &dict, &skips, &entries, error)) return false;
+    if (entries == 0) {
+      *error = path + ": no dictionary entries in it";
       return false;
     }
-    *entriesRead += static_cast<int64_t>(entries.size());
-    for (const TDictEntry& e : entries) {
-      direct.Add(e.Headword, e.Translations, &skips);
-      for (const std::string& t : e.Translations) inverse.Add(t, {e.Headword}, &skips);
-    }
+    *entriesRead += entries;
   }
   return true;
 }
 
-void PrintDirection(const TDirectionBuilder& b) {
+// A value that tells this build's files from those of any other build.
+uint32_t NewStamp() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  uint64_t v =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  v ^= static_cast<uint64_t>(::getpid()) << 32;
+  v ^= v >> 29;
+  v *= 0xBF58476D1CE4E5B9ull;
+  v ^= v >> 32;
+  const uint32_t stamp = static_cast<uint32_t>(v);
+  return stamp != 0 ? stamp : 1;
+}
+
+// Writes both directions under temporary names and puts them in place together.
+int WriteFiles(const std::string& out, TDictionaryBuilder& dict) {
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) return Fail("cannot create " + out + ": " + ec.message());
+  const uint32_t stamp = NewStamp();
+  TFileSet files(out);
+  for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
+    const TDirectionLayout& l = d->Layout();
+    const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
+    TResult r = d->Write(data, index, stamp, /*keepHeadwords=*/true);
+    if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
+    // The folded side index, from the headwords in table order, stamped like the pair.
+    const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
+    r = WriteFoldedIndex(d->Headwords(), foldData, foldIndex, stamp);
+    if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+    d->Release();
+  }
+  std::string error;
+  if (!files.Commit(&error)) return Fail(error);
+  return kExitOk;
+}
+
+// As WriteFiles; a folder it had to create is removed again when the build fails.
+int WriteAll(const std::string& out, TDictionaryBuilder& dict) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(out, ec);
+  const int code = WriteFiles(out, dict);
+  if (code != kExitOk && !existed) std::filesystem::remove(out, ec);  // only when empty
+  return code;
+}
+
+void PrintDirection(const TDictDirection& b) {
   const TDirectionStats& s = b.Stats();
   std::printf(
       "%s: %lld records, %lld headwords, %lld merged, %lld overflow records, %lld split "
@@ -98,28 +159,26 @@ int RunMkdict(const std::vector<std::string>& args) {
   int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
 
-  TDirectionBuilder er(EnglishRomanianLayout()), re(RomanianEnglishLayout());
   TSkipLog skips;
+  TDictionaryBuilder dict(&skips);
   int64_t enRoRead = 0, roEnRead = 0;
-  if (!LoadSources(o.EnRo, er, re, skips, &enRoRead) ||
-      !LoadSources(o.RoEn, re, er, skips, &roEnRead))
-    return kExitUsage;
-
-  std::error_code ec;
-  std::filesystem::create_directories(o.Out, ec);
-  for (TDirectionBuilder* b : {&er, &re}) {
-    TResult r = b->Write(o.Out);
-    if (r != tblOk) {
-      std::fprintf(stderr, "vexa-table mkdict: %s/%s: %s\n", o.Out.c_str(),
-                   b->Layout().TableFile.c_str(), TblResultMessage(r));
-      return kExitRefused;
-    }
+  std::string error;
+  if (!LoadSources(o.EnRo, true, dict, skips, &enRoRead, &error) ||
+      !LoadSources(o.RoEn, false, dict, skips, &roEnRead, &error) || !dict.Healthy(&error))
+    return Fail(error + "; " + o.Out + " left as it was");
+  // Every check that can fail before anything is written.
+  for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
+    if (d->PairCount() == 0)
+      return Fail("no usable entries for " + d->Layout().TableFile + "; " + o.Out +
+                  " left as it was");
+    if (!d->Plan(&error)) return Fail(error + "; " + o.Out + " left as it was");
   }
+  if (int code = WriteAll(o.Out, dict); code != kExitOk) return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n",
               static_cast<long long>(enRoRead + roEnRead), static_cast<long long>(enRoRead),
               static_cast<long long>(roEnRead));
-  PrintDirection(er);
-  PrintDirection(re);
+  PrintDirection(dict.EnRo());
+  PrintDirection(dict.RoEn());
   PrintSkips(skips);
   return kExitOk;
 }

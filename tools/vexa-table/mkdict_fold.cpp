@@ -21,7 +21,6 @@ std::string_view Stored(std::string_view headword) {
 
 TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
                          const std::string& datPath, const std::string& dxPath, uint32_t stamp) {
-  (void)stamp;  // the table writer takes no pair stamp yet
   std::vector<std::pair<std::string, std::string_view>> rows;  // (folded, stored)
   rows.reserve(headwordsInTableOrder.size());
   size_t width = 1;
@@ -39,6 +38,7 @@ TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOr
 
   TPdxTableDef def;
   def.TableName = std::filesystem::path(datPath).filename().string();
+  def.Stamp = stamp;
   const auto size = static_cast<uint8_t>(width);
   def.Fields = {{"FOLDED", pxtAlpha, size}, {"HEADWORD", pxtAlpha, size}};
   TPdxTableWriter writer;

@@ -1,11 +1,11 @@
 #include "tools/vexa-table/mkdict_source.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "tools/vexa-table/mkdict_progress.h"
@@ -18,29 +18,6 @@ constexpr size_t kMaxExamples = 3;
 bool EndsWith(const std::string& s, const char* tail) {
   size_t n = std::strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-// Whole file through zlib, which reads gzip (and so dictzip) as well as plain files.
-bool ReadMaybeCompressed(const std::string& path, std::string* out) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
-  gzbuffer(f, 1 << 17);
-  out->clear();
-  char chunk[1 << 16];
-  int n;
-  while ((n = gzread(f, chunk, sizeof chunk)) > 0) out->append(chunk, static_cast<size_t>(n));
-  bool ok = n == 0;
-  gzclose(f);
-  return ok;
-}
-
-bool ReadPlain(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
 }
 
 // dictd numbers: base64 digits, most significant first. False on a foreign digit.
@@ -86,25 +63,124 @@ std::string DropPronunciation(const std::string& line) {
   return open == std::string::npos ? line : line.substr(0, open);
 }
 
-bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, TSkipLog* skips,
+// Lines of a file read through zlib (plain or gzip) in large chunks.
+class TLineReader {
+ public:
+  explicit TLineReader(const std::string& path) : f_(gzopen(path.c_str(), "rb")) {
+    if (f_) gzbuffer(f_, 1 << 17);
+  }
+  ~TLineReader() {
+    if (f_) gzclose(f_);
+  }
+  TLineReader(const TLineReader&) = delete;
+  TLineReader& operator=(const TLineReader&) = delete;
+  bool Open() const { return f_ != nullptr; }
+  bool Failed() const { return failed_; }
+  // Bytes of the file read so far; asked of zlib only now and then, since it seeks.
+  int64_t Offset() {
+    if (f_ && (++asked_ & 1023) == 0) offset_ = static_cast<int64_t>(gzoffset(f_));
+    return offset_;
+  }
+
+  // The next line without its end of line; false at the end of the file.
+  bool Next(std::string_view* line) {
+    for (;;) {
+      const char* nl = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', end_ - pos_));
+      if (nl) {
+        const size_t n = static_cast<size_t>(nl - (buf_.data() + pos_));
+        if (carry_.empty()) {
+          *line = std::string_view(buf_.data() + pos_, n);
+        } else {
+          carry_.append(buf_.data() + pos_, n);
+          held_.swap(carry_);
+          carry_.clear();
+          *line = held_;
+        }
+        pos_ += n + 1;
+        Chomp(line);
+        return true;
+      }
+      carry_.append(buf_.data() + pos_, end_ - pos_);
+      pos_ = end_ = 0;
+      if (!f_ || eof_) break;
+      int n = gzread(f_, buf_.data(), static_cast<unsigned>(buf_.size()));
+      if (n < 0) failed_ = true;
+      if (n <= 0) eof_ = true;
+      else end_ = static_cast<size_t>(n);
+    }
+    if (carry_.empty()) return false;
+    held_.swap(carry_);
+    carry_.clear();
+    *line = held_;
+    Chomp(line);
+    return true;
+  }
+
+ private:
+  static void Chomp(std::string_view* line) {
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+  }
+  gzFile f_;
+  std::vector<char> buf_ = std::vector<char>(1 << 18);
+  size_t pos_ = 0, end_ = 0;
+  std::string carry_, held_;
+  bool eof_ = false, failed_ = false;
+  int64_t asked_ = 0, offset_ = 0;
+};
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// The first bytes of a file as its reader will see them (unpacked when gzip).
+std::string Head(const std::string& path) {
+  std::string head(4096, '\0');
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return {};
+  int n = gzread(f, head.data(), static_cast<unsigned>(head.size()));
+  gzclose(f);
+  head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return head;
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// What a TSV-named file looks like instead, or empty when it may be TSV.
+std::string NotTsvBecause(const std::string& head) {
+  std::string_view h = head;
+  if (StartsWith(h, "\xEF\xBB\xBF")) h.remove_prefix(3);
+  if (StartsWith(h, "StarDict's dict ifo file"))
+    return "a StarDict .ifo file (give it with its .ifo name)";
+  if (StartsWith(h, "\xFF\xFE") || StartsWith(h, "\xFE\xFF"))
+    return "UTF-16 text (a DSL dictionary is read under a .dsl name)";
+  if (h.find('\0') != std::string_view::npos) return "binary data";
+  std::string_view t = h.substr(std::min(h.find_first_not_of(" \t\r\n"), h.size()));
+  if (StartsWith(t, "<?xml") || StartsWith(t, "<xdxf"))
+    return "XML (an XDXF dictionary is read under a .xdxf name)";
+  if (StartsWith(t, "#NAME")) return "a DSL dictionary (give it with its .dsl name)";
+  return {};
+}
+
+bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
                std::string* error) {
-  std::string index, dict;
-  if (!ReadPlain(indexPath, &index)) {
+  TLineReader lines(indexPath);
+  if (!lines.Open()) {
     *error = "cannot read " + indexPath;
     return false;
   }
+  std::string dict;
   const std::string base = indexPath.substr(0, indexPath.size() - std::strlen(".index"));
   if (!ReadMaybeCompressed(base + ".dict.dz", &dict) &&
       !ReadMaybeCompressed(base + ".dict", &dict)) {
     *error = "cannot read " + base + ".dict.dz or " + base + ".dict";
     return false;
   }
-  std::istringstream lines(index);
-  TProgress progress("reading " + indexPath.substr(indexPath.find_last_of('/') + 1),
-                     static_cast<int64_t>(std::count(index.begin(), index.end(), '\n')));
-  int64_t lineNo = 0;
-  for (std::string line; std::getline(lines, line); progress.Advance(++lineNo)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  sink->Expect(static_cast<int64_t>(dict.size()));
+  TProgress progress("reading " + BaseNameOf(indexPath), FileSize(indexPath));
+  int64_t valid = 0;
+  for (std::string_view view; lines.Next(&view); progress.Advance(lines.Offset())) {
+    const std::string line(view);
     if (line.empty()) continue;
     auto parts = SplitTabs(line);
     uint64_t offset = 0, length = 0;
@@ -113,6 +189,7 @@ bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, T
       skips->Add("malformed index line", line);
       continue;
     }
+    ++valid;
     if (IsDatabaseEntry(parts[0])) continue;
     if (offset > dict.size() || length > dict.size() - offset) {
       skips->Add("index entry beyond the end of the .dict file", parts[0]);
@@ -120,40 +197,66 @@ bool ReadDictd(const std::string& indexPath, std::vector<TDictEntry>* entries, T
     }
     TDictEntry e = ParseDictdBody(dict.substr(offset, length));
     if (e.Headword.empty()) e.Headword = SquashBlanks(parts[0]);
-    entries->push_back(std::move(e));
+    ++*entries;
+    sink->Entry(e.Headword, e.Translations);
+  }
+  if (lines.Failed()) {
+    *error = "cannot read " + indexPath + ": damaged compressed data";
+    return false;
+  }
+  if (valid == 0 && *entries == 0 && FileSize(indexPath) > 0) {
+    *error = indexPath + ": not a dictd index (no line \"headword TAB offset TAB length\")";
+    return false;
   }
   return true;
 }
 
-bool ReadTsv(const std::string& path, std::vector<TDictEntry>* entries, TSkipLog* skips,
+bool ReadTsv(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
              std::string* error) {
-  std::string text;
-  if (!ReadPlain(path, &text)) {
+  TLineReader lines(path);
+  if (!lines.Open()) {
     *error = "cannot read " + path;
     return false;
   }
-  std::istringstream lines(text);
-  TProgress progress("reading " + path.substr(path.find_last_of('/') + 1),
-                     static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')));
-  int64_t lineNo = 0;
-  for (std::string line; std::getline(lines, line); progress.Advance(++lineNo)) {
-    if (lineNo == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // byte-order mark
-    std::string squashed = SquashBlanks(line);
-    if (squashed.empty() || squashed[0] == '#') continue;
+  const std::string notTsv = NotTsvBecause(Head(path));
+  if (!notTsv.empty()) {
+    *error = path + ": read as TSV by its name, but it is " + notTsv;
+    return false;
+  }
+  sink->Expect(FileSize(path) * (StartsWith(Head(path), "\x1F\x8B") ? 4 : 1));
+  TProgress progress("reading " + BaseNameOf(path), FileSize(path));
+  std::vector<std::string> translations;
+  std::string_view line;
+  for (int64_t lineNo = 0; lines.Next(&line); progress.Advance(lines.Offset()), ++lineNo) {
+    if (lineNo == 0 && StartsWith(line, "\xEF\xBB\xBF")) line.remove_prefix(3);  // byte-order mark
     size_t tab = line.find('\t');
-    if (tab == std::string::npos) {
-      skips->Add("TSV line without a tab", squashed);
+    if (tab == std::string_view::npos) {
+      std::string squashed = SquashBlanks(line);
+      if (!squashed.empty() && squashed[0] != '#') skips->Add("TSV line without a tab", squashed);
       continue;
     }
+    std::string headword = SquashBlanks(line.substr(0, tab));
+    if (headword.empty() && SquashBlanks(line).empty()) continue;
+    if (!headword.empty() && headword[0] == '#') continue;
     size_t end = line.find('\t', tab + 1);
-    TDictEntry e;
-    e.Headword = SquashBlanks(line.substr(0, tab));
+    translations.clear();
     std::string translation =
-        SquashBlanks(line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1));
-    if (!translation.empty()) e.Translations.push_back(std::move(translation));
-    entries->push_back(std::move(e));
+        SquashBlanks(line.substr(tab + 1, end == std::string_view::npos ? end : end - tab - 1));
+    if (!translation.empty()) translations.push_back(std::move(translation));
+    ++*entries;
+    sink->Entry(headword, translations);
+  }
+  if (lines.Failed()) {
+    *error = "cannot read " + path + ": damaged compressed data";
+    return false;
   }
   return true;
+}
+
+bool EndsWithAny(const std::string& s, std::initializer_list<const char*> tails) {
+  for (const char* t : tails)
+    if (EndsWith(s, t)) return true;
+  return false;
 }
 
 }  // namespace
@@ -188,8 +291,43 @@ TDictEntry ParseDictdBody(const std::string& body) {
   return e;
 }
 
-bool ReadDictSource(const std::string& path, std::vector<TDictEntry>* entries, TSkipLog* skips,
-                    std::string* error) {
-  return EndsWith(path, ".index") ? ReadDictd(path, entries, skips, error)
-                                  : ReadTsv(path, entries, skips, error);
+TSourceKind SourceKindOf(const std::string& path) {
+  if (EndsWith(path, ".index")) return TSourceKind::Dictd;
+  if (EndsWith(path, ".ifo")) return TSourceKind::StarDict;
+  if (EndsWithAny(path, {".dsl", ".dsl.dz", ".DSL", ".DSL.dz"})) return TSourceKind::Dsl;
+  if (EndsWithAny(path, {".xdxf", ".xdxf.dz", ".XDXF"})) return TSourceKind::Xdxf;
+  return TSourceKind::Tsv;
 }
+
+bool ReadDictSource(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+                    std::string* error) {
+  switch (SourceKindOf(path)) {
+    case TSourceKind::Dictd:
+      return ReadDictd(path, sink, skips, entries, error);
+    case TSourceKind::StarDict:
+      return ReadStarDict(path, sink, skips, entries, error);
+    case TSourceKind::Dsl:
+      return ReadDsl(path, sink, skips, entries, error);
+    case TSourceKind::Xdxf:
+      return ReadXdxf(path, sink, skips, entries, error);
+    case TSourceKind::Tsv:
+      break;
+  }
+  return ReadTsv(path, sink, skips, entries, error);
+}
+
+bool ReadMaybeCompressed(const std::string& path, std::string* out) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return false;
+  gzbuffer(f, 1 << 17);
+  out->clear();
+  std::vector<char> chunk(1 << 16);
+  int n;
+  while ((n = gzread(f, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
+    out->append(chunk.data(), static_cast<size_t>(n));
+  bool ok = n == 0;
+  gzclose(f);
+  return ok;
+}
+
+std::string BaseNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }

@@ -98,3 +98,14 @@ std::string LowerDictText(std::string_view text) {
   for (char& c : out) c = static_cast<char>(kLower[static_cast<uint8_t>(c)]);
   return out;
 }
+
+uint8_t LowerDictByte(uint8_t c) { return kLower[c]; }
+
+int CompareLowerDictText(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = kLower[static_cast<uint8_t>(a[i])], y = kLower[static_cast<uint8_t>(b[i])];
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}

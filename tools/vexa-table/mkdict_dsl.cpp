@@ -1,0 +1,148 @@
+// DSL dictionaries: headword lines at the start of a line, card lines
+// indented by tab or space, markup in square brackets.
+#include "tools/vexa-table/mkdict_dsl.h"
+
+#include <cstdint>
+
+#include "tools/vexa-table/mkdict_article.h"
+#include "tools/vexa-table/mkdict_progress.h"
+#include "tools/vexa-table/mkdict_source.h"
+#include "tools/vexa-table/mkdict_text.h"
+
+namespace {
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](size_t i) -> uint32_t {
+    const uint8_t a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+    return bigEndian ? (a << 8) | b : (b << 8) | a;
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    out += Utf8Of(u);
+  }
+  return out;
+}
+
+// The text of a card line or headword with its markup removed; media and
+// escapes resolved; ~ replaced by tilde (when not null).
+std::string StripDsl(std::string_view line, const std::string* tilde, bool dropUnsorted) {
+  std::string out;
+  int media = 0, unsorted = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size()) {
+      if (!media && !unsorted) out.push_back(line[++i]);
+      else ++i;
+      continue;
+    }
+    if (c == '[') {
+      size_t close = line.find(']', i);
+      if (close == std::string_view::npos) close = line.size() - 1;
+      std::string_view tag = line.substr(i + 1, close - i - 1);
+      if (tag == "s") ++media;
+      else if (tag == "/s" && media > 0) --media;
+      i = close;
+      continue;
+    }
+    if (dropUnsorted && c == '{') {
+      ++unsorted;
+      continue;
+    }
+    if (dropUnsorted && c == '}' && unsorted > 0) {
+      --unsorted;
+      continue;
+    }
+    if (media || unsorted) continue;
+    if (c == '~' && tilde) out += *tilde;
+    else if (c != '{' && c != '}') out.push_back(c);
+  }
+  return SquashBlanks(out);
+}
+
+}  // namespace
+
+std::string DslToUtf8(std::string_view bytes) {
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+      static_cast<uint8_t>(bytes[1]) == 0xFE)
+    return Utf16ToUtf8(bytes.substr(2), false);
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE &&
+      static_cast<uint8_t>(bytes[1]) == 0xFF)
+    return Utf16ToUtf8(bytes.substr(2), true);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  // UTF-16 LE without a mark: "#" then a zero byte.
+  if (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0) return Utf16ToUtf8(bytes, false);
+  return std::string(bytes);
+}
+
+std::string DropDslComments(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      out.push_back(text[i]);
+      out.push_back(text[++i]);
+      continue;
+    }
+    if (text.substr(i, 2) == "{{") {
+      size_t end = text.find("}}", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 1;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
+                     const std::vector<std::string_view>& body) {
+  TDslCard card;
+  for (std::string_view h : heads) {
+    std::string key = StripDsl(h, nullptr, true);
+    if (!key.empty()) card.Headwords.push_back(std::move(key));
+  }
+  const std::string tilde = card.Headwords.empty() ? std::string() : card.Headwords.front();
+  for (std::string_view line : body)
+    ArticleParts(StripDsl(line, &tilde, false), TArticleMarkup::Plain, &card.Parts);
+  return card;
+}
+
+bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+             std::string* error) {
+  std::string raw;
+  if (!ReadMaybeCompressed(path, &raw)) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  const std::string text = DslToUtf8(raw);
+  raw.clear();
+  raw.shrink_to_fit();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos ||
+      text[text.find_first_not_of(" \t\r\n")] != '#') {
+    *error = path + ": not a DSL dictionary (it must begin with headers such as #NAME)";
+    return false;
+  }
+  sink->Expect(static_cast<int64_t>(text.size()));
+  TProgress progress("reading " + BaseNameOf(path), 1);
+  ParseDsl(text, [&](const TDslCard& card) {
+    if (card.Headwords.empty()) {
+      skips->Add("DSL card without a headword", card.Parts.empty() ? "" : card.Parts.front());
+      return;
+    }
+    for (const std::string& h : card.Headwords) {
+      ++*entries;
+      sink->Entry(h, card.Parts);
+    }
+  });
+  progress.Advance(1);
+  return true;
+}

@@ -1,0 +1,32 @@
+// The files of one dictionary build, replaced all together or not at all.
+// Each new file is written under a temporary name in the output folder (so the
+// final rename stays inside one file system); Commit renames them into place
+// in the order they were added. Until Commit succeeds, the destructor removes
+// every temporary file and the folder keeps its old files untouched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TFileSet {
+ public:
+  explicit TFileSet(std::string dir) : dir_(std::move(dir)) {}
+  ~TFileSet();
+  TFileSet(const TFileSet&) = delete;
+  TFileSet& operator=(const TFileSet&) = delete;
+
+  // Adds a file (a bare name such as "er.dat") and answers the temporary path
+  // to write it at. A leftover file at that path from an earlier run is removed.
+  std::string Add(const std::string& name);
+  // Renames every temporary file onto its final name. False (error set) when a
+  // rename fails; files renamed before it stay new.
+  bool Commit(std::string* error);
+
+  std::string FinalPath(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string TempPath(const std::string& finalPath) { return finalPath + ".new"; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> names_;
+  bool committed_ = false;
+};

@@ -1,0 +1,290 @@
+// StarDict 2.4.2 and 3.0.0: NAME.ifo (key=value lines), NAME.idx or
+// NAME.idx.gz (headword, zero byte, offset and size high byte first; offsets
+// of 32 or 64 bits), NAME.dict or NAME.dict.dz (articles), and an optional
+// NAME.syn (synonym, zero byte, 32-bit number of an .idx entry). Every count,
+// offset and size read from these files is checked before it is used.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "tools/vexa-table/mkdict_article.h"
+#include "tools/vexa-table/mkdict_progress.h"
+#include "tools/vexa-table/mkdict_source.h"
+#include "tools/vexa-table/mkdict_stardict.h"
+#include "tools/vexa-table/mkdict_text.h"
+
+namespace {
+
+constexpr std::string_view kIfoMagic = "StarDict's dict ifo file";
+
+bool ParseCount(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+uint64_t ReadBE(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool ReadFile(const std::string& path, std::string* out) { return ReadMaybeCompressed(path, out); }
+
+bool Exists(const std::string& path) {
+  std::string probe;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool IsTextType(char t) { return std::strchr("mlgtxh", t) != nullptr && t != 0; }
+
+}  // namespace
+
+bool ParseStarDictIfo(std::string_view text, TStarDictInfo* info, std::string* error) {
+  if (!text.starts_with("\xEF\xBB\xBF") ? !text.starts_with(kIfoMagic)
+                                        : !text.substr(3).starts_with(kIfoMagic)) {
+    *error = "not a StarDict .ifo file (it must begin with \"StarDict's dict ifo file\")";
+    return false;
+  }
+  std::map<std::string, std::string> keys;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t eq = line.find('=');
+    if (eq != std::string_view::npos) keys[std::string(line.substr(0, eq))] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  info->Version = keys["version"];
+  if (info->Version != "2.4.2" && info->Version != "3.0.0") {
+    *error = "StarDict version \"" + info->Version + "\" is not 2.4.2 or 3.0.0";
+    return false;
+  }
+  if (!ParseCount(keys["wordcount"], &info->WordCount)) {
+    *error = "the .ifo file has no valid wordcount";
+    return false;
+  }
+  if (!keys["idxfilesize"].empty() && !ParseCount(keys["idxfilesize"], &info->IdxFileSize)) {
+    *error = "the .ifo file has an invalid idxfilesize";
+    return false;
+  }
+  const std::string bits = keys["idxoffsetbits"];
+  info->OffsetBits = bits.empty() ? 32 : bits == "32" ? 32 : bits == "64" ? 64 : 0;
+  if (info->OffsetBits == 0 || (info->OffsetBits == 64 && info->Version != "3.0.0")) {
+    *error = "the .ifo file has an invalid idxoffsetbits \"" + bits + "\"";
+    return false;
+  }
+  if (!keys["synwordcount"].empty() && !ParseCount(keys["synwordcount"], &info->SynWordCount)) {
+    *error = "the .ifo file has an invalid synwordcount";
+    return false;
+  }
+  info->SameTypeSequence = keys["sametypesequence"];
+  info->BookName = keys["bookname"];
+  return true;
+}
+
+bool ParseStarDictIdx(std::string_view idx, const TStarDictInfo& info,
+                      std::vector<TStarDictWord>* words, std::string* error) {
+  const int offsetBytes = info.OffsetBits / 8;
+  const auto* p = reinterpret_cast<const uint8_t*>(idx.data());
+  size_t at = 0;
+  words->clear();
+  words->reserve(static_cast<size_t>(std::min<uint64_t>(info.WordCount, idx.size() / 9)));
+  while (at < idx.size()) {
+    const void* zero = std::memchr(p + at, 0, idx.size() - at);
+    if (!zero) {
+      *error = "damaged .idx: headword without its end at byte " + std::to_string(at);
+      return false;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
+    if (idx.size() - end - 1 < static_cast<size_t>(offsetBytes + 4)) {
+      *error = "damaged .idx: entry cut short at byte " + std::to_string(at);
+      return false;
+    }
+    TStarDictWord w;
+    w.Word = idx.substr(at, end - at);
+    w.Offset = ReadBE(p + end + 1, offsetBytes);
+    w.Size = ReadBE(p + end + 1 + offsetBytes, 4);
+    words->push_back(w);
+    at = end + 1 + offsetBytes + 4;
+  }
+  if (words->size() != info.WordCount) {
+    *error = "damaged .idx: " + std::to_string(words->size()) + " entries, the .ifo says " +
+             std::to_string(info.WordCount);
+    return false;
+  }
+  return true;
+}
+
+bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TStarDictSynonym>* out,
+                      std::string* error) {
+  const auto* p = reinterpret_cast<const uint8_t*>(syn.data());
+  for (size_t at = 0; at < syn.size();) {
+    const void* zero = std::memchr(p + at, 0, syn.size() - at);
+    if (!zero) {
+      *error = "damaged .syn: synonym without its end at byte " + std::to_string(at);
+      return false;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
+    if (syn.size() - end - 1 < 4) {
+      *error = "damaged .syn: entry cut short at byte " + std::to_string(at);
+      return false;
+    }
+    const uint64_t index = ReadBE(p + end + 1, 4);
+    if (index >= wordCount) {
+      *error = "damaged .syn: synonym \"" + std::string(syn.substr(at, end - at)) +
+               "\" points at entry " + std::to_string(index) + ", past wordcount " +
+               std::to_string(wordCount);
+      return false;
+    }
+    out->push_back({syn.substr(at, end - at), static_cast<uint32_t>(index)});
+    at = end + 5;
+  }
+  return true;
+}
+
+bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
+                          std::vector<std::string>* parts, std::vector<char>* skippedTypes) {
+  std::string phonetic;
+  std::vector<std::string> texts;
+  size_t at = 0;
+  auto field = [&](char type, bool last) -> bool {
+    std::string_view body;
+    if (std::islower(static_cast<unsigned char>(type))) {
+      size_t end = last ? data.size() : data.find('\0', at);
+      if (end == std::string_view::npos) end = data.size();
+      body = data.substr(at, end - at);
+      if (!body.empty() && body.back() == '\0') body.remove_suffix(1);
+      at = std::min(data.size(), end + 1);
+    } else {
+      if (last && !sameTypes.empty()) {
+        body = data.substr(at);
+        at = data.size();
+      } else {
+        if (data.size() - at < 4) return false;
+        const uint64_t n = ReadBE(reinterpret_cast<const uint8_t*>(data.data() + at), 4);
+        if (n > data.size() - at - 4) return false;
+        body = data.substr(at + 4, n);
+        at += 4 + n;
+      }
+    }
+    if (!IsTextType(type)) {
+      skippedTypes->push_back(type);
+      return true;
+    }
+    if (type == 't') {
+      std::vector<std::string> p;
+      ArticleParts(body, TArticleMarkup::Plain, &p);
+      for (const std::string& s : p) phonetic += (phonetic.empty() ? "" : " ") + s;
+      return true;
+    }
+    const TArticleMarkup markup =
+        type == 'm' || type == 'l' ? TArticleMarkup::Plain : TArticleMarkup::Tags;
+    ArticleParts(
+        body, markup, &texts,
+        type == 'x' ? std::vector<std::string_view>{"k"} : std::vector<std::string_view>{});
+    return true;
+  };
+  if (!sameTypes.empty()) {
+    for (size_t i = 0; i < sameTypes.size(); ++i)
+      if (!field(sameTypes[i], i + 1 == sameTypes.size())) return false;
+  } else {
+    while (at < data.size()) {
+      const char type = data[at++];
+      if (!field(type, false)) return false;
+    }
+  }
+  if (!phonetic.empty()) {
+    if (texts.empty()) texts.push_back("[" + phonetic + "]");
+    else texts.front() = "[" + phonetic + "] " + texts.front();
+  }
+  parts->insert(parts->end(), texts.begin(), texts.end());
+  return true;
+}
+
+bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+                  std::string* error) {
+  const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
+  std::string ifo, idx, dict, syn;
+  if (!ReadFile(ifoPath, &ifo)) {
+    *error = "cannot read " + ifoPath;
+    return false;
+  }
+  TStarDictInfo info;
+  if (!ParseStarDictIfo(ifo, &info, error)) {
+    *error = ifoPath + ": " + *error;
+    return false;
+  }
+  const std::string idxPath = Exists(base + ".idx") ? base + ".idx" : base + ".idx.gz";
+  if (!ReadFile(idxPath, &idx)) {
+    *error = "cannot read " + base + ".idx or " + base + ".idx.gz";
+    return false;
+  }
+  if (idxPath == base + ".idx" && info.IdxFileSize != 0 && idx.size() != info.IdxFileSize) {
+    *error = idxPath + ": " + std::to_string(idx.size()) + " bytes, the .ifo says " +
+             std::to_string(info.IdxFileSize);
+    return false;
+  }
+  std::vector<TStarDictWord> words;
+  if (!ParseStarDictIdx(idx, info, &words, error)) {
+    *error = idxPath + ": " + *error;
+    return false;
+  }
+  const std::string dictPath = Exists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
+  if (!ReadFile(dictPath, &dict)) {
+    *error = "cannot read " + dictPath + (Exists(dictPath) ? " (damaged compressed data)" : "");
+    return false;
+  }
+  std::vector<TStarDictSynonym> synonyms;
+  if (Exists(base + ".syn")) {
+    if (!ReadFile(base + ".syn", &syn) ||
+        !ParseStarDictSyn(syn, info.WordCount, &synonyms, error)) {
+      *error = base + ".syn: " + (error->empty() ? "cannot read" : *error);
+      return false;
+    }
+    std::stable_sort(synonyms.begin(), synonyms.end(),
+                     [](const auto& a, const auto& b) { return a.Index < b.Index; });
+  }
+  sink->Expect(static_cast<int64_t>(dict.size()));
+  TProgress progress("reading " + BaseNameOf(ifoPath), static_cast<int64_t>(words.size()));
+  std::vector<std::string> parts;
+  std::vector<char> skipped;
+  size_t nextSyn = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    progress.Advance(static_cast<int64_t>(i));
+    const TStarDictWord& w = words[i];
+    if (w.Offset > dict.size() || w.Size > dict.size() - w.Offset) {
+      *error = dictPath + ": the article of \"" + std::string(w.Word) + "\" (offset " +
+               std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
+               " bytes) lies past the end of the file (" + std::to_string(dict.size()) + " bytes)";
+      return false;
+    }
+    parts.clear();
+    skipped.clear();
+    if (!StarDictArticleParts(std::string_view(dict).substr(w.Offset, w.Size),
+                              info.SameTypeSequence, &parts, &skipped)) {
+      *error = dictPath + ": the article of \"" + std::string(w.Word) + "\" is damaged";
+      return false;
+    }
+    for (char t : skipped)
+      skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
+                 std::string(w.Word));
+    ++*entries;
+    sink->Entry(SquashBlanks(w.Word), parts);
+    for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+      ++*entries;
+      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,36 @@
+// Parts of the StarDict reader, open to tests and fuzzing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TStarDictInfo {
+  std::string Version, SameTypeSequence, BookName;
+  uint64_t WordCount = 0, IdxFileSize = 0, SynWordCount = 0;
+  int OffsetBits = 32;
+};
+struct TStarDictWord {
+  std::string_view Word;  // into the .idx bytes
+  uint64_t Offset = 0, Size = 0;
+};
+struct TStarDictSynonym {
+  std::string_view Word;  // into the .syn bytes
+  uint32_t Index = 0;     // entry of the .idx
+};
+
+bool ParseStarDictIfo(std::string_view text, TStarDictInfo* info, std::string* error);
+// Every entry of the .idx; false (error set) when it is damaged or holds
+// another number of entries than wordcount.
+bool ParseStarDictIdx(std::string_view idx, const TStarDictInfo& info,
+                      std::vector<TStarDictWord>* words, std::string* error);
+// Appends the synonyms; false (error set) when damaged or one points past wordCount.
+bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TStarDictSynonym>* out,
+                      std::string* error);
+// Appends the translation parts of one article (sameTypes: the .ifo's
+// sametypesequence, or empty when each part has its type byte). Parts of
+// types that are not text are listed in skippedTypes. False when a part's
+// size runs past the article.
+bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
+                          std::vector<std::string>* parts, std::vector<char>* skippedTypes);
