@@ -13,6 +13,7 @@
 
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
+#include "interop.h"
 
 #ifdef VEXA_HAVE_PXLIB
 extern "C" {
@@ -29,7 +30,6 @@ namespace {
 using tb::TByteVec;
 
 const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
-const std::string kInterop = VEXA_INTEROP_DIR;
 
 std::string Quoted(const std::string& s) {
   std::string q = "'";
@@ -261,13 +261,19 @@ TEST_F(DumpTool, EjmValuesAreTheEngineValueForms) {
 // ---- Refusals and usage ---------------------------------------------------------------
 
 TEST_F(DumpTool, FilesTheSignaturesDoNotCoverAreRefused) {
-  for (const std::string name : {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf", "dbase/cp1251.dbf",
-                                 "paradox/geog_County.DB", "paradox/mtdemo_FILMS.DB"}) {
-    const TRun r = Run({kInterop + "/" + name, "--format", "json"});
+  const std::vector<std::string> names = {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf",
+                                          "dbase/cp1251.dbf", "paradox/geog_County.DB",
+                                          "paradox/mtdemo_FILMS.DB"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP(name);
+  for (const std::string& name : names) {
+    const TRun r = Run({InteropPath(name), "--format", "json"});
     EXPECT_EQ(r.exitCode, 3) << name;
     EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << name << ": " << r.err;
     EXPECT_EQ(r.out, "") << name;
   }
+}
+
+TEST_F(DumpTool, EmptyFileIsRefused) {
   const TRun empty = Run({dir.Write("empty", {})});
   EXPECT_EQ(empty.exitCode, 3);
   EXPECT_NE(empty.err.find("Unsupported file format"), std::string::npos);
@@ -316,9 +322,11 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
   const std::string oracle =
       (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
-  for (const std::string name :
-       {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
-    const std::string table = kInterop + "/dbase/" + name;
+  const std::vector<std::string> names = {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf",
+                                          "dbase_8b.dbf", "polygon.dbf"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP("dbase/" + name);
+  for (const std::string& name : names) {
+    const std::string table = InteropPath("dbase/" + name);
     const TRun r = Run({table, "--format", "json"});
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
     const std::string dump = dir.Write("dump.json", TByteVec(r.out.begin(), r.out.end()));
@@ -466,13 +474,15 @@ std::vector<std::vector<std::string>> PxlibCsv(const std::string& path) {
 }
 
 TEST_F(DumpTool, ParadoxInteropFilesAgreeWithPxlib) {
-  for (const std::string name :
-       {"areas_ZIPCODES.DB", "db_AREACODE.DB", "db_CUSTOMER.DB", "db_GENERAL.DB", "db_HERCULES.DB",
-        "db_ORDERS.DB", "db_ROMAN8.db", "fields_bcd.db", "fields_bytes.db", "fields_date35.db",
-        "fields_date4.db", "fields_date5.db", "fields_date7.db", "fields_logical.db",
-        "fields_long.db", "fields_time.db", "fields_timestamp.db", "joins_fk1.db",
-        "joins_paradox-ascii.db"}) {
-    const std::string path = kInterop + "/paradox/" + name;
+  const std::vector<std::string> names = {
+      "areas_ZIPCODES.DB",   "db_AREACODE.DB",    "db_CUSTOMER.DB",        "db_GENERAL.DB",
+      "db_HERCULES.DB",      "db_ORDERS.DB",      "db_ROMAN8.db",          "fields_bcd.db",
+      "fields_bytes.db",     "fields_date35.db",  "fields_date4.db",       "fields_date5.db",
+      "fields_date7.db",     "fields_logical.db", "fields_long.db",        "fields_time.db",
+      "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP("paradox/" + name);
+  for (const std::string& name : names) {
+    const std::string path = InteropPath("paradox/" + name);
     const TRun r = Run({path});
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
     const auto mine = ParseCsv(r.out);
