@@ -89,7 +89,7 @@ TEST_F(DumpTool, DBaseAsCsv) {
             "NAME,QTY,PRICE,BORN,OK,BIG,NOTE\r\n"
             "Ana,42,3.5,1999-12-31,true,-100000,20202020202020202037\r\n"
             "\"Say \"\"hi\"\", ok\",-7,,,false,,\r\n"
-            "АБ line,123,1000,2004-01-01,true,0,\r\n");
+            "АБ line,123,1000,2004-01-01,,0,\r\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -113,7 +113,7 @@ TEST_F(DumpTool, DBaseAsJson) {
       "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
       "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
       "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
-      "\"BORN\": \"2004-01-01\", \"OK\": true, \"BIG\": 0, \"NOTE\": null}}\n"
+      "\"BORN\": \"2004-01-01\", \"OK\": null, \"BIG\": 0, \"NOTE\": null}}\n"
       "]}\n");
 }
 
@@ -335,6 +335,38 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
                             Quoted(dump) + " >" + Quoted(report) + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << name << ":\n" << TextOf(report);
   }
+}
+
+// ---- dBASE logicals written by Python dbf ----------------------------------------
+
+// A Python 3 that has the dbf module (python3-dbf), or empty.
+std::string PythonWithDbf() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string cmd = std::string(python) + " -c 'import dbf' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+TEST_F(DumpTool, DBaseLogicalsWrittenByPythonDbf) {
+  const std::string python = PythonWithDbf();
+  if (python.empty()) GTEST_SKIP() << "python3 with dbf (python3-dbf) is not installed";
+  const std::string table = dir.PathOf("logical.dbf");
+  const std::string script =
+      "import dbf, sys\n"
+      "t = dbf.Table(sys.argv[1], 'OK L', dbf_type='db3')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "for v in (True, False, None):\n"
+      "    t.append((v,))\n"
+      "t.close()\n";
+  const std::string source = dir.Write("make.py", TByteVec(script.begin(), script.end()));
+  const std::string cmd = python + " " + Quoted(source) + " " + Quoted(table);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const TRun r = Run({table, "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // None is stored as "?": no value.
+  for (const char* value : {"\"OK\": true", "\"OK\": false", "\"OK\": null"})
+    EXPECT_NE(r.out.find(value), std::string::npos) << value << " in " << r.out;
 }
 
 // ---- Paradox interop files against pxlib --------------------------------------------
