@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
 
@@ -40,19 +41,13 @@ TFieldDesc ReadDescriptor(const TTableHandle* h, TBytes head, size_t at,
 
 }  // namespace
 
-uint32_t TblDBaseHeaderLength(TBytes head) {
-  uint16_t length = 0;
-  ReadU16LE(head, 8, &length);
-  return length;
-}
+uint32_t TblDBaseHeaderLength(TBytes head) { return HeadU16LE<kDbfHeaderLengthAt>(head); }
 
 TResult TblParseDBase(TTableHandle* h) {
   TBytes head(h->Head);
-  uint32_t records = 0;
-  uint16_t headerLength = 0, recordSize = 0;
-  ReadU32LE(head, 4, &records);
-  ReadU16LE(head, 8, &headerLength);
-  ReadU16LE(head, 10, &recordSize);
+  const uint32_t records = HeadU32LE<kDbfRecordsAt>(head);
+  const uint16_t headerLength = HeadU16LE<kDbfHeaderLengthAt>(head);
+  const uint16_t recordSize = HeadU16LE<kDbfRecordSizeAt>(head);
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;

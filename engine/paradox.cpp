@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr uint8_t kBcdCode = 23;
 constexpr uint8_t kBcdBytes = 17;
 
-size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? 88 : 120; }
+size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? kPdxFieldInfo3At : kPdxFieldInfoAt; }
 
 size_t NamesOffset(TFormatKind f, size_t fieldCount) {
   const size_t base = f == fmtParadox3 ? 171 : f == fmtParadox7 ? 385 : 203;
@@ -21,16 +22,13 @@ size_t NamesOffset(TFormatKind f, size_t fieldCount) {
 }
 
 TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
-  uint16_t headerLength = 0, firstBlock = 0, lastBlock = 0;
-  uint8_t blockKiB = 0, fieldCount = 0;
-  uint32_t records = 0;
-  ReadU16LE(head, 0, recordSize);
-  ReadU16LE(head, 2, &headerLength);
-  ReadU8(head, 5, &blockKiB);
-  ReadU32LE(head, 6, &records);
-  ReadU16LE(head, 14, &firstBlock);
-  ReadU16LE(head, 16, &lastBlock);
-  ReadU8(head, 33, &fieldCount);
+  *recordSize = HeadU16LE<kPdxRecordSizeAt>(head);
+  const uint16_t headerLength = HeadU16LE<kPdxHeaderSizeAt>(head);
+  const uint8_t blockKiB = HeadU8<kPdxBlockKiBAt>(head);
+  const uint32_t records = HeadU32LE<kPdxRecordsAt>(head);
+  const uint16_t firstBlock = HeadU16LE<kPdxFirstBlockAt>(head);
+  const uint16_t lastBlock = HeadU16LE<kPdxLastBlockAt>(head);
+  const uint8_t fieldCount = HeadU8<kPdxFieldCountAt>(head);  // byte 34 is not read
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;
@@ -44,11 +42,7 @@ TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
 
 }  // namespace
 
-uint32_t TblParadoxHeaderLength(TBytes head) {
-  uint16_t length = 0;
-  ReadU16LE(head, 2, &length);
-  return length;
-}
+uint32_t TblParadoxHeaderLength(TBytes head) { return HeadU16LE<kPdxHeaderSizeAt>(head); }
 
 TResult TblParseParadox(TTableHandle* h) {
   TBytes head(h->Head);

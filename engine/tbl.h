@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -233,6 +234,12 @@ extern const std::array<uint8_t, 256> OemToAnsiTable;
 void TblOemToAnsi(char* text, size_t length);
 
 // ---- Paradox value encodings (in place) ----------------------------------
+// The value forms the engine hands out and takes in (integers, doubles) are the
+// host's own, copied with memcpy, and are little-endian by definition: the
+// engine is built for little-endian hosts only. File fields are decoded byte by
+// byte (engine/bytes.h).
+static_assert(std::endian::native == std::endian::little,
+              "the engine's value forms are little-endian: build on a little-endian host");
 void TblReverseBytes(uint8_t* p, size_t n);
 void TblDecodePdxShort(uint8_t* p);
 void TblEncodePdxShort(uint8_t* p);
@@ -280,4 +287,7 @@ TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
 // Stores the record at the end, as TblAppendRecord does.
 TResult TblInsertRecord(TTableHandle* h, const uint8_t* image);
 enum TTableCounter { tcRecordCount, tcDeletedCount };
-void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
+// Stores the handle's counter in the header where the family keeps it there
+// (Paradox records, Clarion deleted records); 0 when there is nothing to store.
+// Results: 0, 5 without a handle, 8 or 10 when the write fails.
+TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
