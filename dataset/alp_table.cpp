@@ -86,7 +86,7 @@ void TALPTable::OpenEngineTable() {
 }
 
 void TALPTable::CloseEngineTable() {
-  TblClose(FHandle);
+  (void)TblClose(FHandle);  // fails only without a handle; the caller has one
   FHandle.reset();
 }
 
@@ -108,7 +108,7 @@ void TALPTable::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
   ComputeBufferLayout();
-  TblFirst(FHandle.get());
+  (void)TblFirst(FHandle.get());  // fails only without an open handle; OpenCursor made one
 }
 
 void TALPTable::ComputeBufferLayout() {
@@ -210,7 +210,10 @@ void TALPTable::InitRecord(TRecordBuffer buffer) {
   buffer[FRecordInfoOffset + 5] = bfInserted;
 }
 
-void TALPTable::InternalInitRecord(TRecordBuffer buffer) { TblBlankRecord(FHandle.get(), buffer); }
+// TblBlankRecord fails only without a handle; the framework calls this only while open.
+void TALPTable::InternalInitRecord(TRecordBuffer buffer) {
+  (void)TblBlankRecord(FHandle.get(), buffer);
+}
 
 TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   TResult r;
@@ -242,8 +245,10 @@ TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
 
 // ---- Cursor moves -------------------------------------------------------------------
 
-void TALPTable::InternalFirst() { TblFirst(FHandle.get()); }
-void TALPTable::InternalLast() { TblLast(FHandle.get()); }
+// TblFirst and TblLast only reset the cursor; they fail only without an open
+// handle, and the framework moves only an open dataset.
+void TALPTable::InternalFirst() { (void)TblFirst(FHandle.get()); }
+void TALPTable::InternalLast() { (void)TblLast(FHandle.get()); }
 
 void TALPTable::InternalGotoBookmark(const void* bookmark) {
   int32_t position;
@@ -308,8 +313,10 @@ void TALPTable::InternalCancel() {
   // No record buffered (an appended record stands after the last): none to read again.
   if (h->Buffer->IsEmpty()) return;
   int32_t position = 0;
-  TblGetPosition(h, &position);
-  TblFirst(h);  // empties the block buffer
+  // Neither fails on the open handle; a failed return to the position leaves
+  // the record unread, as when none is buffered.
+  (void)TblGetPosition(h, &position);
+  (void)TblFirst(h);  // empties the block buffer
   if (TblGotoPosition(h, position) == tblOk) TblUpdateRecordNumber(h);
 }
 

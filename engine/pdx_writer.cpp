@@ -1,10 +1,6 @@
 #include "engine/pdx_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,56 +10,43 @@
 #include "engine/pdx_index.h"
 
 // A new file written through a large buffer; positioned writes for the header.
-class TPdxOutFile {
+// The writing itself is TOsFile's.
+class TBufferedOut {
  public:
-  ~TPdxOutFile() { Close(); }
   bool Create(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     buffer_.reserve(kBufferSize);
-    return fd_ >= 0;
+    return file_.Create(path);
   }
   bool Append(const uint8_t* data, size_t n) {
     if (buffer_.size() + n > kBufferSize && !Flush()) return false;
-    if (n >= kBufferSize) return WriteAll(data, n, offset_) && Advance(n);
+    if (n >= kBufferSize) {
+      const bool ok = file_.WriteAt(offset_, data, n);
+      offset_ += static_cast<int64_t>(n);
+      return ok;
+    }
     buffer_.insert(buffer_.end(), data, data + n);
     return true;
   }
   bool WriteAt(int64_t offset, const uint8_t* data, size_t n) {
-    return Flush() && WriteAll(data, n, offset);
+    return Flush() && file_.WriteAt(offset, data, n);
   }
   bool Flush() {
     if (buffer_.empty()) return true;
-    bool ok = WriteAll(buffer_.data(), buffer_.size(), offset_);
+    const bool ok = file_.WriteAt(offset_, buffer_.data(), buffer_.size());
     offset_ += static_cast<int64_t>(buffer_.size());
     buffer_.clear();
     return ok;
   }
+  // Writes what is held and closes the file; false when either fails.
   bool Close() {
-    bool ok = fd_ < 0 || Flush();
-    if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
-    fd_ = -1;
-    return ok;
+    const bool flushed = !file_.IsOpen() || Flush();
+    return file_.Close() && flushed;
   }
   void SeekEnd(int64_t offset) { offset_ = offset; }
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
-  bool Advance(size_t n) {
-    offset_ += static_cast<int64_t>(n);
-    return true;
-  }
-  bool WriteAll(const uint8_t* data, size_t n, int64_t offset) {
-    while (n > 0) {
-      ssize_t w = ::pwrite(fd_, data, n, offset);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      data += w;
-      n -= static_cast<size_t>(w);
-      offset += w;
-    }
-    return true;
-  }
-  int fd_ = -1;
+  TOsFile file_;
   int64_t offset_ = 0;
   std::vector<uint8_t> buffer_;
 };
@@ -204,7 +187,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   lastKey_.clear();
   blockRecords_.clear();
   failed_ = false;
-  data_ = std::make_unique<TPdxOutFile>();
+  data_ = std::make_unique<TBufferedOut>();
   if (!data_->Create(TempName(dataPath_))) {
     data_.reset();
     return tblCannotOpen;
@@ -350,7 +333,7 @@ TResult TPdxTableWriter::WriteIndex() {
     for (size_t i = 0; i < tiers[t].size(); ++i)
       tiers[t][i].Child = firstBlock[t - 1] + static_cast<int32_t>(i);
 
-  TPdxOutFile out;
+  TBufferedOut out;
   if (!out.Create(TempName(indexPath_))) return tblCannotOpen;
   TPdxTableDef indexDef = def_;
   indexDef.TableName = BaseName(indexPath_);

@@ -71,7 +71,7 @@ constexpr int32_t kPdxHeaderSize = 2048;
 static_assert(kPdxHeaderSize == kHeadSize, "the writer's header is a fixed head");
 constexpr int32_t kPdxMaxBlocks = 32767;  // block numbers are stored as signed shorts
 
-class TPdxOutFile;
+class TBufferedOut;
 
 // Writes one new table (and optionally its primary index).
 // Results: 0; 2 when a file cannot be created; 10 when a write fails;
@@ -105,7 +105,7 @@ class TPdxTableWriter {
 
   TPdxTableDef def_;
   std::string dataPath_, indexPath_;
-  std::unique_ptr<TPdxOutFile> data_;
+  std::unique_ptr<TBufferedOut> data_;
   uint16_t recordSize_ = 0;
   uint16_t keySize_ = 0;
   int32_t blockSize_ = 0;
