@@ -136,20 +136,12 @@ void TALPTable::InternalHandleException() { ApplicationHandleException(std::curr
 
 void TALPTable::InitFieldDefs() {
   BuildFullPath();
-  THandlePtr second;
+  THandlePtr second;  // closed when it goes, also when an exception passes
   if (TblOpen(FFullPath, true, false, second) != tblOk) return;
-  FieldDefs().BeginUpdate();
-  try {
-    FieldDefs().Clear();
-    for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)
-      AddFieldDefFromDesc(second->Fields[i]);
-  } catch (...) {
-    FieldDefs().EndUpdate();
-    TblClose(second);
-    throw;
-  }
-  FieldDefs().EndUpdate();
-  TblClose(second);
+  TFieldDefsUpdate update(FieldDefs());
+  FieldDefs().Clear();
+  for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)
+    AddFieldDefFromDesc(second->Fields[i]);
 }
 
 void TALPTable::InternalInitFieldDefs() {
@@ -275,24 +267,18 @@ int TALPTable::GetRecNo() {
 }
 
 void TALPTable::DoSetRecNo(int value) {
-  DisableControls();
-  try {
-    int cur = GetRecNo();
-    if (value > cur) {
-      while (!Eof() && GetRecNo() < value) Next();
-    } else if (value < cur && value < cur - value) {
-      First();
-      while (!Eof() && GetRecNo() < value) Next();
-      Next();
-      Prior();
-    } else if (value < cur) {
-      while (!Bof() && GetRecNo() > value) Prior();
-    }
-  } catch (...) {
-    EnableControls();
-    throw;
+  TControlsDisabled disabled(*this);
+  int cur = GetRecNo();
+  if (value > cur) {
+    while (!Eof() && GetRecNo() < value) Next();
+  } else if (value < cur && value < cur - value) {
+    First();
+    while (!Eof() && GetRecNo() < value) Next();
+    Next();
+    Prior();
+  } else if (value < cur) {
+    while (!Bof() && GetRecNo() > value) Prior();
   }
-  EnableControls();
 }
 
 // ---- Writing ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/column_type.h"
 #include "engine/pdx_index.h"
 #include "platform/file/os_file.h"
 
@@ -82,50 +83,6 @@ struct TFormatSignature {
 extern const std::array<TFormatSignature, kFormatCount> FormatSignatures;
 
 // ---- Field descriptors ---------------------------------------------------
-// Ordinals of the data-access layer's field type enumeration.
-enum TColumnType : uint8_t {
-  ftUnknown = 0,
-  ftString,
-  ftSmallint,
-  ftInteger,
-  ftWord,
-  ftBoolean,
-  ftFloat,
-  ftCurrency,
-  ftBCD,
-  ftDate,
-  ftTime,
-  ftDateTime,
-  ftBytes,
-  ftVarBytes,
-  ftAutoInc,
-  ftBlob,
-  ftMemo,
-  ftGraphic,
-  ftFmtMemo,
-  ftParadoxOle,
-  ftDBaseOle,
-  ftTypedBinary,
-  ftCursor,
-  ftFixedChar,
-  ftWideString,
-  ftLargeint,
-  ftADT,
-  ftArray,
-  ftReference,
-  ftDataSet,
-  ftOraBlob,
-  ftOraClob,
-  ftVariant,
-  ftInterface,
-  ftIDispatch,
-  ftGuid,
-  ftTimeStamp,
-  ftFMTBcd,
-};
-constexpr int kColumnTypeCount = 38;
-// "ftString", ... ; "ftUnknown" for values above 37.
-const char* ColumnTypeName(uint8_t kind);
 // Value size per kind for 0..35; 0 = as long as the stored column.
 extern const std::array<uint8_t, 36> KindValueSize;
 
