@@ -1,6 +1,7 @@
 #include "engine/dbase.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "engine/fields.h"
@@ -60,9 +61,19 @@ TResult TblParseDBase(TTableHandle* h) {
   size_t at = layout.First;
   h->Fields.clear();
   while (true) {
-    if (at >= limit) return tblInvalidFile;
+    const size_t number = h->Fields.size() + 1;
+    if (at >= limit) {
+      h->Refusal = "dBASE: no end mark of the field descriptors before the stated header length " +
+                   std::to_string(headerLength);
+      return tblInvalidFile;
+    }
     if (head[at] == kTerminator) break;
-    if (!InBounds(limit, at, layout.Length)) return tblInvalidFile;
+    if (!InBounds(limit, at, layout.Length)) {
+      h->Refusal = "dBASE: field descriptor " + std::to_string(number) + " ends at byte " +
+                   std::to_string(at + layout.Length) + ", past the stated header length " +
+                   std::to_string(headerLength);
+      return tblInvalidFile;
+    }
     TFieldDesc d = ReadDescriptor(h, head, at, layout);
     if (!TblFieldFitsImage(h, offset, d.FileWidth)) return tblInvalidFile;
     d.Number = static_cast<uint16_t>(h->Fields.size() + 1);

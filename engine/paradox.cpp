@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/fields.h"
@@ -55,7 +56,12 @@ TResult TblParseParadox(TTableHandle* h) {
   // Field information and names lie inside the stated header.
   const size_t limit = std::min<size_t>(head.size(), static_cast<size_t>(h->DataStart));
   const size_t info = InfoOffset(h->Format);
-  if (!InBounds(limit, info, 2 * size_t{h->FieldCount})) return tblInvalidFile;
+  if (!InBounds(limit, info, 2 * size_t{h->FieldCount})) {
+    h->Refusal = "Paradox: the information of " + std::to_string(h->FieldCount) +
+                 " fields ends at byte " + std::to_string(info + 2 * size_t{h->FieldCount}) +
+                 ", past the stated header length " + std::to_string(h->DataStart);
+    return tblInvalidFile;
+  }
   h->NamesOffset = static_cast<int32_t>(NamesOffset(h->Format, h->FieldCount));
 
   h->Fields.assign(h->FieldCount, TFieldDesc{});
@@ -65,7 +71,11 @@ TResult TblParseParadox(TTableHandle* h) {
     TFieldDesc& d = h->Fields[n - 1];
     std::string_view name;
     auto next = TblReadZeroTerminated(head, namePos, limit, &name);
-    if (!next) return tblInvalidFile;
+    if (!next) {
+      h->Refusal = "Paradox: the name of field " + std::to_string(n) +
+                   " does not end before the stated header length " + std::to_string(h->DataStart);
+      return tblInvalidFile;
+    }
     const uint8_t code = head[info + 2 * (n - 1)], sizeByte = head[info + 2 * (n - 1) + 1];
     const uint8_t size = code == kBcdCode ? kBcdBytes : sizeByte;
     if (!TblFieldFitsImage(h, offset, size)) return tblInvalidFile;

@@ -167,6 +167,8 @@ struct TTableHandle {
   // longer when the stated header does not fit the first 2048 bytes.
   std::vector<uint8_t> Head;
   TSideIndex Index;  // the side index file and its state
+  // Why the open refused the file, in words, while TblOpen runs (empty when it did not).
+  std::string Refusal;
   // Blocks read by consecutive steps in one direction: positive forward, negative
   // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
   // more blocks than the file holds (a Paradox chain that loops) ends there.
@@ -181,8 +183,12 @@ struct TRecordInfo {
 };
 
 // ---- Open and close -----------------------------------------------------
-// handle must be empty on entry (else 5); it is set only on success.
-TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle);
+// handle must be empty on entry (else 5); it is set only on success. On a
+// refusal, detail (when given) receives what was wrong and where, e.g.
+// "dBASE: field descriptor 3 ends at byte 97, past the stated header length
+// 65"; it may be empty when there is nothing to add to the result's message.
+TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle,
+                std::string* detail = nullptr);
 // Closes the files and frees the handle; empties the caller's variable.
 TResult TblClose(THandlePtr& handle);
 

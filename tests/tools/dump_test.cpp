@@ -321,7 +321,8 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   const std::string python = PythonWithDbfread();
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
   const std::string oracle =
-      (std::filesystem::path(__FILE__).parent_path() / "dbf_oracle.py").string();
+      (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / "dbf_oracle.py")
+          .string();  // absolute: the test runs from any folder
   const std::vector<std::string> names = {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf",
                                           "dbase_8b.dbf", "polygon.dbf"};
   for (const std::string& name : names) SKIP_WITHOUT_INTEROP("dbase/" + name);

@@ -92,6 +92,16 @@ TEST_F(InfoTool, DBaseHeaderAndFields) {
   EXPECT_TRUE(HasLine(r.out, {"3", "BORN", "ftDate", "8", "0", "23", "4"})) << r.out;
 }
 
+TEST_F(InfoTool, RefusalSaysWhy) {
+  const std::string path = dir.Write(
+      "bad.dbf", tb::TDbfBuilder().Field("A", 'C', 4).Field("B", 'C', 4).HeaderLength(65).Build());
+  TRun r = Run({"info", path});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err,
+            "vexa-table info: Invalid file: dBASE: field descriptor 2 ends at byte 96, past the "
+            "stated header length 65\n");
+}
+
 TEST_F(InfoTool, ParadoxInteropFile) {
   SKIP_WITHOUT_INTEROP("paradox/db_CUSTOMER.DB");
   const std::string path = InteropPath("paradox/db_CUSTOMER.DB");
