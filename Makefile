@@ -27,10 +27,16 @@ test: setup build
 package: setup build
 	cd $(BUILD) && cpack -G DEB
 
+# Every test label (engine, dataset, tools, ui, app, components) under the sanitizers;
+# leaks inside Qt's own libraries are suppressed by tests/lsan.supp (see there).
 asan: setup
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=OFF
-	cmake --build build-asan -j $(JOBS) --target engine_tests dataset_tests
-	cd build-asan && ctest --output-on-failure -L "engine|dataset"
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 bench: setup
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_WITH_BENCH=ON -DVEXA_WITH_GUI=ON
@@ -38,7 +44,7 @@ bench: setup
 	bash bench/run build-bench
 
 fuzz: setup
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_WITH_FUZZ=ON -DVEXA_WITH_GUI=OFF
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_WITH_FUZZ=ON -DVEXA_WITH_GUI=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_table fuzz_sources
 
 clean:

@@ -29,8 +29,14 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
   CheckBrowseMode();
   CursorPosChanged();
   TTableHandle* h = FHandle.get();
+  // TblGetPosition, TblGotoPosition and TblUpdateRecordNumber below fail only
+  // without an open handle, which CheckBrowseMode has ruled out, or, for a
+  // TblGotoPosition, when the block cannot be read: at the scan's start the
+  // TblCurrent that follows then fails too and the answer is false; when the
+  // saved position is restored the answer is false anyway, and the dataset's
+  // buffers, which the grid shows, were not touched.
   int32_t saved = 0;
-  TblGetPosition(h, &saved);
+  (void)TblGetPosition(h, &saved);
   const std::string key = VarToStr(keyValues);
 
   // The index is looked for once per open of the table.
@@ -39,12 +45,12 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
   const int32_t b = indexed ? IndexStartBlock(key) : 1;
   // A key longer than the record image (or an index entry) matches no record.
   if (b == kIndexNoMatch || key.size() > FRecordDataSize) {
-    TblGotoPosition(h, saved);
+    (void)TblGotoPosition(h, saved);
     return false;
   }
   int64_t start = int64_t{h->DataStart} + (int64_t{b} - 1) * h->BlockSize + kParadoxBlockHeader;
   if (start > INT32_MAX) start = int64_t{h->DataStart} + kParadoxBlockHeader;
-  TblGotoPosition(h, static_cast<int32_t>(start));
+  (void)TblGotoPosition(h, static_cast<int32_t>(start));
   TblUpdateRecordNumber(h);  // a record found here without a step gets its own number
 
   const auto* k = reinterpret_cast<const uint8_t*>(key.data());
@@ -62,6 +68,6 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
     if (sync) Resync(0);
     return true;
   }
-  TblGotoPosition(h, saved);
+  (void)TblGotoPosition(h, saved);
   return false;
 }

@@ -86,7 +86,7 @@ void TALPTable::OpenEngineTable() {
 }
 
 void TALPTable::CloseEngineTable() {
-  TblClose(FHandle);
+  (void)TblClose(FHandle);  // fails only without a handle; the caller has one
   FHandle.reset();
 }
 
@@ -109,7 +109,7 @@ void TALPTable::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
   ComputeBufferLayout();
-  TblFirst(FHandle.get());
+  (void)TblFirst(FHandle.get());  // fails only without an open handle; OpenCursor made one
 }
 
 void TALPTable::ComputeBufferLayout() {
@@ -137,20 +137,12 @@ void TALPTable::InternalHandleException() { ApplicationHandleException(std::curr
 
 void TALPTable::InitFieldDefs() {
   BuildFullPath();
-  THandlePtr second;
+  THandlePtr second;  // closed when it goes, also when an exception passes
   if (TblOpen(FFullPath, true, false, second) != tblOk) return;
-  FieldDefs().BeginUpdate();
-  try {
-    FieldDefs().Clear();
-    for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)
-      AddFieldDefFromDesc(second->Fields[i]);
-  } catch (...) {
-    FieldDefs().EndUpdate();
-    TblClose(second);
-    throw;
-  }
-  FieldDefs().EndUpdate();
-  TblClose(second);
+  TFieldDefsUpdate update(FieldDefs());
+  FieldDefs().Clear();
+  for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)
+    AddFieldDefFromDesc(second->Fields[i]);
 }
 
 void TALPTable::InternalInitFieldDefs() {
@@ -211,7 +203,10 @@ void TALPTable::InitRecord(TRecordBuffer buffer) {
   buffer[FRecordInfoOffset + 5] = bfInserted;
 }
 
-void TALPTable::InternalInitRecord(TRecordBuffer buffer) { TblBlankRecord(FHandle.get(), buffer); }
+// TblBlankRecord fails only without a handle; the framework calls this only while open.
+void TALPTable::InternalInitRecord(TRecordBuffer buffer) {
+  (void)TblBlankRecord(FHandle.get(), buffer);
+}
 
 TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   TResult r;
@@ -243,8 +238,10 @@ TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
 
 // ---- Cursor moves -------------------------------------------------------------------
 
-void TALPTable::InternalFirst() { TblFirst(FHandle.get()); }
-void TALPTable::InternalLast() { TblLast(FHandle.get()); }
+// TblFirst and TblLast only reset the cursor; they fail only without an open
+// handle, and the framework moves only an open dataset.
+void TALPTable::InternalFirst() { (void)TblFirst(FHandle.get()); }
+void TALPTable::InternalLast() { (void)TblLast(FHandle.get()); }
 
 void TALPTable::InternalGotoBookmark(const void* bookmark) {
   int32_t position;
@@ -271,14 +268,8 @@ int TALPTable::GetRecNo() {
 }
 
 void TALPTable::DoSetRecNo(int value) {
-  DisableControls();
-  try {
-    if (!SeekRecNo(value)) WalkToRecNo(value);
-  } catch (...) {
-    EnableControls();
-    throw;
-  }
-  EnableControls();
+  TControlsDisabled disabled(*this);
+  if (!SeekRecNo(value)) WalkToRecNo(value);
 }
 
 // The walk: record by record from the current record, or from the first when
@@ -363,8 +354,10 @@ void TALPTable::InternalCancel() {
   // No record buffered (an appended record stands after the last): none to read again.
   if (h->Buffer->IsEmpty()) return;
   int32_t position = 0;
-  TblGetPosition(h, &position);
-  TblFirst(h);  // empties the block buffer
+  // Neither fails on the open handle; a failed return to the position leaves
+  // the record unread, as when none is buffered.
+  (void)TblGetPosition(h, &position);
+  (void)TblFirst(h);  // empties the block buffer
   if (TblGotoPosition(h, position) == tblOk) TblUpdateRecordNumber(h);
 }
 

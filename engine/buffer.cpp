@@ -31,8 +31,8 @@ int32_t LoadParadoxHeader(TTableHandle* h, const IBuffer& b) {
   TBytes block(b.Block.data(), std::min<size_t>(b.Block.size(), std::max(h->BytesRead, 0)));
   uint16_t next = 0, prev = 0;
   int16_t lastOffset = -1;
-  if (!ReadU16LE(block, 0, &next) || !ReadU16LE(block, 2, &prev) ||
-      !ReadI16LE(block, 4, &lastOffset)) {
+  if (!ReadU16LE(block, kPdxBlockNextAt, &next) || !ReadU16LE(block, kPdxBlockPrevAt, &prev) ||
+      !ReadI16LE(block, kPdxBlockLastAt, &lastOffset)) {
     h->NextBlock = h->PrevBlock = 0;  // no whole block header was read
     return 0;
   }
@@ -113,8 +113,10 @@ void IBuffer::DeleteCurrent() {
       std::memmove(Block.data() + kParadoxBlockHeader + at,
                    Block.data() + kParadoxBlockHeader + at + size, behind);
     int16_t lastOffset = 0;
-    if (ReadI16LE(TBytes(Block), 4, &lastOffset))
-      WriteU16LE(TMutableBytes(Block), 4, static_cast<uint16_t>(lastOffset - RecSize));
+    // Written where it was just read: the write cannot fail.
+    if (ReadI16LE(TBytes(Block), kPdxBlockLastAt, &lastOffset))
+      (void)WriteU16LE(TMutableBytes(Block), kPdxBlockLastAt,
+                       static_cast<uint16_t>(lastOffset - RecSize));
     if (Slot == Count) {
       --Slot;
       if (Slot >= 1) Current = Records.data() + static_cast<size_t>(Slot - 1) * size;

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
 
-constexpr size_t kHeaderSize = 85;
+constexpr size_t kHeaderSize = kClaHeaderSize;
 constexpr size_t kFieldSize = 27;
 constexpr size_t kNameBytes = 16;
 constexpr size_t kPictureSize = 258;
@@ -23,10 +24,10 @@ struct TSectionCounts {
 
 TSectionCounts ReadCounts(TBytes head) {
   TSectionCounts c;
-  ReadU8(head, 4, &c.Keys);
-  ReadU16LE(head, 13, &c.Fields);
-  ReadU16LE(head, 15, &c.Pictures);
-  ReadU16LE(head, 17, &c.Arrays);
+  c.Keys = HeadU8<kClaKeysAt>(head);
+  c.Fields = HeadU16LE<kClaFieldsAt>(head);
+  c.Pictures = HeadU16LE<kClaPicturesAt>(head);
+  c.Arrays = HeadU16LE<kClaArraysAt>(head);
   return c;
 }
 
@@ -98,11 +99,9 @@ int64_t TblClarionHeaderLength(TBytes head, int64_t fileSize) {
 TResult TblParseClarion(TTableHandle* h) {
   TBytes head(h->Head);
   const TSectionCounts counts = ReadCounts(head);
-  uint32_t records = 0, deleted = 0;
-  uint16_t recordSize = 0;
-  ReadU32LE(head, 5, &records);
-  ReadU32LE(head, 9, &deleted);
-  ReadU16LE(head, 19, &recordSize);
+  const uint32_t records = HeadU32LE<kClaRecordsAt>(head);
+  const uint32_t deleted = HeadU32LE<kClaDeletedAt>(head);
+  const uint16_t recordSize = HeadU16LE<kClaRecordSizeAt>(head);
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
   if (TResult r = TblSetCounter(deleted, &h->DeletedCount)) return r;
   if (TResult r = TblSetRecordLayout(h, recordSize, 5)) return r;

@@ -26,10 +26,21 @@
 // inside the file. Record: 5 prefix bytes, the first the status (10h = deleted).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/bytes.h"
 #include "engine/tbl.h"
+
+// Header offsets, as in the table above.
+constexpr size_t kClaKeysAt = 4;
+constexpr size_t kClaRecordsAt = 5;
+constexpr size_t kClaDeletedAt = 9;
+constexpr size_t kClaFieldsAt = 13;
+constexpr size_t kClaPicturesAt = 15;
+constexpr size_t kClaArraysAt = 17;
+constexpr size_t kClaRecordSizeAt = 19;
+constexpr size_t kClaHeaderSize = 85;
 
 // Bytes of the file the parser needs: the offset where the sections end when
 // head holds all of them, otherwise the whole file (fileSize).

@@ -1,9 +1,11 @@
 #include "engine/dbase.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
 
@@ -40,19 +42,13 @@ TFieldDesc ReadDescriptor(const TTableHandle* h, TBytes head, size_t at,
 
 }  // namespace
 
-uint32_t TblDBaseHeaderLength(TBytes head) {
-  uint16_t length = 0;
-  ReadU16LE(head, 8, &length);
-  return length;
-}
+uint32_t TblDBaseHeaderLength(TBytes head) { return HeadU16LE<kDbfHeaderLengthAt>(head); }
 
 TResult TblParseDBase(TTableHandle* h) {
   TBytes head(h->Head);
-  uint32_t records = 0;
-  uint16_t headerLength = 0, recordSize = 0;
-  ReadU32LE(head, 4, &records);
-  ReadU16LE(head, 8, &headerLength);
-  ReadU16LE(head, 10, &recordSize);
+  const uint32_t records = HeadU32LE<kDbfRecordsAt>(head);
+  const uint16_t headerLength = HeadU16LE<kDbfHeaderLengthAt>(head);
+  const uint16_t recordSize = HeadU16LE<kDbfRecordSizeAt>(head);
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;
@@ -65,9 +61,19 @@ TResult TblParseDBase(TTableHandle* h) {
   size_t at = layout.First;
   h->Fields.clear();
   while (true) {
-    if (at >= limit) return tblInvalidFile;
+    const size_t number = h->Fields.size() + 1;
+    if (at >= limit) {
+      h->Refusal = "dBASE: no end mark of the field descriptors before the stated header length " +
+                   std::to_string(headerLength);
+      return tblInvalidFile;
+    }
     if (head[at] == kTerminator) break;
-    if (!InBounds(limit, at, layout.Length)) return tblInvalidFile;
+    if (!InBounds(limit, at, layout.Length)) {
+      h->Refusal = "dBASE: field descriptor " + std::to_string(number) + " ends at byte " +
+                   std::to_string(at + layout.Length) + ", past the stated header length " +
+                   std::to_string(headerLength);
+      return tblInvalidFile;
+    }
     TFieldDesc d = ReadDescriptor(h, head, at, layout);
     if (!TblFieldFitsImage(h, offset, d.FileWidth)) return tblInvalidFile;
     d.Number = static_cast<uint16_t>(h->Fields.size() + 1);

@@ -18,10 +18,17 @@
 // back to back in descriptor order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/bytes.h"
 #include "engine/tbl.h"
+
+// Header offsets, as in the table above.
+constexpr size_t kDbfVersionAt = 0;
+constexpr size_t kDbfRecordsAt = 4;
+constexpr size_t kDbfHeaderLengthAt = 8;
+constexpr size_t kDbfRecordSizeAt = 10;
 
 // The header length the file states: how much of the file the parser may need.
 uint32_t TblDBaseHeaderLength(TBytes head);

@@ -4,27 +4,22 @@
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
-constexpr size_t kDescriptorsAt = 85;
-constexpr size_t kDescriptorSize = 3;
+constexpr size_t kDescriptorsAt = kEjmDescriptorsAt;
+constexpr size_t kDescriptorSize = kEjmDescriptorSize;
 }  // namespace
 
-uint32_t TblEjmHeaderLength(TBytes head) {
-  uint16_t length = 0;
-  ReadU16LE(head, 5, &length);
-  return length;
-}
+uint32_t TblEjmHeaderLength(TBytes head) { return HeadU16LE<kEjmHeaderLengthAt>(head); }
 
 TResult TblParseEjm(TTableHandle* h) {
   TBytes head(h->Head);
-  uint16_t headerLength = 0, recordSize = 0, fieldCount = 0;
-  uint32_t records = 0, deleted = 0;
-  ReadU16LE(head, 5, &headerLength);
-  ReadU16LE(head, 9, &recordSize);
-  ReadU16LE(head, 13, &fieldCount);
-  ReadU32LE(head, 15, &records);
-  ReadU32LE(head, 19, &deleted);
+  const uint16_t headerLength = HeadU16LE<kEjmHeaderLengthAt>(head);
+  const uint16_t recordSize = HeadU16LE<kEjmRecordSizeAt>(head);
+  const uint16_t fieldCount = HeadU16LE<kEjmFieldCountAt>(head);
+  const uint32_t records = HeadU32LE<kEjmRecordsAt>(head);
+  const uint32_t deleted = HeadU32LE<kEjmDeletedAt>(head);
   h->DataStart = headerLength;
   h->FieldCount = fieldCount;
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;

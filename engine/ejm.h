@@ -20,10 +20,20 @@
 // back to back in field order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/bytes.h"
 #include "engine/tbl.h"
+
+// Header offsets, as in the table above.
+constexpr size_t kEjmHeaderLengthAt = 5;
+constexpr size_t kEjmRecordSizeAt = 9;
+constexpr size_t kEjmFieldCountAt = 13;
+constexpr size_t kEjmRecordsAt = 15;
+constexpr size_t kEjmDeletedAt = 19;
+constexpr size_t kEjmDescriptorsAt = 85;
+constexpr size_t kEjmDescriptorSize = 3;
 
 // The header length the file states: how much of the file the parser may need.
 uint32_t TblEjmHeaderLength(TBytes head);

@@ -11,16 +11,6 @@ const std::array<uint8_t, 36> KindValueSize = {
 
 namespace {
 
-constexpr std::array<const char*, kColumnTypeCount> kColumnTypeNames = {
-    "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
-    "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
-    "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
-    "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
-    "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
-    "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
-    "ftTimeStamp",  "ftFMTBcd",
-};
-
 TColumnType MapDBase(uint8_t type, uint8_t width, uint8_t decimals) {
   switch (type) {
     case 'C':
@@ -106,10 +96,6 @@ TColumnType MapClarion(uint8_t code) {
 }
 
 }  // namespace
-
-const char* ColumnTypeName(uint8_t kind) {
-  return kind < kColumnTypeNames.size() ? kColumnTypeNames[kind] : kColumnTypeNames[ftUnknown];
-}
 
 TColumnType TblMapFieldType(const TTableHandle* h, uint8_t code, uint8_t width, uint8_t decimals) {
   if (!h) return ftUnknown;

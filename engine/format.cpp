@@ -26,7 +26,7 @@ constexpr TFormatSignature Unmatched(const char* name) { return {name, 0, {}}; }
 
 bool PatternHolds(TBytes head, const TBytePattern& p) {
   uint8_t v = 0;
-  ReadU8(head, p.Offset, &v);  // beyond the head the byte reads as 00
+  if (!ReadU8(head, p.Offset, &v)) v = 0;  // beyond the head the byte reads as 00
   return (p.Allowed[v / 64] >> (v % 64)) & 1u;
 }
 

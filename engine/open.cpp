@@ -53,33 +53,65 @@ void SetFormat(TTableHandle& h, TFormatKind format) {
 
 }  // namespace
 
-TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle) {
+namespace {
+
+TResult OpenHandle(const std::string& path, bool readOnly, bool exclusive, THandlePtr& h);
+
+}  // namespace
+
+TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle,
+                std::string* detail) {
+  if (detail) detail->clear();
   if (handle) return tblInvalidHandle;
+  THandlePtr h;
+  const TResult r = OpenHandle(path, readOnly, exclusive, h);
+  if (r == tblOk) {
+    handle = std::move(h);
+  } else if (detail && h) {
+    *detail = h->Refusal;
+  }
+  return r;
+}
+
+namespace {
+
+// Opens path into h; on a refusal h, when set, holds in Refusal why.
+TResult OpenHandle(const std::string& path, bool readOnly, bool exclusive, THandlePtr& out) {
   TOsFile file;
   if (!file.Open(path, readOnly, exclusive)) return tblCannotOpen;
 
-  // Every early return below frees the handle, and with it the file.
-  auto h = std::make_unique<TTableHandle>();
+  // On every early return below TblOpen frees the handle, and with it the file.
+  out = std::make_unique<TTableHandle>();
+  TTableHandle* h = out.get();
   h->FileHandle = std::move(file);
   if (!h->FileHandle.Seek(0)) return tblCannotSeek;
   h->Head.assign(kHeadSize, 0);
   if (h->FileHandle.Read(h->Head.data(), kHeadSize) < 0) return tblCannotRead;
 
   const TFormatKind format = TblDetectFormat(h->Head);
-  if (format == fmtUnknown) return tblUnsupportedFormat;
+  if (format == fmtUnknown) {
+    h->Refusal = h->FileHandle.Size() == 0 ? "the file is empty"
+                                           : "its first bytes match no known table format";
+    return tblUnsupportedFormat;
+  }
   SetFormat(*h, format);
   h->Index.Reset();
 
   if (TResult r = ReadLongHeader(*h)) return r;
-  if (TResult r = ParseHeader(h.get())) return r;
+  if (TResult r = ParseHeader(h)) {
+    if (h->Refusal.empty() && r == tblInvalidFile)
+      h->Refusal = std::string(h->FormatName) + ": the header values do not fit together";
+    return r;
+  }
 
-  h->Buffer = std::make_unique<IBuffer>(h.get());
+  h->Buffer = std::make_unique<IBuffer>(h);
   h->RecPos = h->DataStart;
   h->BufferPos = h->DataStart;
-  TblComputeBlockLayout(h.get());
-  handle = std::move(h);
+  TblComputeBlockLayout(h);
   return tblOk;
 }
+
+}  // namespace
 
 TResult TblClose(THandlePtr& handle) {
   if (!handle) return tblInvalidHandle;

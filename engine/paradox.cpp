@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/fields.h"
+#include "engine/head.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 constexpr uint8_t kBcdCode = 23;
 constexpr uint8_t kBcdBytes = 17;
 
-size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? 88 : 120; }
+size_t InfoOffset(TFormatKind f) { return f == fmtParadox3 ? kPdxFieldInfo3At : kPdxFieldInfoAt; }
 
 size_t NamesOffset(TFormatKind f, size_t fieldCount) {
   const size_t base = f == fmtParadox3 ? 171 : f == fmtParadox7 ? 385 : 203;
@@ -21,16 +23,13 @@ size_t NamesOffset(TFormatKind f, size_t fieldCount) {
 }
 
 TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
-  uint16_t headerLength = 0, firstBlock = 0, lastBlock = 0;
-  uint8_t blockKiB = 0, fieldCount = 0;
-  uint32_t records = 0;
-  ReadU16LE(head, 0, recordSize);
-  ReadU16LE(head, 2, &headerLength);
-  ReadU8(head, 5, &blockKiB);
-  ReadU32LE(head, 6, &records);
-  ReadU16LE(head, 14, &firstBlock);
-  ReadU16LE(head, 16, &lastBlock);
-  ReadU8(head, 33, &fieldCount);
+  *recordSize = HeadU16LE<kPdxRecordSizeAt>(head);
+  const uint16_t headerLength = HeadU16LE<kPdxHeaderSizeAt>(head);
+  const uint8_t blockKiB = HeadU8<kPdxBlockKiBAt>(head);
+  const uint32_t records = HeadU32LE<kPdxRecordsAt>(head);
+  const uint16_t firstBlock = HeadU16LE<kPdxFirstBlockAt>(head);
+  const uint16_t lastBlock = HeadU16LE<kPdxLastBlockAt>(head);
+  const uint8_t fieldCount = HeadU8<kPdxFieldCountAt>(head);  // byte 34 is not read
   if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;
@@ -44,11 +43,7 @@ TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
 
 }  // namespace
 
-uint32_t TblParadoxHeaderLength(TBytes head) {
-  uint16_t length = 0;
-  ReadU16LE(head, 2, &length);
-  return length;
-}
+uint32_t TblParadoxHeaderLength(TBytes head) { return HeadU16LE<kPdxHeaderSizeAt>(head); }
 
 TResult TblParseParadox(TTableHandle* h) {
   TBytes head(h->Head);
@@ -61,7 +56,12 @@ TResult TblParseParadox(TTableHandle* h) {
   // Field information and names lie inside the stated header.
   const size_t limit = std::min<size_t>(head.size(), static_cast<size_t>(h->DataStart));
   const size_t info = InfoOffset(h->Format);
-  if (!InBounds(limit, info, 2 * size_t{h->FieldCount})) return tblInvalidFile;
+  if (!InBounds(limit, info, 2 * size_t{h->FieldCount})) {
+    h->Refusal = "Paradox: the information of " + std::to_string(h->FieldCount) +
+                 " fields ends at byte " + std::to_string(info + 2 * size_t{h->FieldCount}) +
+                 ", past the stated header length " + std::to_string(h->DataStart);
+    return tblInvalidFile;
+  }
   h->NamesOffset = static_cast<int32_t>(NamesOffset(h->Format, h->FieldCount));
 
   h->Fields.assign(h->FieldCount, TFieldDesc{});
@@ -71,7 +71,11 @@ TResult TblParseParadox(TTableHandle* h) {
     TFieldDesc& d = h->Fields[n - 1];
     std::string_view name;
     auto next = TblReadZeroTerminated(head, namePos, limit, &name);
-    if (!next) return tblInvalidFile;
+    if (!next) {
+      h->Refusal = "Paradox: the name of field " + std::to_string(n) +
+                   " does not end before the stated header length " + std::to_string(h->DataStart);
+      return tblInvalidFile;
+    }
     const uint8_t code = head[info + 2 * (n - 1)], sizeByte = head[info + 2 * (n - 1) + 1];
     const uint8_t size = code == kBcdCode ? kBcdBytes : sizeByte;
     if (!TblFieldFitsImage(h, offset, size)) return tblInvalidFile;

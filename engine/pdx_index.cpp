@@ -8,6 +8,11 @@
 #include "engine/pdx_stamp.h"
 #include "engine/tbl.h"
 
+// The index header shares the table header's layout.
+static_assert(kPdxIndexEntrySizeAt == kPdxRecordSizeAt &&
+              kPdxIndexHeaderSizeAt == kPdxHeaderSizeAt && kPdxIndexBlockKiBAt == kPdxBlockKiBAt &&
+              kPdxIndexRootAt == kPdxRootAt && kPdxIndexLevelsAt == kPdxLevelsAt);
+
 namespace {
 
 // One read takes the header and, in the usual layout, the top block with it:
@@ -154,7 +159,7 @@ int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t key
     if (block.empty()) return 1;
     // The entries the block header promises must lie inside the bytes read.
     int16_t last = 0;
-    if (!ReadI16LE(block, 4, &last) || last < 0) return 1;
+    if (!ReadI16LE(block, kPdxBlockLastAt, &last) || last < 0) return 1;
     const size_t count = static_cast<size_t>(last / h.EntrySize + 1);
     if (!InBounds(block.size(), kParadoxBlockHeader, count * e)) return 1;
     const TBytes entries = block.subspan(kParadoxBlockHeader, count * e);

@@ -1,69 +1,53 @@
 #include "engine/pdx_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "engine/head.h"
 #include "engine/paradox.h"
 #include "engine/pdx_index.h"
 #include "engine/pdx_stamp.h"
 
 // A new file written through a large buffer; positioned writes for the header.
-class TPdxOutFile {
+// The writing itself is TOsFile's.
+class TBufferedOut {
  public:
-  ~TPdxOutFile() { Close(); }
   bool Create(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     buffer_.reserve(kBufferSize);
-    return fd_ >= 0;
+    return file_.Create(path);
   }
   bool Append(const uint8_t* data, size_t n) {
     if (buffer_.size() + n > kBufferSize && !Flush()) return false;
-    if (n >= kBufferSize) return WriteAll(data, n, offset_) && Advance(n);
+    if (n >= kBufferSize) {
+      const bool ok = file_.WriteAt(offset_, data, n);
+      offset_ += static_cast<int64_t>(n);
+      return ok;
+    }
     buffer_.insert(buffer_.end(), data, data + n);
     return true;
   }
   bool WriteAt(int64_t offset, const uint8_t* data, size_t n) {
-    return Flush() && WriteAll(data, n, offset);
+    return Flush() && file_.WriteAt(offset, data, n);
   }
   bool Flush() {
     if (buffer_.empty()) return true;
-    bool ok = WriteAll(buffer_.data(), buffer_.size(), offset_);
+    const bool ok = file_.WriteAt(offset_, buffer_.data(), buffer_.size());
     offset_ += static_cast<int64_t>(buffer_.size());
     buffer_.clear();
     return ok;
   }
+  // Writes what is held and closes the file; false when either fails.
   bool Close() {
-    bool ok = fd_ < 0 || Flush();
-    if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
-    fd_ = -1;
-    return ok;
+    const bool flushed = !file_.IsOpen() || Flush();
+    return file_.Close() && flushed;
   }
   void SeekEnd(int64_t offset) { offset_ = offset; }
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
-  bool Advance(size_t n) {
-    offset_ += static_cast<int64_t>(n);
-    return true;
-  }
-  bool WriteAll(const uint8_t* data, size_t n, int64_t offset) {
-    while (n > 0) {
-      ssize_t w = ::pwrite(fd_, data, n, offset);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      data += w;
-      n -= static_cast<size_t>(w);
-      offset += w;
-    }
-    return true;
-  }
-  int fd_ = -1;
+  TOsFile file_;
   int64_t offset_ = 0;
   std::vector<uint8_t> buffer_;
 };
@@ -89,9 +73,11 @@ bool ValidField(const TPdxField& f) {
 
 void BuildBlockHeader(uint8_t* p, int32_t number, int32_t last, int32_t records, int32_t recSize) {
   TMutableBytes b(p, kParadoxBlockHeader);
-  WriteU16LE(b, 0, static_cast<uint16_t>(number < last ? number + 1 : 0));
-  WriteU16LE(b, 2, static_cast<uint16_t>(number - 1));
-  WriteU16LE(b, 4, static_cast<uint16_t>(static_cast<int16_t>((records - 1) * recSize)));
+  // Three fields inside the block header's kParadoxBlockHeader bytes: they cannot fail.
+  (void)WriteU16LE(b, kPdxBlockNextAt, static_cast<uint16_t>(number < last ? number + 1 : 0));
+  (void)WriteU16LE(b, kPdxBlockPrevAt, static_cast<uint16_t>(number - 1));
+  (void)WriteU16LE(b, kPdxBlockLastAt,
+                   static_cast<uint16_t>(static_cast<int16_t>((records - 1) * recSize)));
 }
 
 }  // namespace
@@ -109,7 +95,7 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
     if (!ValidField(def.Fields[i])) return tblInvalidFieldDesc;
     namesSize += def.Fields[i].Name.size() + 1;
   }
-  const size_t infoAt = isIndex ? 88 : 120;
+  const size_t infoAt = isIndex ? kPdxFieldInfo3At : kPdxFieldInfoAt;
   const size_t nameAt = infoAt + 2 * n + 4 + (isIndex ? 0 : 4 * n);
   const size_t used =
       isIndex ? nameAt + kTableNameSize : nameAt + kTableNameSize + namesSize + 2 * n + 9;
@@ -118,40 +104,39 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
   header->assign(kPdxHeaderSize, 0);
   TMutableBytes h(*header);
   const uint16_t count = static_cast<uint16_t>(blocks);
-  WriteU16LE(h, 0, recordSize);
-  WriteU16LE(h, 2, kPdxHeaderSize);
-  h[4] = fileType;
-  h[5] = def.BlockKiB;
-  WriteU32LE(h, 6, static_cast<uint32_t>(records));
-  WriteU16LE(h, 10, count);
-  WriteU16LE(h, 12, count);
-  WriteU16LE(h, 14, static_cast<uint16_t>(blocks > 0 ? 1 : 0));
-  WriteU16LE(h, 16, count);
-  WriteU16LE(h, 18, 1);
-  WriteU32LE(h, kPdxStampOffset, def.Stamp);
-  WriteU16LE(h, 30, static_cast<uint16_t>(root));
-  h[32] = static_cast<uint8_t>(levels);
-  WriteU16LE(h, 33, static_cast<uint16_t>(n));
-  WriteU16LE(h, 35, isIndex ? 0 : 1);
-  WriteU32LE(h, 37, isIndex ? 0 : 0xFF00FF00u);
-  h[41] = 0;  // binary sort order, the order of the stored bytes
-  h[45] = 2;
-  h[46] = 1;
-  h[57] = 0x0C;
-  WriteU16LE(h, 58, count);
-  h[62] = 0x1F;
-  h[63] = 0x0F;
-  WriteU16LE(h, 81, static_cast<uint16_t>(used));
-  h[86] = 0x20;
+  HeadPutU16LE<kPdxRecordSizeAt>(h, recordSize);
+  HeadPutU16LE<kPdxHeaderSizeAt>(h, kPdxHeaderSize);
+  HeadPutU8<kPdxFileTypeAt>(h, fileType);
+  HeadPutU8<kPdxBlockKiBAt>(h, def.BlockKiB);
+  HeadPutU32LE<kPdxRecordsAt>(h, static_cast<uint32_t>(records));
+  HeadPutU16LE<kPdxNextBlockAt>(h, count);
+  HeadPutU16LE<kPdxFileBlocksAt>(h, count);
+  HeadPutU16LE<kPdxFirstBlockAt>(h, static_cast<uint16_t>(blocks > 0 ? 1 : 0));
+  HeadPutU16LE<kPdxLastBlockAt>(h, count);
+  HeadPutU16LE<kPdxChangeCountAt>(h, 1);
+  HeadPutU32LE<kPdxStampOffset>(h, def.Stamp);
+  HeadPutU16LE<kPdxRootAt>(h, static_cast<uint16_t>(root));
+  HeadPutU8<kPdxLevelsAt>(h, static_cast<uint8_t>(levels));
+  HeadPutU16LE<kPdxFieldCountAt>(h, static_cast<uint16_t>(n));
+  HeadPutU16LE<kPdxKeyFieldsAt>(h, isIndex ? 0 : 1);
+  HeadPutU32LE<kPdxEncryptionAt>(h, isIndex ? 0 : 0xFF00FF00u);
+  HeadPutU8<kPdxSortOrderAt>(h, 0);  // binary sort order, the order of the stored bytes
+  HeadPutU16LE<kPdxChangeCountsAt>(h, 0x0102);
+  HeadPutU8<kPdxVersionAt>(h, 0x0C);
+  HeadPutU16LE<kPdxMaxBlocksAt>(h, count);
+  HeadPutU16LE<kPdxMarks62At>(h, 0x0F1F);
+  HeadPutU16LE<kPdxHeaderInUseAt>(h, static_cast<uint16_t>(used));
+  HeadPutU8<kPdxMark86At>(h, 0x20);
   if (!isIndex) {
-    WriteU16LE(h, 88, 0x010C);
-    WriteU16LE(h, 90, 0x010C);
-    WriteU16LE(h, 100, static_cast<uint16_t>(n + 1));
-    WriteU16LE(h, 102, static_cast<uint16_t>(0x20 + 6 * n + 4 + kTableNameSize + namesSize));
-    WriteU16LE(h, 106, def.CodePage);
-    h[108] = 1;
-    h[109] = 1;
-    WriteU16LE(h, 110, static_cast<uint16_t>(0x18 + 8 * n + 4 + kTableNameSize + namesSize + 8));
+    HeadPutU16LE<kPdxVersionWordAt>(h, 0x010C);
+    HeadPutU16LE<kPdxVersionWord2At>(h, 0x010C);
+    HeadPutU16LE<kPdxHighFieldIdAt>(h, static_cast<uint16_t>(n + 1));
+    HeadPutU16LE<kPdxFieldSectionAt>(
+        h, static_cast<uint16_t>(0x20 + 6 * n + 4 + kTableNameSize + namesSize));
+    HeadPutU16LE<kPdxCodePageAt>(h, def.CodePage);
+    HeadPutU16LE<kPdxMarks108At>(h, 0x0101);
+    HeadPutU16LE<kPdxFieldSection2At>(
+        h, static_cast<uint16_t>(0x18 + 8 * n + 4 + kTableNameSize + namesSize + 8));
   }
   for (size_t i = 0; i < n; ++i) {
     h[infoAt + 2 * i] = def.Fields[i].Type;
@@ -164,7 +149,8 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
     std::memcpy(&h[at], def.Fields[i].Name.data(), def.Fields[i].Name.size());
     at += def.Fields[i].Name.size() + 1;
   }
-  for (size_t i = 0; i < n; ++i, at += 2) WriteU16LE(h, at, static_cast<uint16_t>(i + 1));
+  // Inside the `used` bytes checked against the header size above: cannot fail.
+  for (size_t i = 0; i < n; ++i, at += 2) (void)WriteU16LE(h, at, static_cast<uint16_t>(i + 1));
   std::memcpy(&h[at], "ascii", 5);
   return tblOk;
 }
@@ -203,7 +189,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   lastKey_.clear();
   blockRecords_.clear();
   failed_ = false;
-  data_ = std::make_unique<TPdxOutFile>();
+  data_ = std::make_unique<TBufferedOut>();
   if (!data_->Create(TempName(dataPath_))) {
     data_.reset();
     return tblCannotOpen;
@@ -349,7 +335,7 @@ TResult TPdxTableWriter::WriteIndex() {
     for (size_t i = 0; i < tiers[t].size(); ++i)
       tiers[t][i].Child = firstBlock[t - 1] + static_cast<int32_t>(i);
 
-  TPdxOutFile out;
+  TBufferedOut out;
   if (!out.Create(TempName(indexPath_))) return tblCannotOpen;
   TPdxTableDef indexDef = def_;
   indexDef.TableName = BaseName(indexPath_);

@@ -7,57 +7,20 @@
 // temporary name and renamed into place only when complete, so a failed build
 // never leaves a half-written table behind.
 //
-// Table file (.DB layout, all values little-endian unless said otherwise):
-//   OFFSET SIZE MEANING
-//   0      2    record size in bytes
-//   2      2    header size = file offset of data block 1 (always 2048)
-//   4      1    file type: 0 = keyed table
-//   5      1    block size in KiB (1 to 4)
-//   6      4    number of records
-//   10     2    next block to use (= number of blocks)
-//   12     2    number of blocks in the file
-//   14     2    first block of the chain (0 when empty)
-//   16     2    last block of the chain (0 when empty)
-//   18     2    change counter
-//   22     4    pair stamp (engine/pdx_stamp.h), also in the index header
-//   33     2    number of fields
-//   35     2    number of primary-key fields (1)
-//   37     4    encryption marker FF00FF00 (no password)
-//   41     1    sort order: 0 = binary ("ascii")
-//   45     2    change counters
-//   57     1    file version: 0C = Paradox 7
-//   58     2    maximum blocks (= number of blocks)
-//   62     2    1F 0F
-//   81     2    bytes of header in use
-//   86     1    20
-//   88     2    version 010C, again at 90
-//   100    2    highest field id (fields + 1)
-//   102    2    size of the field section
-//   106    2    DOS code page (1250)
-//   108    2    01 01
-//   120    2n   field information: type code, size in bytes
-//   +      4    table-name pointer (not used by readers; 0)
-//   +      4n   field-name pointers (0)
-//   +      261  table name, zero-filled
-//   +      ...  field names, each ending in a zero byte
-//   +      2n   field numbers 1..n
-//   +      9    sort order name "ascii", zero-filled
-// Data block n starts at 2048 + (n - 1) * block size:
-//   0      2    next block (0 = none)
-//   2      2    previous block (0 = none)
-//   4      2    (records in block - 1) * record size, signed
-//   6      ...  records back to back
+// Table and index headers: their layout, and what the writer stores (column
+// W), are described once, in engine/paradox.h; the index entries and the walk
+// that reads them in engine/pdx_index.h. Both headers are 2048 bytes. Table:
+// file type 0, one primary-key field, binary sort order, version 0C. After the
+// field information: a table-name pointer (0), n field-name pointers (0), the
+// table name zero-filled to 261 bytes, the field names each ending in a zero
+// byte, the field numbers 1..n and the sort order name "ascii" in 9 bytes.
+// Data block n starts at 2048 + (n - 1) * block size: the block header
+// (engine/paradox.h), then the records back to back.
 //
-// Primary index file (.PX layout): header as above with these differences:
-//   0      2    entry size E = key size + 6
-//   4      1    file type: 1 = primary index
-//   6      4    number of entries on all levels
-//   10..17      blocks, first and last block of the index
-//   30     2    root block number (always 1)
-//   32     1    number of index levels
-//   33     2    number of key fields (1)
-//   88     2    key field information: type code, size
-//   90     4    table-name pointer (0), then the table name, 261 bytes
+// Primary index file (.PX layout): file type 1; record length = entry size
+// E (key size + 6), records = entries on all levels, root block 1, the number
+// of levels, one key field whose information lies at 88, then the table-name
+// pointer (0) and the index file's name in 261 bytes.
 // Index block n starts at 2048 + (n - 1) * block size; block header as in
 // the table. Entry: key bytes as the table stores them (the first key of the
 // child; for a data block that begins inside a run of equal text keys, that
@@ -106,9 +69,10 @@ struct TPdxTableDef {
 };
 
 constexpr int32_t kPdxHeaderSize = 2048;
+static_assert(kPdxHeaderSize == kHeadSize, "the writer's header is a fixed head");
 constexpr int32_t kPdxMaxBlocks = 32767;  // block numbers are stored as signed shorts
 
-class TPdxOutFile;
+class TBufferedOut;
 
 // Writes one new table (and optionally its primary index).
 // Results: 0; 2 when a file cannot be created; 10 when a write fails;
@@ -142,7 +106,7 @@ class TPdxTableWriter {
 
   TPdxTableDef def_;
   std::string dataPath_, indexPath_;
-  std::unique_ptr<TPdxOutFile> data_;
+  std::unique_ptr<TBufferedOut> data_;
   uint16_t recordSize_ = 0;
   uint16_t keySize_ = 0;
   int32_t blockSize_ = 0;

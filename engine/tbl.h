@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/column_type.h"
 #include "engine/file_stamp.h"
 #include "engine/pdx_index.h"
 #include "platform/file/os_file.h"
@@ -82,50 +84,6 @@ struct TFormatSignature {
 extern const std::array<TFormatSignature, kFormatCount> FormatSignatures;
 
 // ---- Field descriptors ---------------------------------------------------
-// Ordinals of the data-access layer's field type enumeration.
-enum TColumnType : uint8_t {
-  ftUnknown = 0,
-  ftString,
-  ftSmallint,
-  ftInteger,
-  ftWord,
-  ftBoolean,
-  ftFloat,
-  ftCurrency,
-  ftBCD,
-  ftDate,
-  ftTime,
-  ftDateTime,
-  ftBytes,
-  ftVarBytes,
-  ftAutoInc,
-  ftBlob,
-  ftMemo,
-  ftGraphic,
-  ftFmtMemo,
-  ftParadoxOle,
-  ftDBaseOle,
-  ftTypedBinary,
-  ftCursor,
-  ftFixedChar,
-  ftWideString,
-  ftLargeint,
-  ftADT,
-  ftArray,
-  ftReference,
-  ftDataSet,
-  ftOraBlob,
-  ftOraClob,
-  ftVariant,
-  ftInterface,
-  ftIDispatch,
-  ftGuid,
-  ftTimeStamp,
-  ftFMTBcd,
-};
-constexpr int kColumnTypeCount = 38;
-// "ftString", ... ; "ftUnknown" for values above 37.
-const char* ColumnTypeName(uint8_t kind);
 // Value size per kind for 0..35; 0 = as long as the stored column.
 extern const std::array<uint8_t, 36> KindValueSize;
 
@@ -226,6 +184,8 @@ struct TTableHandle {
   // longer when the stated header does not fit the first 2048 bytes.
   std::vector<uint8_t> Head;
   TSideIndex Index;  // the side index file and its state
+  // Why the open refused the file, in words, while TblOpen runs (empty when it did not).
+  std::string Refusal;
   // Blocks read by consecutive steps in one direction: positive forward, negative
   // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
   // more blocks than the file holds (a Paradox chain that loops) ends there.
@@ -241,8 +201,12 @@ struct TRecordInfo {
 };
 
 // ---- Open and close -----------------------------------------------------
-// handle must be empty on entry (else 5); it is set only on success.
-TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle);
+// handle must be empty on entry (else 5); it is set only on success. On a
+// refusal, detail (when given) receives what was wrong and where, e.g.
+// "dBASE: field descriptor 3 ends at byte 97, past the stated header length
+// 65"; it may be empty when there is nothing to add to the result's message.
+TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandlePtr& handle,
+                std::string* detail = nullptr);
 // Closes the files and frees the handle; empties the caller's variable.
 TResult TblClose(THandlePtr& handle);
 
@@ -251,6 +215,12 @@ extern const std::array<uint8_t, 256> OemToAnsiTable;
 void TblOemToAnsi(char* text, size_t length);
 
 // ---- Paradox value encodings (in place) ----------------------------------
+// The value forms the engine hands out and takes in (integers, doubles) are the
+// host's own, copied with memcpy, and are little-endian by definition: the
+// engine is built for little-endian hosts only. File fields are decoded byte by
+// byte (engine/bytes.h).
+static_assert(std::endian::native == std::endian::little,
+              "the engine's value forms are little-endian: build on a little-endian host");
 void TblReverseBytes(uint8_t* p, size_t n);
 void TblDecodePdxShort(uint8_t* p);
 void TblEncodePdxShort(uint8_t* p);
@@ -314,4 +284,7 @@ TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
 // Stores the record at the end, as TblAppendRecord does.
 TResult TblInsertRecord(TTableHandle* h, const uint8_t* image);
 enum TTableCounter { tcRecordCount, tcDeletedCount };
-void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
+// Stores the handle's counter in the header where the family keeps it there
+// (Paradox records, Clarion deleted records); 0 when there is nothing to store.
+// Results: 0, 5 without a handle, 8 or 10 when the write fails.
+TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);

@@ -127,9 +127,30 @@ double FloatTextValue(std::string_view text) {
   return ParseFloatText(text, &v) ? v : 0;
 }
 
+// dBASE logical mark: T, t, Y, y true; F, f, N, n false; anything else
+// ("?", the mark for "not set", a blank, an unknown byte) is no value.
+enum TDBaseLogical { dlTrue, dlFalse, dlNotSet };
+
+TDBaseLogical DBaseLogical(uint8_t mark) {
+  switch (mark) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      return dlTrue;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      return dlFalse;
+    default:
+      return dlNotSet;
+  }
+}
+
 void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
-  if (s.data[0] == 'T') StoreLogical(s, d, -1);
-  else if (s.data[0] == 'F') StoreLogical(s, d, 0);
+  const TDBaseLogical v = DBaseLogical(s.data[0]);
+  if (v != dlNotSet) StoreLogical(s, d, v == dlTrue ? -1 : 0);
 }
 
 // "yyyymmdd": a missing month or day is 1, a year outside 1900..2100 is 1900.
@@ -261,6 +282,9 @@ void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
 
 bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored) {
   if (!h || !stored) return true;
+  // A dBASE logical without a true or false mark holds no value.
+  if (IsDBaseFamily(h->Format) && d.Kind == ftBoolean && d.FileWidth > 0)
+    return DBaseLogical(stored[0]) == dlNotSet;
   const uint8_t blank = BlankByte(h->Format);
   for (size_t i = 0; i < d.FileWidth; ++i)
     if (stored[i] != blank) return false;

@@ -1,14 +1,14 @@
 // Record writing: blank images, field encoding, writing, deleting and
 // appending records, and the header counters that go with them.
 //
-// Header counters this file rewrites (all 32-bit little-endian):
-//   FAMILY   OFFSET  MEANING                    WRITTEN BY
-//   dBASE    4       records, deleted included  append (raised to the records in the file)
-//   Paradox  6       records                    delete (lowered), append (raised)
-//   Paradox  10..17  next, count, first, last block (16-bit)  append of a new block
-//   Clarion  5       records, deleted included  append
-//   Clarion  9       deleted records            delete
-//   EJM      15      records                    append
+// Header counters this file rewrites (their place in each family's header table):
+//   FAMILY   FIELD                               WRITTEN BY
+//   dBASE    kDbfRecordsAt, deleted included     append (raised to the records in the file)
+//   Paradox  kPdxRecordsAt                       delete (lowered), append (raised)
+//   Paradox  kPdxNextBlockAt..kPdxLastBlockAt    append of a new block
+//   Clarion  kClaRecordsAt, deleted included     append
+//   Clarion  kClaDeletedAt                       delete
+//   EJM      kEjmRecordsAt                       append
 //
 // Every routine that acts on the current record answers 13 and changes
 // nothing when no record is current. A failed file write leaves the buffered
@@ -23,6 +23,9 @@
 
 #include "engine/bytes.h"
 #include "engine/calendar.h"
+#include "engine/clarion.h"
+#include "engine/dbase.h"
+#include "engine/ejm.h"
 #include "engine/family.h"
 #include "engine/paradox.h"
 #include "engine/tbl.h"
@@ -70,13 +73,13 @@ TResult ReadAt(TTableHandle* h, int64_t offset, void* data, size_t n) {
 
 TResult WriteU32At(TTableHandle* h, int64_t offset, uint32_t value) {
   uint8_t bytes[4];
-  WriteU32LE(bytes, 0, value);
+  (void)WriteU32LE(bytes, 0, value);  // four bytes: cannot fail
   return WriteAt(h, offset, bytes, 4);
 }
 
 TResult WriteU16At(TTableHandle* h, int64_t offset, uint16_t value) {
   uint8_t bytes[2];
-  WriteU16LE(bytes, 0, value);
+  (void)WriteU16LE(bytes, 0, value);  // two bytes: cannot fail
   return WriteAt(h, offset, bytes, 2);
 }
 
@@ -244,7 +247,7 @@ struct TBufferSnapshot {
 
 // Header offset of the record count of a sequential family.
 int64_t RecordCountOffset(TFormatKind f) {
-  return IsDBaseFamily(f) ? 4 : IsClarionFamily(f) ? 5 : 15;
+  return IsDBaseFamily(f) ? kDbfRecordsAt : IsClarionFamily(f) ? kClaRecordsAt : kEjmRecordsAt;
 }
 
 // The stored record for an image: blank bytes, then the image behind the prefix.
@@ -271,7 +274,7 @@ TResult AppendSequential(TTableHandle* h, const uint8_t* image, int32_t* positio
   const int64_t counterAt = RecordCountOffset(h->Format);
   uint8_t old[4] = {};
   uint32_t stated = 0;
-  if (ReadAt(h, counterAt, old, 4) == tblOk) ReadU32LE(old, 0, &stated);
+  if (ReadAt(h, counterAt, old, 4) == tblOk) (void)ReadU32LE(old, 0, &stated);  // cannot fail
   if (uint64_t(whole) + 1 > stated)
     if (TResult r = WriteU32At(h, counterAt, static_cast<uint32_t>(whole + 1))) return r;
   const int32_t block = static_cast<int32_t>((at - h->DataStart) / h->BlockSize + 1);
@@ -286,13 +289,13 @@ struct TPdxChain {
 };
 
 TResult ReadPdxChain(TTableHandle* h, TPdxChain* c) {
-  uint8_t head[18];
+  uint8_t head[kPdxChangeCountAt];
   if (TResult r = ReadAt(h, 0, head, sizeof head)) return r;
-  ReadU32LE(head, 6, &c->Records);
-  ReadU16LE(head, 12, &c->FileBlocks);
-  ReadU16LE(head, 14, &c->First);
-  ReadU16LE(head, 16, &c->Last);
-  return tblOk;
+  const TBytes b(head);
+  const bool ok =
+      ReadU32LE(b, kPdxRecordsAt, &c->Records) && ReadU16LE(b, kPdxFileBlocksAt, &c->FileBlocks) &&
+      ReadU16LE(b, kPdxFirstBlockAt, &c->First) && ReadU16LE(b, kPdxLastBlockAt, &c->Last);
+  return ok ? tblOk : tblCannotRead;
 }
 
 // Records held by Paradox block n, as its header states them (cut to what fits).
@@ -300,7 +303,7 @@ TResult PdxBlockRecords(TTableHandle* h, int32_t n, int32_t perBlock, int32_t* c
   uint8_t header[kParadoxBlockHeader];
   if (TResult r = ReadAt(h, TblBlockOffset(h, n), header, sizeof header)) return r;
   int16_t lastOffset = -1;
-  ReadI16LE(header, 4, &lastOffset);
+  if (!ReadI16LE(header, kPdxBlockLastAt, &lastOffset)) return tblCannotRead;
   *count = lastOffset < 0 ? 0 : std::min(lastOffset / h->RecordSize + 1, perBlock);
   return tblOk;
 }
@@ -318,17 +321,22 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
       at + h->BlockSize > std::numeric_limits<int32_t>::max())
     return tblCannotWrite;
   std::vector<uint8_t> block(static_cast<size_t>(h->BlockSize), 0);
-  WriteU16LE(block, 2, c.Last);
+  if (!WriteU16LE(block, kPdxBlockPrevAt, c.Last)) return tblCannotWrite;
   std::memcpy(block.data() + kParadoxBlockHeader, image, h->RecordSize);
   if (TResult r = WriteAt(h, at, block.data(), block.size())) return r;
   if (c.Last != 0)
     if (TResult r = WriteU16At(h, TblBlockOffset(h, c.Last), static_cast<uint16_t>(n))) return r;
-  uint8_t counts[8];
-  WriteU16LE(counts, 0, static_cast<uint16_t>(n));  // next block to use
-  WriteU16LE(counts, 2, static_cast<uint16_t>(n));  // blocks in the file
-  WriteU16LE(counts, 4, c.First != 0 ? c.First : static_cast<uint16_t>(n));
-  WriteU16LE(counts, 6, static_cast<uint16_t>(n));  // last block
-  if (TResult r = WriteAt(h, 10, counts, sizeof counts)) return r;
+  // The header fields from the next block to use to the last block, in one write.
+  uint8_t counts[kPdxChangeCountAt - kPdxNextBlockAt];
+  const TMutableBytes b(counts);
+  const auto at10 = [](size_t offset) { return offset - kPdxNextBlockAt; };
+  const bool ok =
+      WriteU16LE(b, at10(kPdxNextBlockAt), static_cast<uint16_t>(n)) &&
+      WriteU16LE(b, at10(kPdxFileBlocksAt), static_cast<uint16_t>(n)) &&
+      WriteU16LE(b, at10(kPdxFirstBlockAt), c.First != 0 ? c.First : static_cast<uint16_t>(n)) &&
+      WriteU16LE(b, at10(kPdxLastBlockAt), static_cast<uint16_t>(n));
+  if (!ok) return tblCannotWrite;
+  if (TResult r = WriteAt(h, kPdxNextBlockAt, counts, sizeof counts)) return r;
   h->LastBlock = static_cast<int32_t>(n);
   if (h->FirstBlock == 0 || c.First == 0) h->FirstBlock = static_cast<int32_t>(n);
   *position = static_cast<int32_t>(at + kParadoxBlockHeader);
@@ -468,12 +476,13 @@ TResult TblDeleteRecord(TTableHandle* h) {
   return tblOk;
 }
 
-void TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter) {
-  if (!h) return;
+TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter) {
+  if (!h) return tblInvalidHandle;
   if (IsParadoxFamily(h->Format) && counter == tcRecordCount)
-    WriteU32At(h, 6, static_cast<uint32_t>(h->RecordCount));
-  else if (IsClarionFamily(h->Format) && counter == tcDeletedCount)
-    WriteU32At(h, 9, static_cast<uint32_t>(h->DeletedCount));
+    return WriteU32At(h, kPdxRecordsAt, static_cast<uint32_t>(h->RecordCount));
+  if (IsClarionFamily(h->Format) && counter == tcDeletedCount)
+    return WriteU32At(h, kClaDeletedAt, static_cast<uint32_t>(h->DeletedCount));
+  return tblOk;
 }
 
 TResult TblAppendRecord(TTableHandle* h, const uint8_t* image) {

@@ -83,6 +83,36 @@ def paradox():
     return bytes(out)
 
 
+def words_index():
+    """The primary index of the fuzz target's own word table (fuzz_table.cpp):
+    words w00000, w00002, ... (alpha 10, then alpha 20) in 1 KiB blocks."""
+    words, per_block, entry_size, block = 2500, (1024 - 6) // 30, 16, 1024
+    per_index_block = (block - 6) // entry_size
+    data_blocks = (words + per_block - 1) // per_block
+    keys = [(b"w%05d" % (2 * i * per_block)).ljust(10, b"\0") for i in range(data_blocks)]
+    counts = [min(per_block, words - i * per_block) for i in range(data_blocks)]
+    low = [(keys[i], i + 1, counts[i]) for i in range(data_blocks)]
+    low_blocks = [low[i:i + per_index_block] for i in range(0, len(low), per_index_block)]
+    top = [(b[0][0], 2 + n, sum(e[2] for e in b)) for n, b in enumerate(low_blocks)]
+    blocks = [top] + low_blocks
+    head = bytearray(2048)
+    struct.pack_into("<HHBBI", head, 0, entry_size, 2048, 1, 1, len(low) + len(top))
+    struct.pack_into("<HHHH", head, 10, len(blocks), len(blocks), 1, len(blocks))
+    struct.pack_into("<H", head, 30, 1)
+    head[32] = 2
+    out = bytearray(head)
+    for n, entries in enumerate(blocks, start=1):
+        b = bytearray(block)
+        struct.pack_into("<HHh", b, 0, n + 1 if n < len(blocks) else 0, n - 1,
+                         (len(entries) - 1) * entry_size)
+        for i, (key, child, count) in enumerate(entries):
+            b[6 + i * entry_size:6 + (i + 1) * entry_size] = key + pdx_short(child) + pdx_short(
+                min(count, 32767)) + pdx_short(0)
+        out += b
+    # The last byte gives the key's length: the 7 bytes before it, "w01234" and a zero.
+    return bytes(out) + b"w01234\0" + bytes([7])
+
+
 def clarion():
     fields = [(1, b"CUS:BIRTHDATE", 0, 4, 0, 0), (2, b"CUS:REAL", 4, 8, 0, 0),
               (3, b"CUS:NAME", 12, 10, 0, 0), (5, b"CUS:BYTE", 22, 1, 0, 0),
@@ -131,7 +161,7 @@ def ejm():
 def main():
     os.makedirs(HERE, exist_ok=True)
     for name, build in (("dbase3.dbf", dbase), ("paradox7.db", paradox), ("clarion2.dat", clarion),
-                        ("ejm.dat", ejm)):
+                        ("ejm.dat", ejm), ("words.dx", words_index)):
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(build())
 

@@ -273,19 +273,13 @@ bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues,
     return (options & loCaseInsensitive) ? strcasecmp(text.c_str(), key.c_str()) == 0 : text == key;
   };
   TBookmark saved = GetBookmark();
-  DisableControls();
+  TControlsDisabled disabled(*this);
   bool found = false;
-  try {
-    for (First(); !Eof(); Next())
-      if (matches(field->AsString())) {
-        found = true;
-        break;
-      }
-    if (!found && !saved.empty()) GotoBookmark(saved);
-  } catch (...) {
-    EnableControls();
-    throw;
-  }
-  EnableControls();
+  for (First(); !Eof(); Next())
+    if (matches(field->AsString())) {
+      found = true;
+      break;
+    }
+  if (!found && !saved.empty()) GotoBookmark(saved);
   return found;
 }

@@ -5,6 +5,7 @@
 // Subclasses supply the cursor through the protected virtual operations.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,4 +231,32 @@ class TDataSet {
   TFieldDefs fieldDefs_{this};
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<TDataSource*> dataSources_;
+};
+
+// Keeps a dataset's controls disabled for its own life (DisableControls now,
+// EnableControls at the end of the scope). On the normal way out the events of
+// EnableControls may raise as they would without the guard; when an exception
+// is already leaving the scope, one raised by them is dropped so the first goes on.
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(TDataSet& dataSet)
+      : dataSet_(dataSet), exceptions_(std::uncaught_exceptions()) {
+    dataSet_.DisableControls();
+  }
+  ~TControlsDisabled() noexcept(false) {
+    if (std::uncaught_exceptions() == exceptions_) {
+      dataSet_.EnableControls();
+      return;
+    }
+    try {
+      dataSet_.EnableControls();
+    } catch (...) {
+    }
+  }
+  TControlsDisabled(const TControlsDisabled&) = delete;
+  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+ private:
+  TDataSet& dataSet_;
+  int exceptions_;
 };

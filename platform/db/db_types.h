@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/tbl.h"  // TColumnType: the field type ordinals (ftUnknown .. ftFMTBcd)
+#include "engine/column_type.h"
 
 using TFieldType = TColumnType;
 

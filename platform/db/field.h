@@ -130,3 +130,16 @@ class TField {
   bool visible_ = true;
   bool required_ = false;
 };
+
+// Holds a list of field definitions in update (BeginUpdate now, EndUpdate at
+// the end of the scope, also when an exception leaves it).
+class TFieldDefsUpdate {
+ public:
+  explicit TFieldDefsUpdate(TFieldDefs& defs) : defs_(defs) { defs_.BeginUpdate(); }
+  ~TFieldDefsUpdate() { defs_.EndUpdate(); }
+  TFieldDefsUpdate(const TFieldDefsUpdate&) = delete;
+  TFieldDefsUpdate& operator=(const TFieldDefsUpdate&) = delete;
+
+ private:
+  TFieldDefs& defs_;
+};

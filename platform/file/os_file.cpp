@@ -21,11 +21,24 @@ TOsFile& TOsFile::operator=(TOsFile&& other) noexcept {
   return *this;
 }
 
-void TOsFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);  // also drops the flock taken at open
-    fd_ = -1;
+bool TOsFile::Close() {
+  if (fd_ < 0) return true;
+  const bool ok = ::close(fd_) == 0;  // also drops the flock taken at open
+  fd_ = -1;
+  return ok;
+}
+
+bool TOsFile::Create(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  // Emptied only once held: a file another opener holds is left alone.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return false;
   }
+  fd_ = fd;
+  return true;
 }
 
 bool TOsFile::Open(const std::string& path, bool readOnly, bool exclusive) {
@@ -88,19 +101,37 @@ int32_t TOsFile::ReadAt(int64_t offset, void* buffer, int32_t n) const {
   });
 }
 
-bool TOsFile::Write(const void* buffer, int32_t n) {
-  if (fd_ < 0 || n < 0) return false;
-  int32_t done = 0;
+namespace {
+
+// Repeats writePart(from, count, doneSoFar) until all n bytes are written;
+// false on failure, also when a call accepts no byte. Interrupted calls are retried.
+template <typename WritePart>
+bool WriteFully(const void* buffer, size_t n, WritePart writePart) {
+  size_t done = 0;
   auto* in = static_cast<const char*>(buffer);
   while (done < n) {
-    ssize_t put = ::write(fd_, in + done, static_cast<size_t>(n - done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<int32_t>(put);
+    ssize_t put = writePart(in + done, n - done, done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
   }
   return true;
+}
+
+}  // namespace
+
+bool TOsFile::Write(const void* buffer, int32_t n) {
+  if (fd_ < 0 || n < 0) return false;
+  return WriteFully(buffer, static_cast<size_t>(n), [this](const char* from, size_t count, size_t) {
+    return ::write(fd_, from, count);
+  });
+}
+
+bool TOsFile::WriteAt(int64_t offset, const void* buffer, size_t n) {
+  if (fd_ < 0 || offset < 0) return false;
+  return WriteFully(buffer, n, [this, offset](const char* from, size_t count, size_t done) {
+    return ::pwrite(fd_, from, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  });
 }
 
 int64_t TOsFile::Size() const {

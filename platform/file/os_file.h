@@ -17,10 +17,14 @@ class TOsFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
-  void Close();
+  // False when the system reports a failure on closing (data may not have been written).
+  bool Close();
 
   // Opens an existing file; never creates one. False when refused.
   bool Open(const std::string& path, bool readOnly, bool exclusive);
+  // Creates a new file (or empties an existing one) for writing, mode 0644,
+  // holding it exclusively. False when refused.
+  bool Create(const std::string& path);
   // Seek from the start; false on failure or an offset outside 0..INT32_MAX.
   bool Seek(int64_t offset, int32_t* reported = nullptr);
   // Reads up to n bytes at the current offset, retrying short reads until EOF.
@@ -29,8 +33,12 @@ class TOsFile {
   // Reads up to n bytes at offset without moving the current offset, retrying
   // short reads until EOF. Answers the count delivered, or -1 on failure.
   int32_t ReadAt(int64_t offset, void* buffer, int32_t n) const;
-  // Writes all n bytes at the current offset; false on failure.
+  // Writes all n bytes at the current offset, retrying short writes; false on
+  // failure, also when the system accepts no byte of a write. n = 0 writes
+  // nothing and succeeds.
   bool Write(const void* buffer, int32_t n);
+  // As Write, at offset, without moving the current offset.
+  bool WriteAt(int64_t offset, const void* buffer, size_t n);
   // Size of the file in bytes, or -1.
   int64_t Size() const;
 

@@ -2,6 +2,7 @@
 // navigation, data links, editing and field binding.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,38 @@ TEST(Framework, DisableControlsHoldsEventsUntilEnabled) {
   EXPECT_TRUE(link.Events.empty());
   ds.EnableControls();
   EXPECT_EQ(link.Events, (std::vector<std::string>{"changed"}));
+}
+
+TEST(Framework, GuardsEnableControlsAndEndUpdatesOnEveryWayOut) {
+  TMemoryDataSet ds(Rows(5));
+  TDataSource source;
+  TRecordingLink link;
+  source.SetDataSet(&ds);
+  link.SetDataSource(&source);
+  ds.Open();
+  link.Events.clear();
+  {
+    TControlsDisabled outer(ds);
+    {
+      TControlsDisabled inner(ds);
+      ds.Next();
+    }
+    EXPECT_TRUE(ds.ControlsDisabled());
+    EXPECT_TRUE(link.Events.empty());
+  }
+  EXPECT_FALSE(ds.ControlsDisabled());
+  EXPECT_EQ(link.Events, (std::vector<std::string>{"changed"}));
+  try {
+    TControlsDisabled disabled(ds);
+    TFieldDefsUpdate update(ds.FieldDefs());
+    ds.Next();
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(ds.ControlsDisabled());
+  // A definition list out of update builds again on Update.
+  ds.FieldDefs().SetUpdated(false);
+  EXPECT_NO_THROW(ds.FieldDefs().Update());
 }
 
 TEST(Framework, EditPostAndCancel) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/open_support.h"
+#include "interop.h"
 
 #ifdef VEXA_HAVE_PXLIB
 extern "C" {  // pxlib's header declares C functions without a C++ guard
@@ -29,14 +30,12 @@ struct TInteropCase {
 };
 void PrintTo(const TInteropCase& c, std::ostream* os) { *os << c.file; }
 
-std::string InteropPath(const char* file) { return std::string(VEXA_INTEROP_DIR) + "/" + file; }
-
 class OpenInterop : public ::testing::TestWithParam<TInteropCase> {};
 
 TEST_P(OpenInterop, OpensOrIsRefusedAsTheSignaturesSay) {
   const TInteropCase& c = GetParam();
   const std::string path = InteropPath(c.file);
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
+  SKIP_WITHOUT_INTEROP(c.file);
   THandlePtr h;
   ASSERT_EQ(Open(path, h), c.expected);
   if (c.expected != tblOk) {
@@ -102,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         TInteropCase{"paradox/areas_ZIPCODES.PX", tblUnsupportedFormat}));
 
 TEST(OpenInteropDBase, DescriptorsOfDBase4File) {
+  SKIP_WITHOUT_INTEROP("dbase/dbase_8b.dbf");
   const std::string path = InteropPath("dbase/dbase_8b.dbf");
-  if (!std::filesystem::exists(path)) GTEST_SKIP();
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   ExpectFields(*h, {{"CHARACTER", ftString, 100, 0, 0, 100, 100},
@@ -115,8 +114,8 @@ TEST(OpenInteropDBase, DescriptorsOfDBase4File) {
 }
 
 TEST(OpenInteropDBase, CyrillicNamesAreKeptAsStored) {
+  SKIP_WITHOUT_INTEROP("dbase/dbase_03_cyrillic.dbf");
   const std::string path = InteropPath("dbase/dbase_03_cyrillic.dbf");
-  if (!std::filesystem::exists(path)) GTEST_SKIP();
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
   EXPECT_STREQ(h->Fields[0].Name, "\xD0\xA8\xD0\x90\xD0\xA0");
@@ -130,8 +129,8 @@ TEST(OpenInteropDBase, CyrillicNamesAreKeptAsStored) {
 class PxlibOracle : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PxlibOracle, HeaderAndFieldsAgree) {
+  SKIP_WITHOUT_INTEROP(GetParam());
   const std::string path = InteropPath(GetParam());
-  if (!std::filesystem::exists(path)) GTEST_SKIP();
   THandlePtr h;
   ASSERT_EQ(Open(path, h), tblOk);
 

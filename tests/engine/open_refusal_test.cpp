@@ -176,3 +176,42 @@ INSTANTIATE_TEST_SUITE_P(
                      tblInvalidFile}));
 
 }  // namespace
+
+namespace {
+
+// A refusal keeps its code and says what was wrong and where.
+TEST(OpenRefusalDetail, SaysWhatAndWhere) {
+  tb::TTempDir dir;
+  struct TCase {
+    const char* what;
+    tb::TByteVec file;
+    TResult code;
+    std::string detail;
+  };
+  const TCase cases[] = {
+      {"descriptor past the header",
+       tb::TDbfBuilder().Field("A", 'C', 4).Field("B", 'C', 4).HeaderLength(65).Build(),
+       tblInvalidFile,
+       "dBASE: field descriptor 2 ends at byte 96, past the stated header length 65"},
+      {"no end mark", tb::TDbfBuilder().Field("A", 'C', 4).HeaderLength(64).Build(), tblInvalidFile,
+       "dBASE: no end mark of the field descriptors before the stated header length 64"},
+      {"empty file", {}, tblUnsupportedFormat, "the file is empty"},
+      {"no format", tb::Bytes("not a table at all"), tblUnsupportedFormat,
+       "its first bytes match no known table format"},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = dir.Write("t", c.file);
+    THandlePtr h;
+    std::string detail = "left over";
+    EXPECT_EQ(TblOpen(path, true, false, h, &detail), c.code) << c.what;
+    EXPECT_EQ(detail, c.detail) << c.what;
+    EXPECT_FALSE(h);
+  }
+  const std::string good = dir.Write("g", tb::TDbfBuilder().Field("A", 'C', 4).Build());
+  THandlePtr h;
+  std::string detail = "left over";
+  EXPECT_EQ(TblOpen(good, true, false, h, &detail), tblOk);
+  EXPECT_EQ(detail, "");
+}
+
+}  // namespace

@@ -129,3 +129,39 @@ TEST_F(OsFile, ReopeningReleasesThePreviousFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OsFile, CreateStartsANewFileOrEmptiesAnOldOne) {
+  TOsFile f;
+  ASSERT_TRUE(f.Create(dir.PathOf("new.bin")));
+  EXPECT_TRUE(f.Write("abc", 3));
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(tb::ReadFile(dir.PathOf("new.bin")), tb::Bytes("abc"));
+  ASSERT_TRUE(f.Create(path));
+  EXPECT_EQ(f.Size(), 0);
+  EXPECT_FALSE(f.Create(dir.PathOf("no/such/folder")));
+}
+
+TEST_F(OsFile, CreateLeavesAFileAnotherOpenerHoldsAlone) {
+  TOsFile holder, f;
+  ASSERT_TRUE(holder.Open(path, true, false));
+  EXPECT_FALSE(f.Create(path));
+  EXPECT_EQ(tb::ReadFile(path), tb::Bytes("0123456789"));
+}
+
+TEST_F(OsFile, WritesAtAnOffsetWithoutMovingTheCurrentOne) {
+  TOsFile f;
+  ASSERT_TRUE(f.Open(path, false, true));
+  ASSERT_TRUE(f.Seek(2));
+  EXPECT_TRUE(f.WriteAt(12, "xy", 2));  // past the end: the gap reads as zero bytes
+  EXPECT_TRUE(f.Write("A", 1));         // still at 2
+  EXPECT_TRUE(f.WriteAt(0, "", 0));     // nothing to write: success
+  EXPECT_TRUE(f.Write("", 0));
+  EXPECT_EQ(tb::ReadFile(path), tb::Join({tb::Bytes("01A3456789"), {0, 0}, tb::Bytes("xy")}));
+  EXPECT_FALSE(f.WriteAt(-1, "x", 1));
+  f.Close();
+  EXPECT_FALSE(f.WriteAt(0, "x", 1));
+}
+
+}  // namespace

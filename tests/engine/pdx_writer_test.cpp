@@ -45,12 +45,12 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t off) {
   uint16_t v = 0;
-  ReadU16LE(b, off, &v);
+  EXPECT_TRUE(ReadU16LE(b, off, &v)) << off;
   return v;
 }
 uint32_t U32(const std::vector<uint8_t>& b, size_t off) {
   uint32_t v = 0;
-  ReadU32LE(b, off, &v);
+  EXPECT_TRUE(ReadU32LE(b, off, &v)) << off;
   return v;
 }
 
@@ -120,7 +120,7 @@ std::vector<std::vector<uint8_t>> BlockRecords(const std::vector<uint8_t>& db, i
   const size_t rs = U16(db, 0), h = U16(db, 2), p = db.at(5) * 1024u;
   const size_t at = h + (n - 1) * p;
   int16_t last = 0;
-  ReadI16LE(db, at + 4, &last);
+  EXPECT_TRUE(ReadI16LE(db, at + 4, &last));
   std::vector<std::vector<uint8_t>> out;
   for (int32_t off = 0; last >= 0 && off <= last; off += static_cast<int32_t>(rs))
     out.emplace_back(db.begin() + at + 6 + off, db.begin() + at + 6 + off + rs);

@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/tbl.h"
+#include "interop.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const char* const kFiles[] = {
     "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db",
 };
 
-std::string Path(const char* name) { return std::string(VEXA_INTEROP_DIR) + "/paradox/" + name; }
+std::string Path(const char* name) { return InteropPath(std::string("paradox/") + name); }
 
 std::string Hex(const uint8_t* p, size_t n) {
   std::string s;
@@ -187,6 +188,7 @@ std::vector<TRow> ReadWithEngine(const std::string& path) {
 }
 
 TEST(PxlibOracle, InteropFilesReadTheSame) {
+  SKIP_WITHOUT_INTEROP("paradox");
   for (const char* name : kFiles) {
     const std::string path = Path(name);
     if (!std::filesystem::exists(path)) continue;
@@ -200,6 +202,8 @@ TEST(PxlibOracle, InteropFilesReadTheSame) {
 }
 
 TEST(PxlibOracle, UncoveredParadoxFilesAreRefused) {
+  for (const char* name : {"geog_County.DB", "mtdemo_FILMS.DB"})
+    SKIP_WITHOUT_INTEROP(std::string("paradox/") + name);
   for (const char* name : {"geog_County.DB", "mtdemo_FILMS.DB"}) {
     THandlePtr h;
     EXPECT_EQ(TblOpen(Path(name), true, false, h), tblUnsupportedFormat) << name;

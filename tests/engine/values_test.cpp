@@ -207,15 +207,28 @@ TEST(FieldValues, DBaseFloatText) {
 }
 
 TEST(FieldValues, DBaseLogical) {
+  constexpr int16_t kBlank = 1;  // no value: the blank flag is set
   struct TCase {
-    char stored;
+    uint8_t stored;
     int16_t expected;
   };
-  for (TCase c :
-       {TCase{'T', -1}, TCase{'F', 0}, TCase{'Y', 'Y'}, TCase{'t', 't'}, TCase{'?', '?'}}) {
-    TOneField f(fmtDBase3, ftBoolean, B({c.stored}));
-    ASSERT_EQ(f.D().ValueSize, 2);
-    EXPECT_EQ(f.As<int16_t>(), c.expected) << c.stored;
+  const TCase cases[] = {
+      {'T', -1},     {'t', -1},     {'Y', -1},     {'y', -1},     {'F', 0},
+      {'f', 0},      {'N', 0},      {'n', 0},      {'?', kBlank}, {' ', kBlank},
+      {'X', kBlank}, {'1', kBlank}, {0x00, kBlank},
+  };
+  for (TFormatKind format : {fmtDBase3, fmtDBase7, fmtFoxPro2}) {
+    for (const TCase& c : cases) {
+      TOneField f(format, ftBoolean, B({c.stored}));
+      ASSERT_EQ(f.D().ValueSize, 2);
+      uint8_t blank = 0;
+      const TBytes8 value = f.Value(&blank);
+      EXPECT_EQ(blank, c.expected == kBlank ? 1 : 0) << format << " '" << c.stored << "'";
+      if (c.expected == kBlank) continue;
+      int16_t v;
+      std::memcpy(&v, value.data(), 2);
+      EXPECT_EQ(v, c.expected) << format << " '" << c.stored << "'";
+    }
   }
 }
 

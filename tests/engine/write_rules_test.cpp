@@ -119,7 +119,7 @@ TEST(WriteRules, AbsentHandleAnswersFive) {
   EXPECT_EQ(TblDeleteRecord(nullptr), tblInvalidHandle);
   EXPECT_EQ(TblAppendRecord(nullptr, image), tblInvalidHandle);
   EXPECT_EQ(TblInsertRecord(nullptr, image), tblInvalidHandle);
-  TblWriteHeaderCounter(nullptr, tcRecordCount);  // nothing to write, no crash
+  EXPECT_EQ(TblWriteHeaderCounter(nullptr, tcRecordCount), tblInvalidHandle);
 }
 
 TEST(WriteRules, NoCurrentRecordChangesNothingAndAnswersBufferEmpty) {
@@ -160,7 +160,9 @@ TEST(WriteRules, ANewRecordImageIsFilledWithoutTouchingTheCurrentRecord) {
       const uint8_t value[16] = "newr";
       EXPECT_EQ(TblSetImageField(t.Get(), 1, image.data(), value), tblOk);
       EXPECT_EQ(Name(image), "newr");
-      if (standOn) EXPECT_EQ(t.Current(), held);
+      if (standOn) {
+        EXPECT_EQ(t.Current(), held);
+      }
       EXPECT_EQ(TblSetImageField(t.Get(), 0, image.data(), value), tblInvalidFieldDesc);
       EXPECT_EQ(TblSetImageField(t.Get(), 1, nullptr, value), tblBufferEmpty);
     }

@@ -80,7 +80,7 @@ def expected_value(field, raw, parsed):
             return "1900-01-01"  # a year outside 1900..2100 reads as 1900, month and day 0 as 1
         return parsed.isoformat() if hasattr(parsed, "isoformat") else "?"
     if kind == "ftBoolean":
-        return {b"T": True, b"F": False}.get(raw[:1], True)  # other characters are non-zero values
+        return None if isinstance(parsed, Exception) else parsed  # "?" and unknown marks: no value
     return raw.hex()
 
 

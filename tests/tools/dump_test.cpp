@@ -13,6 +13,7 @@
 
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
+#include "interop.h"
 
 #ifdef VEXA_HAVE_PXLIB
 extern "C" {
@@ -29,7 +30,6 @@ namespace {
 using tb::TByteVec;
 
 const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
-const std::string kInterop = VEXA_INTEROP_DIR;
 
 std::string Quoted(const std::string& s) {
   std::string q = "'";
@@ -89,7 +89,7 @@ TEST_F(DumpTool, DBaseAsCsv) {
             "NAME,QTY,PRICE,BORN,OK,BIG,NOTE\r\n"
             "Ana,42,3.5,1999-12-31,true,-100000,20202020202020202037\r\n"
             "\"Say \"\"hi\"\", ok\",-7,,,false,,\r\n"
-            "АБ line,123,1000,2004-01-01,true,0,\r\n");
+            "АБ line,123,1000,2004-01-01,,0,\r\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -113,7 +113,7 @@ TEST_F(DumpTool, DBaseAsJson) {
       "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
       "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
       "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
-      "\"BORN\": \"2004-01-01\", \"OK\": true, \"BIG\": 0, \"NOTE\": null}}\n"
+      "\"BORN\": \"2004-01-01\", \"OK\": null, \"BIG\": 0, \"NOTE\": null}}\n"
       "]}\n");
 }
 
@@ -261,13 +261,19 @@ TEST_F(DumpTool, EjmValuesAreTheEngineValueForms) {
 // ---- Refusals and usage ---------------------------------------------------------------
 
 TEST_F(DumpTool, FilesTheSignaturesDoNotCoverAreRefused) {
-  for (const std::string name : {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf", "dbase/cp1251.dbf",
-                                 "paradox/geog_County.DB", "paradox/mtdemo_FILMS.DB"}) {
-    const TRun r = Run({kInterop + "/" + name, "--format", "json"});
+  const std::vector<std::string> names = {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf",
+                                          "dbase/cp1251.dbf", "paradox/geog_County.DB",
+                                          "paradox/mtdemo_FILMS.DB"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP(name);
+  for (const std::string& name : names) {
+    const TRun r = Run({InteropPath(name), "--format", "json"});
     EXPECT_EQ(r.exitCode, 3) << name;
     EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << name << ": " << r.err;
     EXPECT_EQ(r.out, "") << name;
   }
+}
+
+TEST_F(DumpTool, EmptyFileIsRefused) {
   const TRun empty = Run({dir.Write("empty", {})});
   EXPECT_EQ(empty.exitCode, 3);
   EXPECT_NE(empty.err.find("Unsupported file format"), std::string::npos);
@@ -318,10 +324,12 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   // (a compiler cache rewrites it so), which does not lead here from the test's folder.
   const std::string oracle =
       (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / "dbf_oracle.py")
-          .string();
-  for (const std::string name :
-       {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf", "dbase_8b.dbf", "polygon.dbf"}) {
-    const std::string table = kInterop + "/dbase/" + name;
+          .string();  // absolute: the test runs from any folder
+  const std::vector<std::string> names = {"dbase_03.dbf", "dbase_03_cyrillic.dbf", "dbase_83.dbf",
+                                          "dbase_8b.dbf", "polygon.dbf"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP("dbase/" + name);
+  for (const std::string& name : names) {
+    const std::string table = InteropPath("dbase/" + name);
     const TRun r = Run({table, "--format", "json"});
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
     const std::string dump = dir.Write("dump.json", TByteVec(r.out.begin(), r.out.end()));
@@ -330,6 +338,38 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
                             Quoted(dump) + " >" + Quoted(report) + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << name << ":\n" << TextOf(report);
   }
+}
+
+// ---- dBASE logicals written by Python dbf ----------------------------------------
+
+// A Python 3 that has the dbf module (python3-dbf), or empty.
+std::string PythonWithDbf() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string cmd = std::string(python) + " -c 'import dbf' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+TEST_F(DumpTool, DBaseLogicalsWrittenByPythonDbf) {
+  const std::string python = PythonWithDbf();
+  if (python.empty()) GTEST_SKIP() << "python3 with dbf (python3-dbf) is not installed";
+  const std::string table = dir.PathOf("logical.dbf");
+  const std::string script =
+      "import dbf, sys\n"
+      "t = dbf.Table(sys.argv[1], 'OK L', dbf_type='db3')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "for v in (True, False, None):\n"
+      "    t.append((v,))\n"
+      "t.close()\n";
+  const std::string source = dir.Write("make.py", TByteVec(script.begin(), script.end()));
+  const std::string cmd = python + " " + Quoted(source) + " " + Quoted(table);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const TRun r = Run({table, "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // None is stored as "?": no value.
+  for (const char* value : {"\"OK\": true", "\"OK\": false", "\"OK\": null"})
+    EXPECT_NE(r.out.find(value), std::string::npos) << value << " in " << r.out;
 }
 
 // ---- Paradox interop files against pxlib --------------------------------------------
@@ -469,13 +509,15 @@ std::vector<std::vector<std::string>> PxlibCsv(const std::string& path) {
 }
 
 TEST_F(DumpTool, ParadoxInteropFilesAgreeWithPxlib) {
-  for (const std::string name :
-       {"areas_ZIPCODES.DB", "db_AREACODE.DB", "db_CUSTOMER.DB", "db_GENERAL.DB", "db_HERCULES.DB",
-        "db_ORDERS.DB", "db_ROMAN8.db", "fields_bcd.db", "fields_bytes.db", "fields_date35.db",
-        "fields_date4.db", "fields_date5.db", "fields_date7.db", "fields_logical.db",
-        "fields_long.db", "fields_time.db", "fields_timestamp.db", "joins_fk1.db",
-        "joins_paradox-ascii.db"}) {
-    const std::string path = kInterop + "/paradox/" + name;
+  const std::vector<std::string> names = {
+      "areas_ZIPCODES.DB",   "db_AREACODE.DB",    "db_CUSTOMER.DB",        "db_GENERAL.DB",
+      "db_HERCULES.DB",      "db_ORDERS.DB",      "db_ROMAN8.db",          "fields_bcd.db",
+      "fields_bytes.db",     "fields_date35.db",  "fields_date4.db",       "fields_date5.db",
+      "fields_date7.db",     "fields_logical.db", "fields_long.db",        "fields_time.db",
+      "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP("paradox/" + name);
+  for (const std::string& name : names) {
+    const std::string path = InteropPath("paradox/" + name);
     const TRun r = Run({path});
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
     const auto mine = ParseCsv(r.out);

@@ -9,6 +9,7 @@
 
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
+#include "interop.h"
 
 namespace {
 
@@ -91,9 +92,19 @@ TEST_F(InfoTool, DBaseHeaderAndFields) {
   EXPECT_TRUE(HasLine(r.out, {"3", "BORN", "ftDate", "8", "0", "23", "4"})) << r.out;
 }
 
+TEST_F(InfoTool, RefusalSaysWhy) {
+  const std::string path = dir.Write(
+      "bad.dbf", tb::TDbfBuilder().Field("A", 'C', 4).Field("B", 'C', 4).HeaderLength(65).Build());
+  TRun r = Run({"info", path});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err,
+            "vexa-table info: Invalid file: dBASE: field descriptor 2 ends at byte 96, past the "
+            "stated header length 65\n");
+}
+
 TEST_F(InfoTool, ParadoxInteropFile) {
-  const std::string path = std::string(VEXA_INTEROP_DIR) + "/paradox/db_CUSTOMER.DB";
-  if (!std::filesystem::exists(path)) GTEST_SKIP();
+  SKIP_WITHOUT_INTEROP("paradox/db_CUSTOMER.DB");
+  const std::string path = InteropPath("paradox/db_CUSTOMER.DB");
   TRun r = Run({"info", path});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("format: PARADOX7\n"), std::string::npos) << r.out;
@@ -144,7 +155,7 @@ TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
-  const std::string county = std::string(VEXA_INTEROP_DIR) + "/paradox/geog_County.DB";
+  const std::string county = InteropPath("paradox/geog_County.DB");
   if (std::filesystem::exists(county)) {
     TRun r = Run({"info", county});
     EXPECT_EQ(r.exitCode, 3);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
+#include "interop.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +85,8 @@ int BruteForce(const std::vector<TStored>& records, const std::string& key) {
 class LocateTool : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    const std::string base = std::string(VEXA_INTEROP_DIR) + "/paradox/" + GetParam();
-    if (!fs::exists(base + ".DB")) GTEST_SKIP() << "no interop file " << base;
+    SKIP_WITHOUT_INTEROP("paradox/" + GetParam() + ".DB");
+    const std::string base = InteropPath("paradox/" + GetParam());
     char tmpl[] = "/tmp/vexa-locate-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -178,8 +179,8 @@ TEST(LocateToolUsage, ExitCodesAndMessages) {
 }
 
 TEST(LocateToolUsage, NotFoundOnStderr) {
-  const std::string base = std::string(VEXA_INTEROP_DIR) + "/paradox/db_AREACODE";
-  if (!fs::exists(base + ".DB")) GTEST_SKIP();
+  SKIP_WITHOUT_INTEROP("paradox/db_AREACODE.DB");
+  const std::string base = InteropPath("paradox/db_AREACODE");
   char tmpl[] = "/tmp/vexa-locate-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   fs::path dir = tmpl;
@@ -192,8 +193,8 @@ TEST(LocateToolUsage, NotFoundOnStderr) {
 }
 
 TEST(LocateToolUsage, OutputThatCannotBeWrittenIsAFailure) {
-  const std::string base = std::string(VEXA_INTEROP_DIR) + "/paradox/db_AREACODE";
-  if (!fs::exists(base + ".DB")) GTEST_SKIP();
+  SKIP_WITHOUT_INTEROP("paradox/db_AREACODE.DB");
+  const std::string base = InteropPath("paradox/db_AREACODE");
   char tmpl[] = "/tmp/vexa-locate-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   fs::path dir = tmpl;

@@ -83,8 +83,9 @@ void Emit(std::string& out, bool flush) {
   out.clear();
 }
 
-int Refuse(TResult code) {
-  std::fprintf(stderr, "vexa-table dump: %s\n", TblResultMessage(code));
+int Refuse(TResult code, const std::string& detail = {}) {
+  std::fprintf(stderr, "vexa-table dump: %s%s%s\n", TblResultMessage(code),
+               detail.empty() ? "" : ": ", detail.c_str());
   return kExitRefused;
 }
 
@@ -175,7 +176,8 @@ int RunDump(const std::vector<std::string>& args) {
   if (int rc = ParseOptions(args, o)) return rc < 0 ? kExitOk : rc;
 
   THandlePtr h;
-  if (TResult r = TblOpen(o.Path, true, false, h)) return Refuse(r);
+  std::string detail;
+  if (TResult r = TblOpen(o.Path, true, false, h, &detail)) return Refuse(r, detail);
   if (!FieldsFitRecord(h.get())) {
     TblClose(h);
     return Refuse(tblInvalidFieldDesc);

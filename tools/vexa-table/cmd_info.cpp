@@ -54,8 +54,10 @@ int RunInfo(const std::vector<std::string>& args) {
   if (path.empty()) return UsageError("info", "FILE missing");
 
   THandlePtr h;
-  if (TResult code = TblOpen(path, true, false, h)) {
-    std::fprintf(stderr, "vexa-table info: %s\n", TblResultMessage(code));
+  std::string detail;
+  if (TResult code = TblOpen(path, true, false, h, &detail)) {
+    std::fprintf(stderr, "vexa-table info: %s%s%s\n", TblResultMessage(code),
+                 detail.empty() ? "" : ": ", detail.c_str());
     return kExitRefused;
   }
   PrintHeader(*h);

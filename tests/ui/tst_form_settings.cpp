@@ -146,4 +146,4 @@ class TestFormSettings : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestFormSettings)
-#include "test_form_settings.moc"
+#include "tst_form_settings.moc"

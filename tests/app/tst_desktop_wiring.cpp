@@ -149,4 +149,4 @@ class TestDesktopWiring : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestDesktopWiring)
-#include "test_desktop_wiring.moc"
+#include "tst_desktop_wiring.moc"

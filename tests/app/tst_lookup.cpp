@@ -225,4 +225,4 @@ class TestLookup : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestLookup)
-#include "test_lookup.moc"
+#include "tst_lookup.moc"

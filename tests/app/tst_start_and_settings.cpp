@@ -302,4 +302,4 @@ class TestStartAndSettings : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestStartAndSettings)
-#include "test_start_and_settings.moc"
+#include "tst_start_and_settings.moc"

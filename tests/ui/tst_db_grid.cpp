@@ -220,4 +220,4 @@ class TestDBGrid : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestDBGrid)
-#include "test_db_grid.moc"
+#include "tst_db_grid.moc"

@@ -52,4 +52,4 @@ class TestAnsiText : public QObject {
 };
 
 QTEST_APPLESS_MAIN(TestAnsiText)
-#include "test_ansi_text.moc"
+#include "tst_ansi_text.moc"

@@ -47,4 +47,4 @@ class TestExceptionReport : public QObject {
 };
 
 VEXA_OFFSCREEN_TEST_MAIN(TestExceptionReport)
-#include "test_exception_report.moc"
+#include "tst_exception_report.moc"
