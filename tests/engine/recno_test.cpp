@@ -59,7 +59,7 @@ TEST(RecNoSeek, ParadoxWithPartlyFilledBlocks) {
 TEST(RecNoSeek, DBaseWithDeletedRecords) {
   tb::TTempDir dir;
   tb::TDbfBuilder b;
-  b.Field("NAME", 'C', 300);  // 108 records per block
+  b.Field("NAME", 'C', 250);  // 130 records per 32 KiB read
   for (int i = 0; i < 400; ++i)
     b.Record({"n" + std::to_string(i)}, i == 0 || i % 6 == 1 || (i > 100 && i < 230) || i > 390);
   ExpectSeeksAgreeWithStepping(dir.Write("d.dbf", b.Build()));

@@ -72,9 +72,9 @@ TTableIndex TableIndex(const TTableHandle* h, const std::string& path) {
   uint8_t type = 2, flag = 0;
   uint16_t keys = 0;
   if (IsParadoxFamily(h->Format)) {
-    ReadU8(head, kPdxFileType, &type);
-    ReadU16LE(head, kPdxKeyFields, &keys);
-    if (type == 0 || keys > 0) {
+    // The head holds at least the fixed header: both reads succeed.
+    const bool read = ReadU8(head, kPdxFileType, &type) && ReadU16LE(head, kPdxKeyFields, &keys);
+    if (read && (type == 0 || keys > 0)) {
       index = TTableIndex{true, std::max<int>(keys, 1), "a primary index"};
     }
   }
