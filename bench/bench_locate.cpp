@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "dataset/alp_table.h"
 #include "engine/fold.h"
 #include "engine/pdx_writer.h"
@@ -205,23 +206,6 @@ BENCHMARK(BM_LocateIndexed);
 BENCHMARK(BM_LocateFoldedFallback);
 BENCHMARK(BM_LocateScan);
 BENCHMARK(BM_LowerBoundInMemory);
-
-// Keeps each benchmark's wall and CPU time per iteration (ns) for the ratio lines.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct TTimes {
-    double Real = 0, Cpu = 0;
-  };
-  std::map<std::string, TTimes> Ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations <= 0) continue;
-      const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      Ns[r.benchmark_name()] = {r.GetAdjustedRealTime() * toNs, r.GetAdjustedCPUTime() * toNs};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 // Prints a / b on wall time (the goal's measure) and on CPU time (steadier on a busy machine).
 void PrintRatio(const TRatioReporter& r, const char* what, const char* a, const char* b,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "dataset/alp_table.h"
 #include "engine/pdx_writer.h"
 #include "platform/db/data_source.h"
@@ -109,23 +110,6 @@ void BM_RecNoAfterOpen(benchmark::State& state) {
 BENCHMARK(BM_RecNoToMiddle)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecNoToEnd)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecNoAfterOpen)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's wall and CPU time per iteration (ns) for the ratio lines.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct TTimes {
-    double Real = 0, Cpu = 0;
-  };
-  std::map<std::string, TTimes> Ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations <= 0) continue;
-      const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      Ns[r.benchmark_name()] = {r.GetAdjustedRealTime() * toNs, r.GetAdjustedCPUTime() * toNs};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void PrintMove(const TRatioReporter& r, const char* move) {
   const std::string small = std::string(move) + "/" + std::to_string(kSmall);
