@@ -14,6 +14,8 @@
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
 #include "interop.h"
+#include "tools/sample_tables.h"
+#include "tools/tool_run.h"
 
 #ifdef VEXA_HAVE_PXLIB
 extern "C" {
@@ -29,37 +31,18 @@ namespace {
 
 using tb::TByteVec;
 
-const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string TextOf(const std::string& path) {
-  TByteVec b = tb::ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
+using tooltest::kTool;
+using tooltest::Quoted;
+using tooltest::SamplePx;
+using tooltest::TextOf;
+using tooltest::TRun;
 
 class DumpTool : public ::testing::Test {
  protected:
   TRun Run(const std::vector<std::string>& args) {
-    std::string cmd = Quoted(kTool) + " dump";
-    for (const auto& a : args) cmd += " " + Quoted(a);
-    const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
-    cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
-    TRun r;
-    const int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = TextOf(out);
-    r.err = TextOf(err);
-    return r;
+    std::vector<std::string> all{"dump"};
+    all.insert(all.end(), args.begin(), args.end());
+    return tooltest::RunTool(dir, all);
   }
   tb::TTempDir dir;
 };
@@ -151,39 +134,6 @@ TEST_F(DumpTool, EmptyTableHasOnlyItsHead) {
 }
 
 // ---- Paradox -----------------------------------------------------------------------
-
-TByteVec SamplePx() {
-  tb::TPxBuilder b(0x0C, 1);
-  b.Field("Name", tb::pxAlpha, 6)
-      .Field("S", tb::pxShort, 2)
-      .Field("L", tb::pxLong, 4)
-      .Field("N", tb::pxNumber, 8)
-      .Field("D", tb::pxDate, 4)
-      .Field("B", tb::pxLogical, 1)
-      .Field("T", tb::pxTime, 4)
-      .Field("TS", tb::pxTimestamp, 8)
-      .Field("X", tb::pxBytes, 2);
-  // 29 February 2004 is day 731640; 10:30:00.250 is 37800250 ms.
-  b.Record(tb::Join({tb::PdxAlpha("\xBA\x61\"\n", 6),
-                     tb::PdxShort(-5),
-                     tb::PdxLong(70000),
-                     tb::PdxNumber(-0.1),
-                     tb::PdxLong(731640),
-                     {0x81},
-                     tb::PdxLong(37800250),
-                     tb::PdxNumber(731640.0 * 86400000 + 37800250),
-                     {0xAB, 0x01}}));
-  b.Record(tb::Join({tb::PdxAlpha("", 6),
-                     tb::PdxShort(0),
-                     tb::PdxLong(0),
-                     tb::PdxNumber(1e21),
-                     {0, 0, 0, 0},
-                     {0x80},
-                     {0, 0, 0, 0},
-                     TByteVec(8, 0),
-                     {0, 0}}));
-  return b.Build();
-}
 
 TEST_F(DumpTool, ParadoxKindsAsJson) {
   const TRun r = Run({dir.Write("t.db", SamplePx()), "--format", "json"});
@@ -309,16 +259,8 @@ TEST_F(DumpTool, BadUsage) {
 // ---- dBASE interop files against dbfread ------------------------------------------
 
 // A Python 3 that has dbfread, or empty.
-std::string PythonWithDbfread() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const std::string cmd = std::string(python) + " -c 'import dbfread' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) == 0) return python;
-  }
-  return "";
-}
-
 TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
-  const std::string python = PythonWithDbfread();
+  const std::string python = tooltest::PythonWith("dbfread");
   if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
   // Found from the test data folder: __FILE__ may be a path relative to the build folder
   // (a compiler cache rewrites it so), which does not lead here from the test's folder.

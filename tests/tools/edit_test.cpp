@@ -15,12 +15,14 @@
 
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
+#include "tools/sample_tables.h"
 #include "tools/tool_run.h"
 
 namespace {
 
 using tb::TByteVec;
 using tooltest::RunTool;
+using tooltest::SamplePx;
 using tooltest::TRun;
 using tooltest::TTmpfs;
 
@@ -40,41 +42,6 @@ TByteVec SampleDbf(bool records) {
     b.Record({"Say \"hi\", ok", "-7", "", "", "F", ""});
   }
   return b.EndOfFileMark().Build();
-}
-
-TByteVec SamplePx(bool records, uint8_t fileType = 2) {
-  tb::TPxBuilder b(0x0C, 1);
-  b.Field("Name", tb::pxAlpha, 6)
-      .Field("S", tb::pxShort, 2)
-      .Field("L", tb::pxLong, 4)
-      .Field("N", tb::pxNumber, 8)
-      .Field("D", tb::pxDate, 4)
-      .Field("B", tb::pxLogical, 1)
-      .Field("T", tb::pxTime, 4)
-      .Field("TS", tb::pxTimestamp, 8)
-      .Field("X", tb::pxBytes, 2);
-  b.FileType(fileType);
-  if (records) {
-    b.Record(tb::Join({tb::PdxAlpha("\xBA\x61\"\n", 6),
-                       tb::PdxShort(-5),
-                       tb::PdxLong(70000),
-                       tb::PdxNumber(-0.1),
-                       tb::PdxLong(731640),
-                       {0x81},
-                       tb::PdxLong(37800250),
-                       tb::PdxNumber(731640.0 * 86400000 + 37800250),
-                       {0xAB, 0x01}}));
-    b.Record(tb::Join({tb::PdxAlpha("", 6),
-                       tb::PdxShort(0),
-                       tb::PdxLong(0),
-                       tb::PdxNumber(1e21),
-                       {0, 0, 0, 0},
-                       {0x80},
-                       {0, 0, 0, 0},
-                       TByteVec(8, 0),
-                       {0, 0}}));
-  }
-  return b.Build();
 }
 
 TByteVec SampleClarion(bool records) {
