@@ -65,15 +65,18 @@ bool TALPTable::LocateFoldedKey(const std::string& key) {
   if (headword.empty() || !FoldedBeginsWith(headword, foldedKey)) return false;
 
   TTableHandle* h = FHandle.get();
+  // As in LocateKey: with the handle open (CheckBrowseMode) these position calls
+  // fail only when a block cannot be read, and the answer is then false anyway,
+  // with the dataset's buffers untouched.
   int32_t saved = 0;
-  TblGetPosition(h, &saved);
+  (void)TblGetPosition(h, &saved);
   if (!LocateKey(std::string(), TVariant(headword), loPartialKey, false)) return false;
   // The scan image holds the record landed on; its first column begins at byte 0.
   const size_t width = FieldCount() > 0 ? static_cast<size_t>(std::max(0, Fields(0)->Size())) : 0;
   const std::string_view landed(reinterpret_cast<const char*>(FScanImage.data()),
                                 std::min(width, FScanImage.size()));
   if (!FoldedBeginsWith(landed, foldedKey)) {
-    TblGotoPosition(h, saved);
+    (void)TblGotoPosition(h, saved);
     return false;
   }
   Resync(0);

@@ -100,7 +100,8 @@ int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
 // Keeps the header, the current record and its block before they are written.
 bool KeepRecordArea(TTableHandle* h, TWriteJournal& journal) {
   int32_t position = 0;
-  TblGetPosition(h, &position);
+  // Without a position the record's own bytes could not be kept: nothing is written.
+  if (TblGetPosition(h, &position) != tblOk) return false;
   return journal.Keep(0, h->DataStart) && journal.Keep(position, h->RecordSize) &&
          journal.Keep(h->Buffer->BlockStart, h->BlockSize);
 }
