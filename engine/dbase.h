@@ -7,7 +7,8 @@
 //   8       2     header length = offset of record 1     -> DataStart
 //   10      2     record length, deletion mark included  -> RecordSize
 //   12..15  1     detection only
-//   28      1     detection only
+//   28      1     table flags; bit 0: a production index (.mdx) goes with the table
+//                 (detection; vexa-table refuses record changes that would leave it behind)
 // Field descriptors follow back to back and end with a byte 0D where the next
 // descriptor would begin; the terminator must lie inside the header.
 //   layout            FIRST AT  LENGTH  NAME   TYPE  LENGTH  DECIMALS
@@ -29,6 +30,7 @@ constexpr size_t kDbfVersionAt = 0;
 constexpr size_t kDbfRecordsAt = 4;
 constexpr size_t kDbfHeaderLengthAt = 8;
 constexpr size_t kDbfRecordSizeAt = 10;
+constexpr size_t kDbfFlagsAt = 28;
 
 // The header length the file states: how much of the file the parser may need.
 uint32_t TblDBaseHeaderLength(TBytes head);

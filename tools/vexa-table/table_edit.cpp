@@ -11,16 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/bytes.h"
+#include "engine/dbase.h"
+#include "engine/head.h"
+#include "engine/paradox.h"
 #include "tools/vexa-table/command.h"
 
 namespace {
-
-// Paradox header: file type (0 = keyed table) and the number of primary-key fields.
-constexpr size_t kPdxFileType = 4;
-constexpr size_t kPdxKeyFields = 35;
-// dBASE header: bit 0 of this byte says a production index file goes with the table.
-constexpr size_t kDBaseIndexFlag = 28;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -68,17 +64,14 @@ int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& 
 
 TTableIndex TableIndex(const TTableHandle* h, const std::string& path) {
   TTableIndex index;
-  TBytes head(h->Head);
-  uint8_t type = 2, flag = 0;
-  uint16_t keys = 0;
+  const TBytes head(h->Head);
   if (IsParadoxFamily(h->Format)) {
-    // The head holds at least the fixed header: both reads succeed.
-    const bool read = ReadU8(head, kPdxFileType, &type) && ReadU16LE(head, kPdxKeyFields, &keys);
-    if (read && (type == 0 || keys > 0)) {
-      index = TTableIndex{true, std::max<int>(keys, 1), "a primary index"};
-    }
+    // A file type 0 is a keyed table; the key-field count says how many fields the key holds.
+    const uint8_t type = HeadU8<kPdxFileTypeAt>(head);
+    const uint16_t keys = HeadU16LE<kPdxKeyFieldsAt>(head);
+    if (type == 0 || keys > 0) index = TTableIndex{true, std::max<int>(keys, 1), "a primary index"};
   }
-  if (IsDBaseFamily(h->Format) && ReadU8(head, kDBaseIndexFlag, &flag) && (flag & 1))
+  if (IsDBaseFamily(h->Format) && (HeadU8<kDbfFlagsAt>(head) & 1))
     index = TTableIndex{true, -1, "a production index"};
   for (const char* suffix : {".dx", "-fold.dx"}) {
     if (!index.Present && Exists(SideIndexPath(path, suffix)))
