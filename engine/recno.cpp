@@ -89,8 +89,9 @@ void BuildParadoxMap(TTableHandle* h, TRecNoMap& map) {
     }
     uint16_t next = 0, prev = 0;
     int16_t lastOffset = -1;
-    const bool whole = ReadU16LE(bytes, 0, &next) && ReadU16LE(bytes, 2, &prev) &&
-                       ReadI16LE(bytes, 4, &lastOffset);
+    const bool whole = ReadU16LE(bytes, kPdxBlockNextAt, &next) &&
+                       ReadU16LE(bytes, kPdxBlockPrevAt, &prev) &&
+                       ReadI16LE(bytes, kPdxBlockLastAt, &lastOffset);
     if (!whole) next = prev = 0;  // the walk ends on a block without a whole header
     if (prev != expectedPrev || (!map.Blocks.empty() && block <= map.Blocks.back().Block))
       map.Ascending = false;
