@@ -10,40 +10,17 @@
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
 #include "interop.h"
+#include "tools/tool_run.h"
 
 namespace {
 
-const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
-
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tooltest::kTool;
+using tooltest::Quoted;
+using tooltest::TRun;
 
 class InfoTool : public ::testing::Test {
  protected:
-  TRun Run(const std::vector<std::string>& args) {
-    std::string cmd = Quoted(kTool);
-    for (const auto& a : args) cmd += " " + Quoted(a);
-    const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
-    cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
-    TRun r;
-    int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto text = [](const std::string& p) {
-      auto b = tb::ReadFile(p);
-      return std::string(b.begin(), b.end());
-    };
-    r.out = text(out);
-    r.err = text(err);
-    return r;
-  }
+  TRun Run(const std::vector<std::string>& args) { return tooltest::RunTool(dir, args); }
   tb::TTempDir dir;
 };
 

@@ -7,38 +7,16 @@
 #include <vector>
 
 #include "engine/table_builder.h"
+#include "tools/tool_run.h"
 
 namespace {
 
-const std::string kTool = std::string(VEXA_BIN_DIR) + "/vexa-table";
+using tooltest::TRun;
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// Runs vexa-table with args in a folder of its own.
 TRun RunTool(const std::vector<std::string>& args) {
   tb::TTempDir dir;
-  std::string cmd = Quoted(kTool);
-  for (const auto& a : args) cmd += " " + Quoted(a);
-  const std::string out = dir.PathOf("stdout"), err = dir.PathOf("stderr");
-  cmd += " >" + Quoted(out) + " 2>" + Quoted(err);
-  TRun r;
-  const int status = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto text = [](const std::string& p) {
-    auto b = tb::ReadFile(p);
-    return std::string(b.begin(), b.end());
-  };
-  r.out = text(out);
-  r.err = text(err);
-  return r;
+  return tooltest::RunTool(dir, args);
 }
 
 TEST(ToolMain, VersionPrintsNameAndVersionOnly) {
