@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 
 #include "engine/fold.h"
 #include "engine/pdx_writer.h"
@@ -17,11 +16,25 @@ std::string_view Stored(std::string_view headword) {
   return headword.substr(0, std::min(headword.size(), headword.find('\0')));
 }
 
+// Orders stored headwords by their folded form, then by their own bytes (both as
+// unsigned bytes, a prefix first). Folding keeps a text's length, so the folded
+// form is compared byte by byte without being made.
+bool FoldedBefore(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t fa = FoldByte(static_cast<uint8_t>(a[i]));
+    const uint8_t fb = FoldByte(static_cast<uint8_t>(b[i]));
+    if (fa != fb) return fa < fb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
 }  // namespace
 
 TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
                          const std::string& datPath, const std::string& dxPath, uint32_t stamp) {
-  std::vector<std::pair<std::string, std::string_view>> rows;  // (folded, stored)
+  std::vector<std::string_view> rows;  // the distinct stored headwords
   rows.reserve(headwordsInTableOrder.size());
   size_t width = 1;
   std::string_view previous;
@@ -30,10 +43,10 @@ TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOr
     if (!rows.empty() && stored == previous) continue;  // overflow records of one headword
     if (stored.size() > kMaxAlpha) return tblInvalidFieldDesc;
     width = std::max(width, stored.size());
-    rows.emplace_back(FoldText(stored), stored);
+    rows.push_back(stored);
     previous = stored;
   }
-  std::sort(rows.begin(), rows.end());
+  std::sort(rows.begin(), rows.end(), FoldedBefore);
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
   TPdxTableDef def;
@@ -46,8 +59,10 @@ TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOr
   std::vector<uint8_t> record(writer.RecordSize());
   for (size_t i = 0; r == tblOk && i < rows.size(); ++i) {
     std::fill(record.begin(), record.end(), 0);
-    std::memcpy(record.data(), rows[i].first.data(), rows[i].first.size());
-    std::memcpy(record.data() + width, rows[i].second.data(), rows[i].second.size());
+    const std::string_view stored = rows[i];
+    for (size_t j = 0; j < stored.size(); ++j)
+      record[j] = FoldByte(static_cast<uint8_t>(stored[j]));
+    std::memcpy(record.data() + width, stored.data(), stored.size());
     r = writer.Add(record.data());
   }
   return r == tblOk ? writer.Finish() : r;
