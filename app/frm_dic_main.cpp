@@ -13,8 +13,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "app/frm_word_popup.h"
+#include "app/lookup_rule.h"
 #include "platform/settings/form_settings.h"
-#include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/exception_report.h"
 
@@ -80,6 +81,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
     rbRE->setChecked(tblRE.Active());
   }
   DesktopCreateLast();
+  PopupCreateLast();
 }
 
 // The first folder holding either table becomes the current folder; with none, the first.
@@ -128,8 +130,7 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
 // ---- Lookup ------------------------------------------------------------------------------
 
 void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
-  RunReportingExceptions(
-      [&] { table.Locate(keyField, TVariant(ToAnsiText(text).toStdString()), loPartialKey); });
+  RunReportingExceptions([&] { LocateByRule(table, keyField, text); });
 }
 
 // The search text, or "a" for an empty box.

@@ -9,11 +9,15 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+#include "app/popup_lookup.h"
 
 #include "dataset/alp_table.h"
 #include "platform/db/data_source.h"
 
+class QAction;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -25,6 +29,8 @@ class TTopMost;
 class QRadioButton;
 class QToolButton;
 class TDBGrid;
+class TWordScan;
+class TfrmWordPopup;
 
 class TfrmDicMain : public QWidget {
   Q_OBJECT
@@ -44,6 +50,16 @@ class TfrmDicMain : public QWidget {
   int GetColumnPercent(const TField* field) const;
 
   static QStringList DefaultTableFolders();
+
+  // Starts hidden in the notification area (an ordinary minimised window where the
+  // desktop has none), serving the word popup.
+  void StartInTray();
+  // Looks text up as a word met in another program and shows its entry in the popup
+  // beside the mouse pointer. False, and nothing shown, when text is not a word or no
+  // headword of either direction holds it.
+  bool PopUpEntryFor(const QString& text);
+  // The word "--popup" asks for on a command line (program path first); empty: none.
+  static QString PopupWordArgument(const QStringList& arguments);
 
  signals:
   // The close sequence has run and the window has closed (also while it was hidden in the
@@ -108,6 +124,18 @@ class TfrmDicMain : public QWidget {
   void JustOneStartInstance(TJustOne* Sender, const QStringList& p_lstParams, bool& p_bDefault);
   void CreateDesktopComponents();
 
+  // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
+  // Tray menu items of the two triggers, after "Restore".
+  void CreatePopupMenuItems();
+  // Last step of creation: the popup's tables and the stored triggers.
+  void PopupCreateLast();
+  // Close step: the triggers are stored.
+  void PopupCloseStep();
+  void pmiScanSelectionClick(bool checked);
+  void pmiScanCopyClick(bool checked);
+  void wordScanWordFound(const QString& word);
+  void frmWordPopupOpenEntry(const TPopupEntry& entry);
+
   // ---- Controls (children, owned by the window) -------------------------------------
   QGroupBox* gbSearch = nullptr;
   QLabel* lblSearch = nullptr;
@@ -126,6 +154,11 @@ class TfrmDicMain : public QWidget {
   TJustOne* JustOne = nullptr;
   TDCMinTray* minTray = nullptr;
   TTopMost* TopMost = nullptr;
+  QAction* pmiScanSelection = nullptr;
+  QAction* pmiScanCopy = nullptr;
+  TWordScan* wordScan = nullptr;
+  std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own
+  TPopupLookup FPopupLookup;
 
   // ---- Data components (declared before the data source, which goes first) -----------
   TALPTable tblRE;

@@ -40,6 +40,7 @@ void TfrmDicMain::CreateDesktopComponents() {
   pmiRestore->setObjectName(QStringLiteral("pmiRestore"));
   pmnuTray->setDefaultAction(pmiRestore);
   connect(pmiRestore, &QAction::triggered, this, &TfrmDicMain::pmiRestoreClick);
+  CreatePopupMenuItems();
   QAction* pmiClose = pmnuTray->addAction(QStringLiteral("Close"));
   pmiClose->setObjectName(QStringLiteral("pmiClose"));
   connect(pmiClose, &QAction::triggered, this, &TfrmDicMain::btnCloseClick);
@@ -67,6 +68,7 @@ void TfrmDicMain::DesktopCreateLast() {
 // Close, right after "ER" is stored and before the proportion is captured: store "OnTop".
 void TfrmDicMain::DesktopCloseStep() {
   WriteFormBool(*this, QStringLiteral("OnTop"), btnOnTop->isChecked());
+  PopupCloseStep();
 }
 
 // Escape went down anywhere in the window (the key is already swallowed): minimise; the
@@ -89,6 +91,16 @@ void TfrmDicMain::pmiRestoreClick() {
   if (minTray) minTray->RestoreApplication();
 }
 
-// Another start handed over: the parameters are not used; the guard's default reaction
-// (restore and raise) stays on.
-void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList&, bool&) { pmiRestoreClick(); }
+// Another start handed over. One that asks for a word ("--popup WORD") gets the word's
+// popup from this instance, and the window stays where it is; any other brings the window
+// back (the guard's default reaction, restore and raise, stays on).
+void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList& p_lstParams,
+                                       bool& p_bDefault) {
+  const QString word = PopupWordArgument(p_lstParams);
+  if (!word.isNull()) {
+    p_bDefault = false;
+    PopUpEntryFor(word);
+    return;
+  }
+  pmiRestoreClick();
+}

@@ -99,7 +99,7 @@ void SetUpTable(TALPTable& table, const char* name, const char* tableName) {
   table.SetTableName(tableName);
   table.SetReadOnly(true);
   table.SetExclusive(false);
-  table.SetFoldedFallback(true);  // exact first; when nothing begins exactly, without diacritics
+  // The lookup rule (app/lookup_rule.h) runs the folded step itself.
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Program start: --version and --help answered without a window, else the application
-// object and its title, the main window, the event loop.
+// object and its title, the main window (shown, or hidden in the notification area for
+// --tray and --popup), the event loop.
 #include <QApplication>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 
 void PrintHelp() {
   std::printf(
-      "usage: vexa-dictionary [--version | --help]\n"
+      "usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help\n"
       "\n"
       "Romanian <-> English dictionary window. The dictionaries re.dat/re.dx and\n"
       "er.dat/er.dx are looked for beside the program, else in its installed data\n"
@@ -27,8 +28,12 @@ void PrintHelp() {
       "the program ends at once with exit code 0. A second start hands over to the\n"
       "running window and ends with exit code 1.\n"
       "\n"
-      "  --version  print the program's name and version and end\n"
-      "  --help     print this text and end\n");
+      "  --tray        start hidden in the notification area, serving the word popup\n"
+      "  --popup WORD  show WORD's entry in the popup beside the mouse pointer; a running\n"
+      "                window shows it, else the program starts hidden in the\n"
+      "                notification area and shows it\n"
+      "  --version     print the program's name and version and end\n"
+      "  --help        print this text and end\n");
 }
 
 // Answers the exit code when the command line asks only for information, else -1.
@@ -57,6 +62,10 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral(VEXA_APP_ID));
   TfrmDicMain window;
   if (window.EndCode()) return *window.EndCode();  // ended during creation: nothing shown
-  window.show();
+  const QStringList arguments = QCoreApplication::arguments();
+  const QString popupWord = TfrmDicMain::PopupWordArgument(arguments);
+  if (arguments.contains(QStringLiteral("--tray")) || !popupWord.isNull()) window.StartInTray();
+  else window.show();
+  if (!popupWord.isNull()) window.PopUpEntryFor(popupWord);
   return RunUntilClosed(window);
 }

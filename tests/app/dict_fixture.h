@@ -9,10 +9,12 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
+#include "tools/vexa-table/mkdict_fold.h"
 
 using TEntries = QList<QPair<QString, QString>>;
 
@@ -50,4 +52,15 @@ inline TResult WriteRoEn(const QString& folder, const TEntries& entries) {
 
 inline TResult WriteEnRo(const QString& folder, const TEntries& entries) {
   return WriteDictionaryTable(folder, "er", "ENGLEZA", 31, "ROMANA", 70, entries);
+}
+
+// The folded side index (<base>-fold.dat/.dx) of a table written from entries.
+inline bool WriteFolded(const QString& folder, const char* base, const TEntries& entries) {
+  std::vector<QByteArray> stored;
+  for (const auto& entry : entries) stored.push_back(ToAnsiText(entry.first));
+  std::sort(stored.begin(), stored.end());
+  std::vector<std::string_view> headwords;
+  for (const QByteArray& word : stored) headwords.emplace_back(word.constData(), word.size());
+  const std::string path = QDir(folder).filePath(QLatin1String(base)).toStdString();
+  return WriteFoldedIndex(headwords, path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
 }

@@ -70,18 +70,22 @@ class TestDesktopWiring : public QObject {
     QVERIFY(w.Show());
     auto* menu = w.Control<QMenu>("pmnuTray");
     QVERIFY(menu);
-    const QList<QAction*> items = menu->actions();
-    QCOMPARE(items.size(), 2);
+    QList<QAction*> items;  // the separators left out
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) items.append(action);
+    QCOMPARE(items.size(), 4);
     QCOMPARE(items[0]->text(), QStringLiteral("Restore"));
     QCOMPARE(menu->defaultAction(), items[0]);
-    QCOMPARE(items[1]->text(), QStringLiteral("Close"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Look Up Selected Words"));
+    QCOMPARE(items[2]->text(), QStringLiteral("Look Up Words Copied Twice"));
+    QCOMPARE(items[3]->text(), QStringLiteral("Close"));
 
     w.form->showMinimized();
     QTRY_VERIFY(w.form->isMinimized() || !w.form->isVisible());
     items[0]->trigger();
     QTRY_VERIFY(w.form->isVisible() && !w.form->isMinimized());
 
-    items[1]->trigger();
+    items[3]->trigger();
     QTRY_VERIFY(!w.form->isVisible());
     QVERIFY(ReadSettings().contains(QStringLiteral("OnTop=0")));  // the close sequence ran
   }
@@ -95,7 +99,7 @@ class TestDesktopWiring : public QObject {
     QTimer::singleShot(0, w.form.get(), [&] {
       w.form->showMinimized();
       w.form->hide();  // where the desktop has a tray, the tray component hides it
-      w.Control<QMenu>("pmnuTray")->actions().at(1)->trigger();
+      w.Control<QMenu>("pmnuTray")->findChild<QAction*>(QStringLiteral("pmiClose"))->trigger();
     });
     QTimer stuck;  // a run that does not end fails the test instead of hanging it
     stuck.setSingleShot(true);

@@ -8,7 +8,6 @@
 
 #include "engine/fold.h"
 #include "tests/ui/offscreen_main.h"
-#include "tools/vexa-table/mkdict_fold.h"
 #include "window_fixture.h"
 
 namespace {
@@ -21,17 +20,6 @@ TEntries FoldRoEn() {
 
 TEntries FoldEnRo() {
   return {{"apple", "măr"}, {"café", "cafenea"}, {"föhn", "föhn"}, {"school", "şcoală"}};
-}
-
-// The folded side index of a table written by the dictionary fixture.
-bool WriteFolded(const QString& folder, const char* base, const TEntries& entries) {
-  std::vector<QByteArray> stored;
-  for (const auto& entry : entries) stored.push_back(ToAnsiText(entry.first));
-  std::sort(stored.begin(), stored.end());
-  std::vector<std::string_view> headwords;
-  for (const QByteArray& word : stored) headwords.emplace_back(word.constData(), word.size());
-  const std::string path = QDir(folder).filePath(QLatin1String(base)).toStdString();
-  return WriteFoldedIndex(headwords, path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
 }
 
 struct FoldTables {

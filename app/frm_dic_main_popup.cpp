@@ -1,0 +1,108 @@
+// The word popup of the dictionary window: the two triggers switched from the tray menu
+// and kept as "ScanSelection" and "ScanCopy", the lookup of a word met in another
+// program, the popup beside the pointer, and its way back into the window.
+#include <QAction>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+
+#include "app/frm_dic_main.h"
+#include "app/frm_word_popup.h"
+#include "app/word_scan.h"
+#include "platform/settings/form_settings.h"
+#include "platform/ui/exception_report.h"
+
+namespace {
+
+const QString kScanSelection = QStringLiteral("ScanSelection");
+const QString kScanCopy = QStringLiteral("ScanCopy");
+const QString kPopupOption = QStringLiteral("--popup");
+
+}  // namespace
+
+// "Restore", the two triggers (checkable, off until the stored state says otherwise),
+// then "Close".
+void TfrmDicMain::CreatePopupMenuItems() {
+  pmnuTray->addSeparator();
+  pmiScanSelection = pmnuTray->addAction(QStringLiteral("Look Up Selected Words"));
+  pmiScanSelection->setObjectName(QStringLiteral("pmiScanSelection"));
+  pmiScanCopy = pmnuTray->addAction(QStringLiteral("Look Up Words Copied Twice"));
+  pmiScanCopy->setObjectName(QStringLiteral("pmiScanCopy"));
+  for (QAction* item : {pmiScanSelection, pmiScanCopy}) item->setCheckable(true);
+  // Where the platform has no primary selection there is nothing to watch.
+  pmiScanSelection->setEnabled(TWordScan::SelectionAvailable());
+  pmnuTray->addSeparator();
+  connect(pmiScanSelection, &QAction::triggered, this, &TfrmDicMain::pmiScanSelectionClick);
+  connect(pmiScanCopy, &QAction::triggered, this, &TfrmDicMain::pmiScanCopyClick);
+
+  wordScan = new TWordScan(this);
+  wordScan->setObjectName(QStringLiteral("wordScan"));
+  connect(wordScan, &TWordScan::WordFound, this, &TfrmDicMain::wordScanWordFound);
+  frmWordPopup = std::make_unique<TfrmWordPopup>();
+  connect(frmWordPopup.get(), &TfrmWordPopup::OpenEntry, this,
+          &TfrmDicMain::frmWordPopupOpenEntry);
+}
+
+// After the window's tables: the popup opens its own on the same files (the current
+// folder is the tables' folder now), then the stored triggers are switched on.
+void TfrmDicMain::PopupCreateLast() {
+  FPopupLookup.Open();
+  bool selection = false, copy = false;
+  RunReportingExceptions([&] {
+    selection = ReadFormBool(*this, kScanSelection);
+    copy = ReadFormBool(*this, kScanCopy);
+  });
+  pmiScanSelection->setChecked(selection);
+  pmiScanCopy->setChecked(copy);
+  wordScan->SetScanSelection(selection);
+  wordScan->SetScanCopy(copy);
+}
+
+void TfrmDicMain::PopupCloseStep() {
+  WriteFormBool(*this, kScanSelection, pmiScanSelection->isChecked());
+  WriteFormBool(*this, kScanCopy, pmiScanCopy->isChecked());
+}
+
+// A trigger switched from the tray menu takes effect at once and is stored at once.
+void TfrmDicMain::pmiScanSelectionClick(bool checked) {
+  wordScan->SetScanSelection(checked);
+  RunReportingExceptions([&] { WriteFormBool(*this, kScanSelection, checked); });
+}
+
+void TfrmDicMain::pmiScanCopyClick(bool checked) {
+  wordScan->SetScanCopy(checked);
+  RunReportingExceptions([&] { WriteFormBool(*this, kScanCopy, checked); });
+}
+
+// A word selected or copied while this window is the active one was met here, not in
+// another program: the window's own list already shows it.
+void TfrmDicMain::wordScanWordFound(const QString& word) {
+  if (isActiveWindow()) return;
+  PopUpEntryFor(word);
+}
+
+bool TfrmDicMain::PopUpEntryFor(const QString& text) {
+  const QString word = LookupWordOf(text);
+  const std::optional<TPopupEntry> entry = FPopupLookup.Find(word);
+  if (!entry) return false;
+  frmWordPopup->SetEntry(*entry);
+  frmWordPopup->ShowNear(QCursor::pos());
+  return true;
+}
+
+// The popup's button: the window comes back showing the entry's direction, with the
+// headword in the search box and the list on it.
+void TfrmDicMain::frmWordPopupOpenEntry(const TPopupEntry& entry) {
+  QRadioButton* direction = entry.roEn ? rbRE : rbER;
+  if (direction->isEnabled()) direction->setChecked(true);
+  edCuvant->setText(entry.headword);
+  pmiRestoreClick();
+}
+
+void TfrmDicMain::StartInTray() { showMinimized(); }
+
+QString TfrmDicMain::PopupWordArgument(const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf(kPopupOption, 1);
+  return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}

@@ -1,0 +1,142 @@
+#include "app/frm_word_popup.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPointerGap = 16;  // pixels between the pointer and the popup
+constexpr int kMaxWidth = 420;
+constexpr int kArticleHeight = 180;
+const QString kTitleTail = QStringLiteral(" \u2014 Vexa Dictionary");
+
+QLabel* MakeLabel(QWidget* parent, const char* name, bool bold) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setFocusPolicy(Qt::NoFocus);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+// x (or y) of a popup of length size beside pointer p within [low, high): after the
+// pointer, else before it, else as far in as it goes.
+int Beside(int p, int size, int low, int high) {
+  if (p + kPointerGap + size <= high) return p + kPointerGap;
+  if (p - kPointerGap - size >= low) return p - kPointerGap - size;
+  return std::max(low, high - size);
+}
+
+}  // namespace
+
+TfrmWordPopup::TfrmWordPopup()
+    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus) {
+  setObjectName(QStringLiteral("frmWordPopup"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  setAttribute(Qt::WA_QuitOnClose, false);  // closing it never ends the program
+  setFocusPolicy(Qt::NoFocus);
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setMaximumWidth(kMaxWidth);
+  CreateControls();
+  qApp->installEventFilter(this);
+}
+
+TfrmWordPopup::~TfrmWordPopup() { qApp->removeEventFilter(this); }
+
+void TfrmWordPopup::CreateControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(4);
+  lblHeadword = MakeLabel(this, "lblHeadword", true);
+  lblTranslation = MakeLabel(this, "lblTranslation", false);
+  txtArticle = new QPlainTextEdit(this);
+  txtArticle->setObjectName(QStringLiteral("txtArticle"));
+  txtArticle->setReadOnly(true);
+  txtArticle->setFocusPolicy(Qt::NoFocus);
+  txtArticle->setMaximumHeight(kArticleHeight);
+  txtArticle->hide();
+  btnOpenEntry = new QToolButton(this);
+  btnOpenEntry->setObjectName(QStringLiteral("btnOpenEntry"));
+  btnOpenEntry->setText(QStringLiteral("Open in the dictionary"));
+  btnOpenEntry->setFocusPolicy(Qt::NoFocus);
+  btnOpenEntry->setAutoRaise(true);
+  layout->addWidget(lblHeadword);
+  layout->addWidget(lblTranslation);
+  layout->addWidget(txtArticle);
+  layout->addWidget(btnOpenEntry, 0, Qt::AlignRight);
+  connect(btnOpenEntry, &QToolButton::clicked, this, &TfrmWordPopup::btnOpenEntryClick);
+}
+
+void TfrmWordPopup::SetEntry(const TPopupEntry& entry) {
+  FEntry = entry;
+  setWindowTitle(entry.headword + kTitleTail);
+  lblHeadword->setText(entry.headword);
+  lblTranslation->setText(entry.translation);
+  txtArticle->setPlainText(entry.article);
+  txtArticle->setVisible(!entry.article.isEmpty());
+  adjustSize();
+}
+
+void TfrmWordPopup::ShowNear(const QPoint& pointer) {
+  const QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect free = screen ? screen->availableGeometry() : QRect(pointer, size());
+  move(Beside(pointer.x(), width(), free.left(), free.right() + 1),
+       Beside(pointer.y(), height(), free.top(), free.bottom() + 1));
+  FEntered = false;
+  show();  // a tooltip window: above the others, and never activated
+}
+
+void TfrmWordPopup::btnOpenEntryClick() {
+  const TPopupEntry entry = FEntry;
+  hide();
+  emit OpenEntry(entry);
+}
+
+// Escape anywhere in this program and a click outside the popup close it.
+bool TfrmWordPopup::eventFilter(QObject* watched, QEvent* event) {
+  if (!isVisible()) return false;
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    hide();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (widget && widget->window() != this) hide();
+  }
+  return false;
+}
+
+void TfrmWordPopup::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void TfrmWordPopup::enterEvent(QEnterEvent* event) {
+  FEntered = true;
+  QFrame::enterEvent(event);
+}
+
+void TfrmWordPopup::leaveEvent(QEvent* event) {
+  QFrame::leaveEvent(event);
+  if (FEntered) hide();
+}
+
+void TfrmWordPopup::hideEvent(QHideEvent* event) {
+  FEntered = false;
+  QFrame::hideEvent(event);
+}

@@ -1,0 +1,54 @@
+// TfrmWordPopup: the small frameless window that shows a word's entry near the mouse
+// pointer while the user reads in another program: the headword, its short translation,
+// the whole article where the table has one, and a button that opens the dictionary
+// window on the entry. It never takes the keyboard focus from the other program. It
+// closes on Escape, on a click elsewhere in this program, and when the pointer leaves it
+// after having entered it. Its window title is "<headword> — Vexa Dictionary".
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+
+#include "app/popup_lookup.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+class TfrmWordPopup : public QFrame {
+  Q_OBJECT
+
+ public:
+  // A top-level window of its own (no parent): it shows while the dictionary window is
+  // hidden in the notification area.
+  TfrmWordPopup();
+  ~TfrmWordPopup() override;
+
+  // Fills the popup with entry; the article box shows only when there is an article.
+  void SetEntry(const TPopupEntry& entry);
+  const TPopupEntry& Entry() const { return FEntry; }
+  // Shows the popup (filled) beside pointer, kept within that screen's free area.
+  void ShowNear(const QPoint& pointer);
+
+ signals:
+  // The button: open the dictionary window on this entry.
+  void OpenEntry(const TPopupEntry& entry);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void CreateControls();
+  void btnOpenEntryClick();
+
+  QLabel* lblHeadword = nullptr;
+  QLabel* lblTranslation = nullptr;
+  QPlainTextEdit* txtArticle = nullptr;
+  QToolButton* btnOpenEntry = nullptr;
+  TPopupEntry FEntry;
+  bool FEntered = false;  // the pointer has been over the popup since it was shown
+};

@@ -1,0 +1,151 @@
+#include "app/popup_lookup.h"
+
+#include <QRegularExpression>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/lookup_rule.h"
+#include "engine/fold.h"
+#include "platform/ui/ansi_text.h"
+
+namespace {
+
+// At most this many records of one headword make up its translation.
+constexpr int kMaxRecordsPerHeadword = 16;
+const QString kTranslationJoin = QStringLiteral("; ");
+
+// Punctuation that surrounds a word in running text and is no part of it.
+bool IsSurrounding(QChar c) {
+  return c.isSpace() || (c.isPunct() && c != QLatin1Char('-')) ||
+         c.category() == QChar::Symbol_Other;
+}
+
+bool LooksLikeUrl(const QString& text) {
+  static const QRegularExpression url(QStringLiteral("^([a-z][a-z0-9+.-]*://|www\\.|mailto:)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  return url.match(text).hasMatch();
+}
+
+// A path: from the root, the home or the current folder, a drive, or with a backslash or
+// two slashes ("and/or" and "24/7" stay words).
+bool LooksLikePath(const QString& text) {
+  static const QRegularExpression path(
+      QStringLiteral("^(/|~/|\\./|\\.\\./|[A-Za-z]:[\\\\/])|\\\\|/.*/"));
+  return path.match(text).hasMatch();
+}
+
+// A headword the word stands for: the same text, or the same text without diacritics.
+bool WholeWord(const std::string& headword, const QString& word) {
+  return FoldText(headword) == FoldText(ToAnsiText(word).toStdString());
+}
+
+// Whether a record that step found is the word's own entry, not one that merely begins
+// with it.
+bool AcceptsHit(TLookupStep step, const std::string& headword, const QString& word) {
+  switch (step) {
+    case TLookupStep::Exact:
+    case TLookupStep::Folded:
+      return WholeWord(headword, word);
+  }
+  return false;
+}
+
+}  // namespace
+
+QString LookupWordOf(const QString& text) {
+  qsizetype first = 0, end = text.size();
+  while (first < end && IsSurrounding(text[first])) ++first;
+  while (end > first && IsSurrounding(text[end - 1])) --end;
+  const QString word = text.mid(first, end - first);
+  if (word.isEmpty() || word.size() > kLookupWordMaxLength) return {};
+  if (word.contains(QLatin1Char('\r')) || word.contains(QLatin1Char('\n'))) return {};
+  if (LooksLikeUrl(word) || LooksLikePath(word)) return {};
+  return word.toLower();
+}
+
+bool HasRomanianLetters(const QString& text) {
+  static const QString letters = QStringLiteral("ăâîșşțţĂÂÎȘŞȚŢ");
+  for (QChar c : text)
+    if (letters.contains(c)) return true;
+  return false;
+}
+
+struct TPopupLookup::TDirection {
+  TDirection(const char* tableName, bool roEn) : roEn(roEn) {
+    table.Name = roEn ? "tblPopupRE" : "tblPopupER";
+    table.SetTableName(tableName);
+    table.SetReadOnly(true);
+    table.SetExclusive(false);
+  }
+  TALPTable table;
+  bool roEn;
+};
+
+TPopupLookup::TPopupLookup()
+    : FRoEn(std::make_unique<TDirection>("re.dat", true)),
+      FEnRo(std::make_unique<TDirection>("er.dat", false)) {}
+
+TPopupLookup::~TPopupLookup() = default;
+
+bool TPopupLookup::Open() {
+  for (TDirection* direction : {FRoEn.get(), FEnRo.get()}) {
+    try {
+      if (!direction->table.Active()) direction->table.Open();
+    } catch (const std::exception&) {
+      // not there or not readable: the other direction serves alone
+    }
+  }
+  return FRoEn->table.Active() || FEnRo->table.Active();
+}
+
+void TPopupLookup::Close() {
+  FRoEn->table.Close();
+  FEnRo->table.Close();
+}
+
+std::optional<TPopupEntry> TPopupLookup::Find(const QString& word) {
+  if (word.isEmpty()) return std::nullopt;
+  // Romanian headwords first; without Romanian letters only their exact step comes
+  // before the English headwords, so an English word is not taken for a Romanian one
+  // without diacritics.
+  std::vector<std::pair<TDirection*, int>> plan;
+  const int steps = static_cast<int>(kLookupSteps.size());
+  const bool romanian = HasRomanianLetters(word);
+  const int romanianFirst = romanian ? steps : 1;
+  for (int i = 0; i < romanianFirst; ++i) plan.emplace_back(FRoEn.get(), i);
+  for (int i = 0; i < steps; ++i) plan.emplace_back(FEnRo.get(), i);
+  for (int i = romanianFirst; i < steps; ++i) plan.emplace_back(FRoEn.get(), i);
+  for (const auto& [direction, step] : plan)
+    if (auto entry = FindIn(*direction, word, step)) return entry;
+  return std::nullopt;
+}
+
+std::optional<TPopupEntry> TPopupLookup::FindIn(TDirection& direction, const QString& word,
+                                                int step) {
+  TALPTable& table = direction.table;
+  if (!table.Active() || table.FieldCount() < 2) return std::nullopt;
+  const char* keyField = direction.roEn ? "ROMANA" : "ENGLEZA";
+  const TLookupStep rule = kLookupSteps[static_cast<size_t>(step)];
+  try {
+    if (!LocateByStep(table, keyField, word, rule)) return std::nullopt;
+    const std::string headword = table.Fields(0)->AsString();
+    if (!AcceptsHit(rule, headword, word)) return std::nullopt;
+    TPopupEntry entry;
+    entry.roEn = direction.roEn;
+    entry.headword = FromAnsiText(headword);
+    // What does not fit one record goes on in the next records of the same headword.
+    QStringList parts;
+    for (int n = 0; n < kMaxRecordsPerHeadword && !table.Eof(); ++n) {
+      if (n > 0 && table.Fields(0)->AsString() != headword) break;
+      const QString part = FromAnsiText(table.Fields(1)->AsString());
+      if (!part.isEmpty()) parts.append(part);
+      table.Next();
+    }
+    entry.translation = parts.join(kTranslationJoin);
+    // entry.article stays empty: these tables hold headword and short translation only.
+    return entry;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a table that fails to read finds nothing; the popup stays away
+  }
+}

@@ -1,0 +1,55 @@
+// The word popup's lookup, apart from any widget: which texts count as a word, and the
+// entry a word finds in the two dictionary tables. The popup keeps tables of its own on
+// the window's files, so a lookup from another program never moves the window's list.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "dataset/alp_table.h"
+
+// What the popup shows for a word. article: the whole article where the table has one
+// (empty for tables with headword and short translation only).
+struct TPopupEntry {
+  QString headword;
+  QString translation;
+  QString article;
+  bool roEn = true;  // found among the Romanian headwords (re.dat), else the English (er.dat)
+};
+
+// The longest text the search box takes; a longer one is not looked up.
+inline constexpr int kLookupWordMaxLength = 59;
+
+// The word a text stands for: trimmed of spaces and the punctuation around it, in lower
+// case as the search box holds it. Empty when the text is not a word: empty, longer than
+// the search box takes, on several lines, a URL or a path.
+QString LookupWordOf(const QString& text);
+
+// Whether text holds a letter of the Romanian alphabet that English lacks (ă â î ș ț and
+// their cedilla forms).
+bool HasRomanianLetters(const QString& text);
+
+class TPopupLookup {
+ public:
+  TPopupLookup();
+  ~TPopupLookup();
+
+  // Opens re.dat and er.dat in the current folder (the window's); a table that cannot be
+  // opened is left out without a message. Answers whether either opened.
+  bool Open();
+  void Close();
+
+  // The entry of word (as LookupWordOf gives it) by the window's lookup rule, held to
+  // whole words: the found headword must equal the word, or its form without diacritics.
+  // The Romanian headwords come first when the word has Romanian letters or is one of
+  // them exactly; else the English ones; then the rest of the rule in both. Nothing when
+  // no step finds the word; a table error counts as not found.
+  std::optional<TPopupEntry> Find(const QString& word);
+
+ private:
+  struct TDirection;
+  std::optional<TPopupEntry> FindIn(TDirection& direction, const QString& word, int step);
+
+  std::unique_ptr<TDirection> FRoEn;
+  std::unique_ptr<TDirection> FEnRo;
+};
