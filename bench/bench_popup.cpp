@@ -25,10 +25,10 @@
 #include "app/frm_dic_main.h"
 #include "app/frm_word_popup.h"
 #include "app/word_scan.h"
+#include "dictionary/fold_index.h"
 #include "engine/fold.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
-#include "tools/vexa-table/mkdict_fold.h"
 
 namespace {
 

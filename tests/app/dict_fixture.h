@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/fold_index.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
-#include "tools/vexa-table/mkdict_fold.h"
 
 using TEntries = QList<QPair<QString, QString>>;
 
