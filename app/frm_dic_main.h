@@ -127,7 +127,7 @@ class TfrmDicMain : public QWidget {
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
-  // Last step of creation: the popup's tables and the stored triggers.
+  // Last step of creation: the stored triggers.
   void PopupCreateLast();
   // Close step: the triggers are stored.
   void PopupCloseStep();
@@ -158,7 +158,6 @@ class TfrmDicMain : public QWidget {
   QAction* pmiScanCopy = nullptr;
   TWordScan* wordScan = nullptr;
   std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own
-  TPopupLookup FPopupLookup;
 
   // ---- Data components (declared before the data source, which goes first) -----------
   TALPTable tblRE;
@@ -168,6 +167,7 @@ class TfrmDicMain : public QWidget {
   TField* tblERENGLEZA = nullptr;
   TField* tblERROMANA = nullptr;
   TDataSource dsDictionar;
+  TPopupLookup FPopupLookup{tblRE, tblER};
 
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;

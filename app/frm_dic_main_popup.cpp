@@ -44,10 +44,8 @@ void TfrmDicMain::CreatePopupMenuItems() {
           &TfrmDicMain::frmWordPopupOpenEntry);
 }
 
-// After the window's tables: the popup opens its own on the same files (the current
-// folder is the tables' folder now), then the stored triggers are switched on.
+// After the window's tables have opened: the stored triggers are switched on.
 void TfrmDicMain::PopupCreateLast() {
-  FPopupLookup.Open();
   bool selection = false, copy = false;
   RunReportingExceptions([&] {
     selection = ReadFormBool(*this, kScanSelection);

@@ -51,6 +51,28 @@ bool AcceptsHit(TLookupStep step, const std::string& headword, const QString& wo
   return false;
 }
 
+// Keeps a table's controls quiet while the lookup moves it, and puts it back on the
+// record it stood on once it has moved; a failure to go back leaves it where it is.
+class TPositionKept {
+ public:
+  explicit TPositionKept(TALPTable& table)
+      : FTable(table), FQuiet(table), FSaved(table.GetBookmark()) {}
+  ~TPositionKept() {
+    if (!FMoved || FSaved.empty()) return;
+    try {
+      FTable.GotoBookmark(FSaved);
+    } catch (const std::exception&) {
+    }
+  }
+  void Moved() { FMoved = true; }
+
+ private:
+  TALPTable& FTable;
+  TControlsDisabled FQuiet;
+  TBookmark FSaved;
+  bool FMoved = false;
+};
+
 }  // namespace
 
 QString LookupWordOf(const QString& text) {
@@ -71,68 +93,35 @@ bool HasRomanianLetters(const QString& text) {
   return false;
 }
 
-struct TPopupLookup::TDirection {
-  TDirection(const char* tableName, bool roEn) : roEn(roEn) {
-    table.Name = roEn ? "tblPopupRE" : "tblPopupER";
-    table.SetTableName(tableName);
-    table.SetReadOnly(true);
-    table.SetExclusive(false);
-  }
-  TALPTable table;
-  bool roEn;
-};
-
-TPopupLookup::TPopupLookup()
-    : FRoEn(std::make_unique<TDirection>("re.dat", true)),
-      FEnRo(std::make_unique<TDirection>("er.dat", false)) {}
-
-TPopupLookup::~TPopupLookup() = default;
-
-bool TPopupLookup::Open() {
-  for (TDirection* direction : {FRoEn.get(), FEnRo.get()}) {
-    try {
-      if (!direction->table.Active()) direction->table.Open();
-    } catch (const std::exception&) {
-      // not there or not readable: the other direction serves alone
-    }
-  }
-  return FRoEn->table.Active() || FEnRo->table.Active();
-}
-
-void TPopupLookup::Close() {
-  FRoEn->table.Close();
-  FEnRo->table.Close();
-}
-
 std::optional<TPopupEntry> TPopupLookup::Find(const QString& word) {
   if (word.isEmpty()) return std::nullopt;
   // Romanian headwords first; without Romanian letters only their exact step comes
   // before the English headwords, so an English word is not taken for a Romanian one
   // without diacritics.
-  std::vector<std::pair<TDirection*, int>> plan;
+  std::vector<std::pair<bool, int>> plan;  // (RO->EN, step)
   const int steps = static_cast<int>(kLookupSteps.size());
-  const bool romanian = HasRomanianLetters(word);
-  const int romanianFirst = romanian ? steps : 1;
-  for (int i = 0; i < romanianFirst; ++i) plan.emplace_back(FRoEn.get(), i);
-  for (int i = 0; i < steps; ++i) plan.emplace_back(FEnRo.get(), i);
-  for (int i = romanianFirst; i < steps; ++i) plan.emplace_back(FRoEn.get(), i);
-  for (const auto& [direction, step] : plan)
-    if (auto entry = FindIn(*direction, word, step)) return entry;
+  const int romanianFirst = HasRomanianLetters(word) ? steps : 1;
+  for (int i = 0; i < romanianFirst; ++i) plan.emplace_back(true, i);
+  for (int i = 0; i < steps; ++i) plan.emplace_back(false, i);
+  for (int i = romanianFirst; i < steps; ++i) plan.emplace_back(true, i);
+  for (const auto& [roEn, step] : plan)
+    if (auto entry = FindIn(roEn ? FRoEn : FEnRo, roEn, word, step)) return entry;
   return std::nullopt;
 }
 
-std::optional<TPopupEntry> TPopupLookup::FindIn(TDirection& direction, const QString& word,
-                                                int step) {
-  TALPTable& table = direction.table;
+std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn,
+                                                const QString& word, int step) {
   if (!table.Active() || table.FieldCount() < 2) return std::nullopt;
-  const char* keyField = direction.roEn ? "ROMANA" : "ENGLEZA";
+  const char* keyField = roEn ? "ROMANA" : "ENGLEZA";
   const TLookupStep rule = kLookupSteps[static_cast<size_t>(step)];
   try {
+    TPositionKept kept(table);
     if (!LocateByStep(table, keyField, word, rule)) return std::nullopt;
+    kept.Moved();
     const std::string headword = table.Fields(0)->AsString();
     if (!AcceptsHit(rule, headword, word)) return std::nullopt;
     TPopupEntry entry;
-    entry.roEn = direction.roEn;
+    entry.roEn = roEn;
     entry.headword = FromAnsiText(headword);
     // What does not fit one record goes on in the next records of the same headword.
     QStringList parts;

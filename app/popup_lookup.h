@@ -1,6 +1,7 @@
 // The word popup's lookup, apart from any widget: which texts count as a word, and the
-// entry a word finds in the two dictionary tables. The popup keeps tables of its own on
-// the window's files, so a lookup from another program never moves the window's list.
+// entry a word finds in the two dictionary tables. It searches the window's own tables
+// (a side index serves one open table only) and puts each back on the record it stood
+// on, so a lookup from another program leaves the window's list where it was.
 #pragma once
 
 #include <QString>
@@ -31,13 +32,9 @@ bool HasRomanianLetters(const QString& text);
 
 class TPopupLookup {
  public:
-  TPopupLookup();
-  ~TPopupLookup();
-
-  // Opens re.dat and er.dat in the current folder (the window's); a table that cannot be
-  // opened is left out without a message. Answers whether either opened.
-  bool Open();
-  void Close();
+  // roEn: the RO->EN table (headword "ROMANA"), enRo: the EN->RO table (headword
+  // "ENGLEZA"); either may be closed. Both outlive this object.
+  TPopupLookup(TALPTable& roEn, TALPTable& enRo) : FRoEn(roEn), FEnRo(enRo) {}
 
   // The entry of word (as LookupWordOf gives it) by the window's lookup rule, held to
   // whole words: the found headword must equal the word, or its form without diacritics.
@@ -47,9 +44,8 @@ class TPopupLookup {
   std::optional<TPopupEntry> Find(const QString& word);
 
  private:
-  struct TDirection;
-  std::optional<TPopupEntry> FindIn(TDirection& direction, const QString& word, int step);
+  std::optional<TPopupEntry> FindIn(TALPTable& table, bool roEn, const QString& word, int step);
 
-  std::unique_ptr<TDirection> FRoEn;
-  std::unique_ptr<TDirection> FEnRo;
+  TALPTable& FRoEn;
+  TALPTable& FEnRo;
 };

@@ -289,6 +289,29 @@ class TestWordPopup : public QObject {
     QVERIFY(!w.Shown());
   }
 
+  // The popup searches the window's own tables and puts them back where they stood.
+  void theWindowsListStaysWhereItWas() {
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    PopupWindow w(tables.Path());
+    QVERIFY(w.Show());
+    w.Box()->setFocus();
+    w.Type(QStringLiteral("m0"));
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("m002"));
+    for (const char* word : {"casă", "ţară", "house", "casa", "xylophone"}) {
+      w.form->PopUpEntryFor(QString::fromUtf8(word));
+      QCOMPARE(w.SelectedHeadword(), QStringLiteral("m002"));
+      QCOMPARE(w.SelectedTranslation(), QStringLiteral("word 2"));
+    }
+    w.EnRo()->click();
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    const QString shown = w.SelectedHeadword();
+    QVERIFY(w.form->PopUpEntryFor(QStringLiteral("school")));
+    QCOMPARE(w.SelectedHeadword(), shown);
+  }
+
   void thePopupNeverTakesTheFocus() {
     PopupTables tables;
     QVERIFY(tables.ok);
