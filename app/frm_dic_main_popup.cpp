@@ -40,8 +40,7 @@ void TfrmDicMain::CreatePopupMenuItems() {
   wordScan->setObjectName(QStringLiteral("wordScan"));
   connect(wordScan, &TWordScan::WordFound, this, &TfrmDicMain::wordScanWordFound);
   frmWordPopup = std::make_unique<TfrmWordPopup>();
-  connect(frmWordPopup.get(), &TfrmWordPopup::OpenEntry, this,
-          &TfrmDicMain::frmWordPopupOpenEntry);
+  connect(frmWordPopup.get(), &TfrmWordPopup::OpenEntry, this, &TfrmDicMain::frmWordPopupOpenEntry);
 }
 
 // After the window's tables have opened: the stored triggers are switched on.

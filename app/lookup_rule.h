@@ -14,7 +14,7 @@ class TALPTable;
 enum class TLookupStep { Exact, Folded };
 
 inline constexpr std::array<TLookupStep, 2> kLookupSteps = {TLookupStep::Exact,
-                                                             TLookupStep::Folded};
+                                                            TLookupStep::Folded};
 
 // Moves table (open) to the record that step finds for text, converted to the tables'
 // code page; false, and the record unchanged, when the step finds none. Raises what the

@@ -1,6 +1,7 @@
 #include "app/popup_lookup.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,8 +110,8 @@ std::optional<TPopupEntry> TPopupLookup::Find(const QString& word) {
   return std::nullopt;
 }
 
-std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn,
-                                                const QString& word, int step) {
+std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, const QString& word,
+                                                int step) {
   if (!table.Active() || table.FieldCount() < 2) return std::nullopt;
   const char* keyField = roEn ? "ROMANA" : "ENGLEZA";
   const TLookupStep rule = kLookupSteps[static_cast<size_t>(step)];

@@ -30,7 +30,8 @@ void TWordScan::SetScanCopy(bool on) {
 }
 
 void TWordScan::ClipboardChanged(QClipboard::Mode mode) {
-  if (mode == QClipboard::Selection ? !FScanSelection : (mode != QClipboard::Clipboard || !FScanCopy))
+  if (mode == QClipboard::Selection ? !FScanSelection
+                                    : (mode != QClipboard::Clipboard || !FScanCopy))
     return;  // the text is not even read while its trigger is off
   TextArrived(mode, QGuiApplication::clipboard()->text(mode));
 }

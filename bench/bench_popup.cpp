@@ -64,8 +64,8 @@ bool WriteTable(const QString& folder, const char* base, const char* key, uint8_
   for (const std::string& word : words) {
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), word.data(), word.size());
-    std::snprintf(reinterpret_cast<char*>(record.data()) + keySize, valueSize,
-                  "translation of %s", word.c_str());
+    std::snprintf(reinterpret_cast<char*>(record.data()) + keySize, valueSize, "translation of %s",
+                  word.c_str());
     if (writer.Add(record.data()) != tblOk) return false;
   }
   if (writer.Finish() != tblOk) return false;

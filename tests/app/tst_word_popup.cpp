@@ -47,8 +47,7 @@ struct PopupWindow : WindowUnderTest {
   void Select(const QString& text) const {
     if (TWordScan::SelectionAvailable())
       QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
-    else
-      Scan()->TextArrived(QClipboard::Selection, text);
+    else Scan()->TextArrived(QClipboard::Selection, text);
   }
 };
 
@@ -74,13 +73,27 @@ class TestWordPopup : public QObject {
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("translation");
-    QTest::newRow("english word") << "house" << "house" << "casă";
-    QTest::newRow("romanian word") << "casă" << "casă" << "house";
-    QTest::newRow("capitals and punctuation around") << " \"Day,\" " << "day" << "zi";
-    QTest::newRow("comma-below letters") << "Școală" << "şcoală" << "school";
-    QTest::newRow("a slash inside a word") << "24/7" << "24/7" << "non-stop";
-    QTest::newRow("several words") << "1 decembrie" << "1 decembrie" << "national day";
-    QTest::newRow("romanian, among headwords that begin alike") << "ac" << "ac" << "needle";
+    QTest::newRow("english word") << "house"
+                                  << "house"
+                                  << "casă";
+    QTest::newRow("romanian word") << "casă"
+                                   << "casă"
+                                   << "house";
+    QTest::newRow("capitals and punctuation around") << " \"Day,\" "
+                                                     << "day"
+                                                     << "zi";
+    QTest::newRow("comma-below letters") << "Școală"
+                                         << "şcoală"
+                                         << "school";
+    QTest::newRow("a slash inside a word") << "24/7"
+                                           << "24/7"
+                                           << "non-stop";
+    QTest::newRow("several words") << "1 decembrie"
+                                   << "1 decembrie"
+                                   << "national day";
+    QTest::newRow("romanian, among headwords that begin alike") << "ac"
+                                                                << "ac"
+                                                                << "needle";
   }
   void copiedTwiceShowsTheEntry() {
     QFETCH(QString, copied);
@@ -189,16 +202,25 @@ class TestWordPopup : public QObject {
   void lookupWordsAsTheSearchBoxHoldsThem_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("word");
-    QTest::newRow("plain") << "house" << "house";
-    QTest::newRow("capitals") << "HOUSE" << "house";
-    QTest::newRow("trailing line end") << "house\n" << "house";
-    QTest::newRow("quotes and stops") << "„casă”." << "casă";
-    QTest::newRow("brackets") << "(house)" << "house";
-    QTest::newRow("hyphen inside") << "well-being" << "well-being";
-    QTest::newRow("59 characters") << QString(59, QLatin1Char('a')) << QString(59, QLatin1Char('a'));
+    QTest::newRow("plain") << "house"
+                           << "house";
+    QTest::newRow("capitals") << "HOUSE"
+                              << "house";
+    QTest::newRow("trailing line end") << "house\n"
+                                       << "house";
+    QTest::newRow("quotes and stops") << "„casă”."
+                                      << "casă";
+    QTest::newRow("brackets") << "(house)"
+                              << "house";
+    QTest::newRow("hyphen inside") << "well-being"
+                                   << "well-being";
+    QTest::newRow("59 characters")
+        << QString(59, QLatin1Char('a')) << QString(59, QLatin1Char('a'));
     QTest::newRow("60 characters") << QString(60, QLatin1Char('a')) << "";
-    QTest::newRow("and/or") << "and/or" << "and/or";
-    QTest::newRow("mail link") << "mailto:a@b.ro" << "";
+    QTest::newRow("and/or") << "and/or"
+                            << "and/or";
+    QTest::newRow("mail link") << "mailto:a@b.ro"
+                               << "";
   }
   void lookupWordsAsTheSearchBoxHoldsThem() {
     QFETCH(QString, text);
