@@ -5,9 +5,11 @@
 // and closes on Escape, a click elsewhere and the pointer leaving it.
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -332,6 +334,32 @@ class TestWordPopup : public QObject {
     const QString shown = w.SelectedHeadword();
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("school")));
     QCOMPARE(w.SelectedHeadword(), shown);
+  }
+
+  // Beside the pointer, below and right of it where there is room, else above or left,
+  // always within the screen's free area.
+  void thePopupShowsBesideThePointer_data() {
+    QTest::addColumn<QString>("corner");
+    QTest::newRow("top left") << "top left";
+    QTest::newRow("bottom right") << "bottom right";
+  }
+  void thePopupShowsBesideThePointer() {
+    QFETCH(QString, corner);
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    PopupWindow w(tables.Path());
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const bool topLeft = corner == QLatin1String("top left");
+    const QPoint pointer =
+        topLeft ? free.topLeft() + QPoint(40, 40) : free.bottomRight() - QPoint(40, 40);
+    QCursor::setPos(pointer);
+    if (QCursor::pos() != pointer) QSKIP("the platform does not move the pointer");
+    QVERIFY(w.form->PopUpEntryFor(QStringLiteral("house")));
+    const QRect popup = w.Popup()->frameGeometry();
+    QVERIFY(free.contains(popup));
+    QVERIFY(!popup.contains(pointer));
+    if (topLeft) QCOMPARE(popup.topLeft(), pointer + QPoint(16, 16));
+    else QCOMPARE(popup.bottomRight(), pointer - QPoint(17, 17));
   }
 
   void thePopupNeverTakesTheFocus() {
