@@ -1,0 +1,18 @@
+#include "tools/vexa-table/memo_access.h"
+
+#include <cstdio>
+
+#include "engine/memo.h"
+
+void OpenMemoForReading(const std::string& cmd, TTableHandle* h, const std::string& path) {
+  std::string detail;
+  if (TblOpenMemo(h, path, false, &detail) == tblOk) return;
+  std::fprintf(stderr, "vexa-table %s: warning: %s; memo contents kept in it are left blank\n",
+               cmd.c_str(), detail.c_str());
+}
+
+void ReportMemoProblems(const std::string& cmd, TMemoReading& memo) {
+  for (const std::string& p : memo.Problems)
+    std::fprintf(stderr, "vexa-table %s: warning: %s\n", cmd.c_str(), p.c_str());
+  memo.Problems.clear();
+}

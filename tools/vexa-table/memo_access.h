@@ -1,0 +1,19 @@
+// What the subcommands share about memo files: opening the one beside a table
+// and telling the user about memos that cannot be read.
+#pragma once
+
+#include <string>
+
+#include "engine/tbl.h"
+#include "tools/vexa-table/record_format.h"
+
+// Opens the memo file of the table at path for reading, when the table has memo
+// fields. A memo file that is missing or cannot be opened is not an error here:
+// a warning "vexa-table CMD: warning: ..." goes to stderr, and the memos that lie
+// in it read as blank cells (reported by ReportMemoProblems).
+void OpenMemoForReading(const std::string& cmd, TTableHandle* h, const std::string& path);
+
+// Prints every problem gathered in memo as "vexa-table CMD: warning: ..." on
+// stderr and empties the list. (A missing memo file is warned about once, when
+// it is opened, and not again for every record.)
+void ReportMemoProblems(const std::string& cmd, TMemoReading& memo);
