@@ -227,6 +227,10 @@ TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes con
                                     : PutDBaseMemo(h, *d, image, content, detail);
 }
 
+bool TblSyncMemoFile(TTableHandle* h) {
+  return h && h->Memo.File.IsOpen() && ::fsync(h->Memo.File.Descriptor()) == 0;
+}
+
 int64_t TblMemoFileSize(const TTableHandle* h) {
   return h && h->Memo.File.IsOpen() ? h->Memo.File.Size() : -1;
 }

@@ -62,6 +62,10 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
 TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes content,
                    std::string* detail);
 
+// Makes the memos written so far durable, before the records that refer to
+// them are written; false when the system refuses or no memo file is open.
+bool TblSyncMemoFile(TTableHandle* h);
+
 // Bytes of the memo file, for undoing a write that failed half-way: its size,
 // and cutting it back to that size. -1 / false without an open memo file.
 int64_t TblMemoFileSize(const TTableHandle* h);

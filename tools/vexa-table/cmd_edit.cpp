@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/memo.h"
 #include "platform/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/field_input.h"
+#include "tools/vexa-table/memo_access.h"
 #include "tools/vexa-table/record_format.h"
 #include "tools/vexa-table/table_edit.h"
 
@@ -21,7 +23,9 @@ constexpr const char* kSetHelp =
     "\"recno\". VALUE is written as `dump` prints it (see `append --help`);\n"
     "FIELD= with nothing after the '=' blanks the field. Every value is checked\n"
     "first: one that does not fit leaves the record as it was (exit 3). A key field\n"
-    "of the table's index is not changed (exit 3).\n"
+    "of the table's index is not changed (exit 3). A memo field takes its text\n"
+    "(blob, graphic and OLE fields: hexadecimal), written to a new place of the\n"
+    "memo file beside TABLE before the record refers to it; FIELD= clears it.\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "Exit 0 when changed; 1 when there is no record RECNO; 3 for a deleted record.\n"
     "Example:\n"
@@ -133,11 +137,21 @@ std::string ParseAssignments(TTableHandle* h, const TEditArgs& o, const std::str
       return FieldNameUtf8(*d, encoding) + " is a key of " + index.What +
              "; changing it would put the index out of step";
     TFieldValue value;
-    const std::string error = ParseFieldValue(h, *d, a.Value, encoding, &value);
+    const std::string error = TblIsMemoField(h, *d)
+                                  ? ParseMemoValue(h, *d, a.Value, encoding, &value)
+                                  : ParseFieldValue(h, *d, a.Value, encoding, &value);
     if (!error.empty()) return FieldNameUtf8(*d, encoding) + ": " + error;
     values->emplace_back(d, std::move(value));
   }
   return "";
+}
+
+// Whether a value to be written is memo content, which needs the memo file.
+bool NeedsMemoFile(const TTableHandle* h,
+                   const std::vector<std::pair<const TFieldDesc*, TFieldValue>>& values) {
+  for (const auto& [d, value] : values)
+    if (TblIsMemoField(h, *d) && !value.IsBlank()) return true;
+  return false;
 }
 
 int RunSet(const std::vector<std::string>& args) {
@@ -150,14 +164,28 @@ int RunSet(const std::vector<std::string>& args) {
   std::vector<std::pair<const TFieldDesc*, TFieldValue>> values;
   if (std::string error = ParseAssignments(h.get(), o, encoding, &values); !error.empty())
     return EditRefused("set", error + "; the record is as it was");
+  if (NeedsMemoFile(h.get(), values))
+    if (int rc = OpenMemoForWriting("set", h.get(), o.Table)) return rc;
+  const int64_t memoSize = TblMemoFileSize(h.get());
+  std::string memoError;
   const int rc = Journaled("set", h.get(), [&]() -> TResult {
     for (const auto& [d, value] : values) {
+      if (!TblIsMemoField(h.get(), *d)) continue;
+      // The memo goes to a new place of the memo file; the record still refers to the old one.
+      if (TResult r = TblPutMemo(h.get(), d->Number, image.data(), value.Bytes, &memoError))
+        return r;
+    }
+    if (memoSize >= 0 && !TblSyncMemoFile(h.get())) return tblCannotWrite;
+    for (const auto& [d, value] : values) {
+      if (TblIsMemoField(h.get(), *d)) continue;
       const uint8_t* bytes = value.IsBlank() ? nullptr : value.Bytes.data();
       if (TResult r = TblSetField(h.get(), d->Number, image.data(), bytes)) return r;
       FinishStoredField(h.get(), *d, image.data());
     }
     return TblWriteRecord(h.get(), image.data());
   });
+  if (rc != kExitOk && memoSize >= 0) TblCutMemoFile(h.get(), memoSize);
+  if (!memoError.empty()) std::fprintf(stderr, "vexa-table set: %s\n", memoError.c_str());
   TblClose(h);
   if (rc != kExitOk) return rc;
   std::printf("record %d changed\n", int(o.RecNo));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/memo.h"
+#include "tools/vexa-table/command.h"
 
 void OpenMemoForReading(const std::string& cmd, TTableHandle* h, const std::string& path) {
   std::string detail;
@@ -15,4 +16,13 @@ void ReportMemoProblems(const std::string& cmd, TMemoReading& memo) {
   for (const std::string& p : memo.Problems)
     std::fprintf(stderr, "vexa-table %s: warning: %s\n", cmd.c_str(), p.c_str());
   memo.Problems.clear();
+}
+
+int OpenMemoForWriting(const std::string& cmd, TTableHandle* h, const std::string& path) {
+  std::string detail;
+  const TResult r = TblOpenMemo(h, path, true, &detail);
+  if (r == tblOk) return kExitOk;
+  std::fprintf(stderr, "vexa-table %s: %s; nothing written\n", cmd.c_str(),
+               detail.empty() ? TblResultMessage(r) : detail.c_str());
+  return kExitRefused;
 }

@@ -17,3 +17,8 @@ void OpenMemoForReading(const std::string& cmd, TTableHandle* h, const std::stri
 // stderr and empties the list. (A missing memo file is warned about once, when
 // it is opened, and not again for every record.)
 void ReportMemoProblems(const std::string& cmd, TMemoReading& memo);
+
+// Opens the memo file of the table at path for writing (exclusive sharing), for
+// set and append that store memo contents. Prints "vexa-table CMD: ..." and
+// answers kExitRefused when it is missing or cannot be opened; 0 when open.
+int OpenMemoForWriting(const std::string& cmd, TTableHandle* h, const std::string& path);
