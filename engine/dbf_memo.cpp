@@ -27,13 +27,13 @@ bool ReadSome(const TMemoFile& m, int64_t offset, int32_t n, std::vector<uint8_t
 bool ParseBlock(TBytes stored, uint32_t* block) {
   if (stored.size() == 4) return ReadU32LE(stored, 0, block);
   uint64_t v = 0;
-  bool digits = false;
+  bool digits = false, ended = false;
   for (uint8_t c : stored) {
     if (c == ' ' || c == 0) {
-      if (digits) return false;  // a blank inside or after the digits
+      ended = digits;  // blanks may stand before and after the digits
       continue;
     }
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9' || ended) return false;
     v = v * 10 + (c - '0');
     if (v > UINT32_MAX) return false;
     digits = true;

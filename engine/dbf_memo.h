@@ -1,7 +1,8 @@
 // dBASE memo files (.dbt) and the memo references in dBASE records.
 //
 // A memo column holds the number of the memo's first block: 10 characters,
-// right-aligned, space-filled (all spaces or 0: blank); a column of 4 bytes holds
+// right-aligned (blanks also allowed after the digits), space-filled (all
+// spaces or 0: blank); a column of 4 bytes holds
 // it as a little-endian integer. The memo starts at block number * block size.
 //
 // dBASE III (tables of format dBASE3), blocks of 512 bytes:
