@@ -14,6 +14,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "engine/memo.h"
 #include "engine/tbl.h"
 #include "interop.h"
 
@@ -198,6 +199,135 @@ TEST(PxlibOracle, InteropFilesReadTheSame) {
     for (size_t r = 0; r < std::min(actual.size(), expected.size()); ++r) {
       ASSERT_EQ(actual[r], expected[r]) << name << " record " << r + 1;
     }
+  }
+}
+
+// ---- Memo files ------------------------------------------------------------------------
+//
+// pxlib reads a memo that lies in the .MB through a blob file set on its document.
+// PX_set_blob_file of Debian's pxlib 0.6.8 overruns its stack: it reads the memo
+// file's 12-byte header into a smaller structure. So the blob object is set up
+// here by hand: PX_new_blob, then a stream over our own FILE*, with read, seek
+// and tell functions of our own, put into pxdoc->px_blob. That skips the header
+// read (the memo reading does not need it); PX_get_data_blob and
+// PX_get_data_graphic then read the memo as usual.
+
+size_t BlobRead(pxblob_t* b, pxstream_t*, size_t n, void* buffer) {
+  return std::fread(buffer, 1, n, b->mb_stream->s.fp);
+}
+int BlobSeek(pxblob_t* b, pxstream_t*, long offset, int whence) {
+  return std::fseek(b->mb_stream->s.fp, offset, whence);
+}
+long BlobTell(pxblob_t* b, pxstream_t*) { return std::ftell(b->mb_stream->s.fp); }
+size_t BlobWrite(pxblob_t*, pxstream_t*, size_t, void*) { return 0; }
+
+// The memo file attached to a pxlib document for the life of the object.
+class TPxBlobFile {
+ public:
+  TPxBlobFile(pxdoc_t* doc, const std::string& path) : doc_(doc) {
+    stream_.type = pxfIOFile;
+    stream_.mode = pxfFileRead;
+    stream_.close = 0;
+    stream_.s.fp = std::fopen(path.c_str(), "rb");
+    if (!stream_.s.fp) return;
+    blob_ = PX_new_blob(doc);
+    blob_->mb_stream = &stream_;
+    blob_->read = BlobRead;
+    blob_->seek = BlobSeek;
+    blob_->tell = BlobTell;
+    blob_->write = BlobWrite;
+    doc->px_blob = blob_;
+  }
+  ~TPxBlobFile() {
+    if (blob_) {
+      doc_->px_blob = nullptr;
+      blob_->mb_stream = nullptr;
+      PX_delete_blob(blob_);
+    }
+    if (stream_.s.fp) std::fclose(stream_.s.fp);
+  }
+  bool Open() const { return blob_ != nullptr; }
+
+ private:
+  pxdoc_t* doc_;
+  pxblob_t* blob_ = nullptr;
+  pxstream_t stream_{};
+};
+
+bool IsBlobType(int type) { return type >= pxfMemoBLOb && type <= pxfGraphic; }
+
+// Every memo of the table as pxlib reads it: hex of the bytes, "null" when blank.
+std::vector<TRow> MemosWithPxlib(const std::string& path, const std::string& mbPath) {
+  TPxDoc px;
+  std::vector<TRow> rows;
+  if (PX_open_file(px.doc, path.c_str()) < 0) return rows;
+  TPxBlobFile mb(px.doc, mbPath);
+  EXPECT_TRUE(mb.Open()) << mbPath;
+  const int fields = PX_get_num_fields(px.doc);
+  pxfield_t* desc = PX_get_fields(px.doc);
+  int recordSize = 0;
+  for (int i = 0; i < fields; ++i) recordSize += desc[i].px_flen;
+  std::vector<char> record(recordSize + 8);
+  for (int r = 0; r < PX_get_num_records(px.doc); ++r) {
+    if (!PX_get_record(px.doc, r, record.data())) break;
+    TRow row;
+    char* p = record.data();
+    for (int i = 0; i < fields; ++i) {
+      if (IsBlobType(desc[i].px_ftype)) {
+        char* value = nullptr;
+        int mod = 0, size = 0;
+        const int got = desc[i].px_ftype == pxfGraphic
+                            ? PX_get_data_graphic(px.doc, p, desc[i].px_flen, &mod, &size, &value)
+                            : PX_get_data_blob(px.doc, p, desc[i].px_flen, &mod, &size, &value);
+        row.push_back(got > 0 && value ? Hex(reinterpret_cast<uint8_t*>(value), size)
+                                       : got == 0 ? "null" : "error");
+        if (value) px.doc->free(px.doc, value);
+      }
+      p += desc[i].px_flen;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<TRow> MemosWithEngine(const std::string& path) {
+  std::vector<TRow> rows;
+  THandlePtr h;
+  EXPECT_EQ(TblOpen(path, true, false, h), tblOk) << path;
+  if (!h) return rows;
+  std::string detail;
+  EXPECT_EQ(TblOpenMemo(h.get(), path, false, &detail), tblOk) << detail;
+  std::vector<uint8_t> image(h->DataSize), content;
+  TblFirst(h.get());
+  while (TblNext(h.get(), image.data(), nullptr) == tblOk) {
+    TRow row;
+    for (const TFieldDesc& d : h->Fields) {
+      if (!TblIsMemoField(h.get(), d)) continue;
+      uint8_t blank = 0;
+      const TResult r = TblGetMemo(h.get(), d.Number, image.data(), &content, &blank, &detail);
+      EXPECT_EQ(r, tblOk) << path << ": " << detail;
+      row.push_back(blank ? "null" : Hex(content.data(), content.size()));
+    }
+    rows.push_back(row);
+  }
+  TblClose(h);
+  return rows;
+}
+
+TEST(PxlibOracle, InteropMemosReadTheSame) {
+  SKIP_WITHOUT_INTEROP("paradox/db_CUSTOMER.MB");
+  const std::pair<const char*, const char*> kMemoFiles[] = {
+      {"db_CUSTOMER.DB", "db_CUSTOMER.MB"}, {"db_HERCULES.DB", "db_HERCULES.MB"},
+      {"fields_memo.db", "fields_memo.mb"}, {"fields_fmemo.db", "fields_fmemo.mb"},
+      {"fields_graphic.db", "fields_graphic.mb"}, {"fields_ole.db", "fields_ole.mb"},
+  };
+  for (const auto& [table, memo] : kMemoFiles) {
+    const auto expected = MemosWithPxlib(Path(table), Path(memo));
+    const auto actual = MemosWithEngine(Path(table));
+    ASSERT_FALSE(expected.empty()) << table;
+    EXPECT_EQ(actual.size(), expected.size()) << table;
+    for (size_t r = 0; r < std::min(actual.size(), expected.size()); ++r)
+      ASSERT_EQ(actual[r], expected[r]) << table << " record " << r + 1;
   }
 }
 
