@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/memo.h"
 #include "engine/tbl.h"
 #include "interop.h"
+#include "pxlib_blob.h"
 
 namespace {
 
@@ -204,64 +205,14 @@ TEST(PxlibOracle, InteropFilesReadTheSame) {
 
 // ---- Memo files ------------------------------------------------------------------------
 //
-// pxlib reads a memo that lies in the .MB through a blob file set on its document.
-// PX_set_blob_file of Debian's pxlib 0.6.8 overruns its stack: it reads the memo
-// file's 12-byte header into a smaller structure. So the blob object is set up
-// here by hand: PX_new_blob, then a stream over our own FILE*, with read, seek
-// and tell functions of our own, put into pxdoc->px_blob. That skips the header
-// read (the memo reading does not need it); PX_get_data_blob and
-// PX_get_data_graphic then read the memo as usual.
-
-size_t BlobRead(pxblob_t* b, pxstream_t*, size_t n, void* buffer) {
-  return std::fread(buffer, 1, n, b->mb_stream->s.fp);
-}
-int BlobSeek(pxblob_t* b, pxstream_t*, long offset, int whence) {
-  return std::fseek(b->mb_stream->s.fp, offset, whence);
-}
-long BlobTell(pxblob_t* b, pxstream_t*) { return std::ftell(b->mb_stream->s.fp); }
-size_t BlobWrite(pxblob_t*, pxstream_t*, size_t, void*) { return 0; }
-
-// The memo file attached to a pxlib document for the life of the object.
-class TPxBlobFile {
- public:
-  TPxBlobFile(pxdoc_t* doc, const std::string& path) : doc_(doc) {
-    stream_.type = pxfIOFile;
-    stream_.mode = pxfFileRead;
-    stream_.close = 0;
-    stream_.s.fp = std::fopen(path.c_str(), "rb");
-    if (!stream_.s.fp) return;
-    blob_ = PX_new_blob(doc);
-    blob_->mb_stream = &stream_;
-    blob_->read = BlobRead;
-    blob_->seek = BlobSeek;
-    blob_->tell = BlobTell;
-    blob_->write = BlobWrite;
-    doc->px_blob = blob_;
-  }
-  ~TPxBlobFile() {
-    if (blob_) {
-      doc_->px_blob = nullptr;
-      blob_->mb_stream = nullptr;
-      PX_delete_blob(blob_);
-    }
-    if (stream_.s.fp) std::fclose(stream_.s.fp);
-  }
-  bool Open() const { return blob_ != nullptr; }
-
- private:
-  pxdoc_t* doc_;
-  pxblob_t* blob_ = nullptr;
-  pxstream_t stream_{};
-};
-
-bool IsBlobType(int type) { return type >= pxfMemoBLOb && type <= pxfGraphic; }
+// pxlib reads the memos through a blob file set up by tests/pxlib_blob.h.
 
 // Every memo of the table as pxlib reads it: hex of the bytes, "null" when blank.
 std::vector<TRow> MemosWithPxlib(const std::string& path, const std::string& mbPath) {
   TPxDoc px;
   std::vector<TRow> rows;
   if (PX_open_file(px.doc, path.c_str()) < 0) return rows;
-  TPxBlobFile mb(px.doc, mbPath);
+  pxblob::TPxBlobFile mb(px.doc, mbPath);
   EXPECT_TRUE(mb.Open()) << mbPath;
   const int fields = PX_get_num_fields(px.doc);
   pxfield_t* desc = PX_get_fields(px.doc);
@@ -273,15 +224,12 @@ std::vector<TRow> MemosWithPxlib(const std::string& path, const std::string& mbP
     TRow row;
     char* p = record.data();
     for (int i = 0; i < fields; ++i) {
-      if (IsBlobType(desc[i].px_ftype)) {
-        char* value = nullptr;
-        int mod = 0, size = 0;
-        const int got = desc[i].px_ftype == pxfGraphic
-                            ? PX_get_data_graphic(px.doc, p, desc[i].px_flen, &mod, &size, &value)
-                            : PX_get_data_blob(px.doc, p, desc[i].px_flen, &mod, &size, &value);
-        row.push_back(got > 0 && value ? Hex(reinterpret_cast<uint8_t*>(value), size)
-                                       : got == 0 ? "null" : "error");
-        if (value) px.doc->free(px.doc, value);
+      if (pxblob::IsBlobType(desc[i].px_ftype)) {
+        std::string bytes;
+        const int got = pxblob::ReadMemo(px.doc, desc[i], p, &bytes);
+        row.push_back(got > 0   ? Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())
+                      : got == 0 ? "null"
+                                 : "error");
       }
       p += desc[i].px_flen;
     }
