@@ -59,7 +59,9 @@ std::string FileName(const TMemoFile& m) {
 
 TResult Fail(TResult code, const TMemoFile& m, const std::string& why, std::string* detail) {
   if (detail) {
-    if (code == tblFileNotFound && m.Path.empty())
+    if (!m.Tried)
+      *detail = "the memo file has not been opened";
+    else if (code == tblFileNotFound && m.Path.empty())
       *detail = "memo file " + FileName(m) + " not found beside the table";
     else
       *detail = "memo file " + FileName(m) + (why.empty() ? "" : ": " + why);

@@ -156,18 +156,20 @@ TResult PutMemos(TTableHandle* h, TNewRecord& record, std::string* detail) {
 int AppendAll(TTableHandle* h, std::vector<TNewRecord>& records) {
   TWriteJournal journal(h);
   if (!KeepAppendArea(h, journal)) return EditRefused("append", TblResultMessage(tblCannotRead));
-  const int64_t memoSize = TblMemoFileSize(h);
+  TMemoJournal memoJournal(h);
+  const bool memos = TblMemoFileSize(h) >= 0;
   // Every memo is in the memo file, and durable, before a record refers to it.
   std::string detail;
   TResult r = tblOk;
   for (auto& record : records)
     if ((r = PutMemos(h, record, &detail)) != tblOk) break;
-  if (r == tblOk && memoSize >= 0 && !TblSyncMemoFile(h)) r = tblCannotWrite;
+  if (r == tblOk && memos && !TblSyncMemoFile(h)) r = tblCannotWrite;
   for (size_t i = 0; r == tblOk && i < records.size(); ++i)
     r = TblAppendRecord(h, records[i].Image.data());
   if (r == tblOk && !journal.Commit()) r = tblCannotWrite;
   if (r != tblOk) {
-    const bool undone = journal.Undo() && (memoSize < 0 || TblCutMemoFile(h, memoSize));
+    const bool memoUndone = memoJournal.Undo();
+    const bool undone = journal.Undo() && memoUndone;
     return EditRefused(
         "append", std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")") +
                       (undone ? "; nothing was appended" : "; the table could not be put back"));

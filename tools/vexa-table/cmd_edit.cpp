@@ -154,6 +154,23 @@ bool NeedsMemoFile(const TTableHandle* h,
   return false;
 }
 
+// Writes the memo values into the memo file and their references into image;
+// answers an empty string or what failed.
+std::string PutMemos(TTableHandle* h,
+                     const std::vector<std::pair<const TFieldDesc*, TFieldValue>>& values,
+                     uint8_t* image) {
+  std::string detail;
+  bool wrote = false;
+  for (const auto& [d, value] : values) {
+    if (!TblIsMemoField(h, *d)) continue;
+    if (TResult r = TblPutMemo(h, d->Number, image, value.Bytes, &detail))
+      return detail.empty() ? TblResultMessage(r) : detail;
+    wrote = wrote || !value.IsBlank();
+  }
+  if (wrote && !TblSyncMemoFile(h)) return TblResultMessage(tblCannotWrite);
+  return "";
+}
+
 int RunSet(const std::vector<std::string>& args) {
   TEditArgs o;
   if (int rc = ParseEditArgs("set", args, o)) return rc < 0 ? kExitOk : rc;
@@ -166,16 +183,13 @@ int RunSet(const std::vector<std::string>& args) {
     return EditRefused("set", error + "; the record is as it was");
   if (NeedsMemoFile(h.get(), values))
     if (int rc = OpenMemoForWriting("set", h.get(), o.Table)) return rc;
-  const int64_t memoSize = TblMemoFileSize(h.get());
-  std::string memoError;
+  // The memos go to new places of the memo file, durable before the record refers to them.
+  TMemoJournal memoJournal(h.get());
+  if (std::string error = PutMemos(h.get(), values, image.data()); !error.empty()) {
+    memoJournal.Undo();
+    return EditRefused("set", error + "; the record is as it was");
+  }
   const int rc = Journaled("set", h.get(), [&]() -> TResult {
-    for (const auto& [d, value] : values) {
-      if (!TblIsMemoField(h.get(), *d)) continue;
-      // The memo goes to a new place of the memo file; the record still refers to the old one.
-      if (TResult r = TblPutMemo(h.get(), d->Number, image.data(), value.Bytes, &memoError))
-        return r;
-    }
-    if (memoSize >= 0 && !TblSyncMemoFile(h.get())) return tblCannotWrite;
     for (const auto& [d, value] : values) {
       if (TblIsMemoField(h.get(), *d)) continue;
       const uint8_t* bytes = value.IsBlank() ? nullptr : value.Bytes.data();
@@ -184,8 +198,7 @@ int RunSet(const std::vector<std::string>& args) {
     }
     return TblWriteRecord(h.get(), image.data());
   });
-  if (rc != kExitOk && memoSize >= 0) TblCutMemoFile(h.get(), memoSize);
-  if (!memoError.empty()) std::fprintf(stderr, "vexa-table set: %s\n", memoError.c_str());
+  if (rc != kExitOk) memoJournal.Undo();
   TblClose(h);
   if (rc != kExitOk) return rc;
   std::printf("record %d changed\n", int(o.RecNo));

@@ -26,3 +26,19 @@ int OpenMemoForWriting(const std::string& cmd, TTableHandle* h, const std::strin
                detail.empty() ? TblResultMessage(r) : detail.c_str());
   return kExitRefused;
 }
+
+namespace {
+constexpr int32_t kKeptHead = 32;  // covers the dBASE next free block and the .MB count
+}  // namespace
+
+TMemoJournal::TMemoJournal(TTableHandle* h) : h_(h), size_(TblMemoFileSize(h)) {
+  if (size_ < 0) return;
+  head_.assign(kKeptHead, 0);
+  const int32_t got = h->Memo.File.ReadAt(0, head_.data(), kKeptHead);
+  head_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+bool TMemoJournal::Undo() {
+  if (size_ < 0) return true;
+  return TblCutMemoFile(h_, size_) && h_->Memo.File.WriteAt(0, head_.data(), head_.size());
+}

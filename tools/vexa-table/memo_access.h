@@ -2,7 +2,9 @@
 // and telling the user about memos that cannot be read.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/tbl.h"
 #include "tools/vexa-table/record_format.h"
@@ -22,3 +24,18 @@ void ReportMemoProblems(const std::string& cmd, TMemoReading& memo);
 // set and append that store memo contents. Prints "vexa-table CMD: ..." and
 // answers kExitRefused when it is missing or cannot be opened; 0 when open.
 int OpenMemoForWriting(const std::string& cmd, TTableHandle* h, const std::string& path);
+
+// The memo file's size and the head of its header (next free block, modification
+// count), kept before memos are written, so that a write that fails half-way can
+// be taken back. Keeps nothing when no memo file is open.
+class TMemoJournal {
+ public:
+  explicit TMemoJournal(TTableHandle* h);
+  // Cuts the file to its old size and writes the kept header bytes back.
+  bool Undo();
+
+ private:
+  TTableHandle* h_;
+  int64_t size_ = -1;
+  std::vector<uint8_t> head_;
+};
