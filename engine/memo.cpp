@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/codepage/codepage.h"
 #include "engine/dbf_memo.h"
 #include "engine/pdx_memo.h"
-#include "platform/codepage/codepage.h"
 
 namespace {
 

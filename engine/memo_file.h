@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file/os_file.h"
+#include "base/file/os_file.h"
 
 enum TMemoKind : uint8_t {
   mkNone = 0,     // the table has no column whose content lies in a memo file

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/column_type.h"
+#include "base/column_type.h"
 #include "engine/tbl.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage/codepage.h"
 #include "engine/memo.h"
-#include "platform/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/csv_read.h"
 #include "tools/vexa-table/field_input.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/calendar.h"
+#include "base/calendar.h"
+#include "base/codepage/codepage.h"
 #include "engine/memo.h"
-#include "platform/codepage/codepage.h"
 
 namespace {
 
