@@ -84,6 +84,7 @@ TResult OpenHandle(const std::string& path, bool readOnly, bool exclusive, THand
   out = std::make_unique<TTableHandle>();
   TTableHandle* h = out.get();
   h->FileHandle = std::move(file);
+  h->Exclusive = exclusive;
   if (!h->FileHandle.Seek(0)) return tblCannotSeek;
   h->Head.assign(kHeadSize, 0);
   if (h->FileHandle.Read(h->Head.data(), kHeadSize) < 0) return tblCannotRead;

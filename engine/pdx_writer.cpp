@@ -8,6 +8,7 @@
 #include "engine/head.h"
 #include "engine/paradox.h"
 #include "engine/pdx_index.h"
+#include "engine/pdx_memo.h"
 #include "engine/pdx_stamp.h"
 
 // A new file written through a large buffer; positioned writes for the header.
@@ -68,7 +69,31 @@ std::string BaseName(const std::string& path) {
 bool ValidField(const TPdxField& f) {
   if (f.Name.empty() || f.Name.size() > kMaxFieldNameLength) return false;
   if (f.Name.find('\0') != std::string::npos) return false;
+  if (IsPdxMemoType(f.Type)) return f.Size >= kPdxMemoRefSize;
   return f.Size > 0;
+}
+
+TColumnType MemoKind(uint8_t type) {
+  switch (type) {
+    case pxtMemo:
+      return ftMemo;
+    case pxtFmtMemo:
+      return ftFmtMemo;
+    case pxtOle:
+      return ftParadoxOle;
+    case pxtGraphic:
+      return ftGraphic;
+    default:
+      return ftBlob;
+  }
+}
+
+// The memo file of a table: its path up to the last '.' of its name, then ".MB".
+std::string MemoPathOf(const std::string& dataPath) {
+  const size_t slash = dataPath.find_last_of('/');
+  const size_t dot = dataPath.find_last_of('.');
+  const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return dataPath.substr(0, hasDot ? dot : dataPath.size()) + ".MB";
 }
 
 void BuildBlockHeader(uint8_t* p, int32_t number, int32_t last, int32_t records, int32_t recSize) {
@@ -164,6 +189,43 @@ void TPdxTableWriter::Abandon() {
   data_.reset();
   std::remove(TempName(dataPath_).c_str());
   if (!indexPath_.empty()) std::remove(TempName(indexPath_).c_str());
+  if (memo_) {
+    memo_.reset();
+    std::remove(TempName(memoPath_).c_str());
+  }
+}
+
+TResult TPdxTableWriter::CreateMemoFile() {
+  memo_ = std::make_unique<TBufferedOut>();
+  const std::vector<uint8_t> header = PdxMemoHeaderBlock();
+  if (!memo_->Create(TempName(memoPath_))) {
+    memo_.reset();
+    return tblCannotOpen;
+  }
+  if (!memo_->Append(header.data(), header.size())) return tblCannotWrite;
+  memoEnd_ = static_cast<int64_t>(header.size());
+  return tblOk;
+}
+
+TResult TPdxTableWriter::PutMemo(uint8_t* record, size_t field, TBytes content) {
+  if (!data_ || failed_) return tblCannotWrite;
+  if (!record || field >= def_.Fields.size() || !IsPdxMemoType(def_.Fields[field].Type) || !memo_)
+    return tblInvalidFieldDesc;
+  size_t offset = 0;
+  for (size_t i = 0; i < field; ++i) offset += def_.Fields[i].Size;
+  const TPdxField& f = def_.Fields[field];
+  std::vector<uint8_t> block;
+  std::string why;
+  if (memoEnd_ > INT32_MAX ||
+      !PdxEncodeMemo(MemoKind(f.Type), content, static_cast<uint32_t>(memoEnd_), 1,
+                     TMutableBytes(record + offset, f.Size), &block, &why))
+    return tblInvalidFile;
+  if (!block.empty() && !memo_->Append(block.data(), block.size())) {
+    failed_ = true;
+    return tblCannotWrite;
+  }
+  memoEnd_ += static_cast<int64_t>(block.size());
+  return tblOk;
 }
 
 TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& indexPath,
@@ -195,6 +257,15 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
     return tblCannotOpen;
   }
   data_->SeekEnd(kPdxHeaderSize);
+  memoPath_.clear();
+  if (std::any_of(def.Fields.begin(), def.Fields.end(),
+                  [](const TPdxField& f) { return IsPdxMemoType(f.Type); })) {
+    memoPath_ = MemoPathOf(dataPath);
+    if (TResult m = CreateMemoFile()) {
+      Abandon();
+      return m;
+    }
+  }
   return tblOk;
 }
 
@@ -284,6 +355,11 @@ TResult TPdxTableWriter::Finish() {
     r = WriteIndex();
     if (r != tblOk) return r;
   }
+  // The memo file goes in place first: a table in place always has its memos.
+  if (memo_ && (!memo_->Close() ||
+                std::rename(TempName(memoPath_).c_str(), memoPath_.c_str()) != 0))
+    return tblCannotWrite;
+  memo_.reset();
   if (std::rename(TempName(dataPath_).c_str(), dataPath_.c_str()) != 0) return tblCannotWrite;
   if (!indexPath_.empty() && std::rename(TempName(indexPath_).c_str(), indexPath_.c_str()) != 0)
     return tblCannotWrite;

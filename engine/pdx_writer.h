@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "engine/tbl.h"
 
 // Paradox field type codes this writer accepts.
@@ -52,7 +53,17 @@ enum TPdxFieldType : uint8_t {
   pxtTimestamp = 0x15,
   pxtAutoInc = 0x16,
   pxtBytes = 0x18,
+  // Columns whose content lies in the memo file (engine/pdx_memo.h): the field's
+  // size is the leading part kept in the record plus the 10-byte reference.
+  pxtMemo = 0x0C,
+  pxtBlob = 0x0D,
+  pxtFmtMemo = 0x0E,
+  pxtOle = 0x0F,
+  pxtGraphic = 0x10,
 };
+
+// Whether a field of this type keeps its content in the memo file.
+constexpr bool IsPdxMemoType(uint8_t type) { return type >= pxtMemo && type <= pxtGraphic; }
 
 struct TPdxField {
   std::string Name;  // at most 25 characters, no zero byte
@@ -78,6 +89,24 @@ class TBufferedOut;
 // Results: 0; 2 when a file cannot be created; 10 when a write fails;
 // 14 for a field list the format cannot hold; 15 for a record whose key
 // sorts below the previous one or a table too large for 16-bit block numbers.
+//
+// Memo columns (pxtMemo, pxtBlob, pxtFmtMemo, pxtOle, pxtGraphic; size 10 or
+// more): a table that has one gets a memo file beside it, MemoPath(): the table's
+// path up to its last '.', then ".MB" (re.dat -> re.MB), as TblOpenMemo finds
+// it. A stream of records with memos is written as:
+//   TPdxTableDef def;  // e.g. headword alpha 32, short translation alpha 75,
+//                      // article {"ARTICLE", pxtBlob, 10 + leading part}
+//   w.Create("re.dat", "re.dx", def);
+//   for each record in key order:
+//     std::vector<uint8_t> r(w.RecordSize());      // the other columns as stored
+//     w.PutMemo(r.data(), 2, articleBytes);        // field index 2: the article
+//     w.Add(r.data());
+//   w.Finish();                                    // re.MB, re.dat and re.dx in place
+// PutMemo keeps content that fits the leading part in the record alone; longer
+// content goes into a single-blob block of the memo file, its first bytes into
+// the leading part. Text memos (pxtMemo) are in the table's code page; a blob
+// takes any bytes (UTF-8 text loses nothing there). The memo file is written
+// under a temporary name too and put in place before the table.
 class TPdxTableWriter {
  public:
   TPdxTableWriter();
@@ -90,8 +119,16 @@ class TPdxTableWriter {
                  const TPdxTableDef& def);
   // record: RecordSize() bytes in the stored form.
   TResult Add(const uint8_t* record);
-  // Writes the last block, the header and the index; renames both files into place.
+  // Stores content as the memo of field `field` (0-based, a memo column) of a
+  // record about to be added: into the memo file unless it fits the leading part,
+  // then the reference into the field. Results: 0; 14 for a field that is not a
+  // memo column; 4 for content too long for the memo file; 10 when a write fails.
+  TResult PutMemo(uint8_t* record, size_t field, TBytes content);
+  // Writes the last block, the header and the index; renames the files into place
+  // (the memo file first).
   TResult Finish();
+  // The memo file written beside the table; empty when the table has no memo column.
+  const std::string& MemoPath() const { return memoPath_; }
 
   uint16_t RecordSize() const { return recordSize_; }
   int32_t RecordCount() const { return recordCount_; }
@@ -104,9 +141,13 @@ class TPdxTableWriter {
   TResult WriteIndex();
   void Abandon();
 
+  TResult CreateMemoFile();
+
   TPdxTableDef def_;
-  std::string dataPath_, indexPath_;
+  std::string dataPath_, indexPath_, memoPath_;
   std::unique_ptr<TBufferedOut> data_;
+  std::unique_ptr<TBufferedOut> memo_;
+  int64_t memoEnd_ = 0;  // where the next memo block goes
   uint16_t recordSize_ = 0;
   uint16_t keySize_ = 0;
   int32_t blockSize_ = 0;

@@ -14,6 +14,7 @@
 
 #include "base/column_type.h"
 #include "engine/file_stamp.h"
+#include "engine/memo_file.h"
 #include "engine/pdx_index.h"
 #include "base/file/os_file.h"
 
@@ -191,6 +192,10 @@ struct TTableHandle {
   // more blocks than the file holds (a Paradox chain that loops) ends there.
   int32_t WalkReads = 0;
   TRecNoMap RecNoMap;
+  // The sharing the table was opened with; its memo file is opened with the same.
+  bool Exclusive = false;
+  // The table's memo file (.MB, .dbt), found and opened by TblOpenMemo (engine/memo.h).
+  TMemoFile Memo;
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
 

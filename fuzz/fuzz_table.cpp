@@ -4,6 +4,9 @@
 // The same input is then the side index of a sound table of our own writer,
 // searched for a key taken from the input's end: the index walk leads to a data
 // block inside the table, from which the search scans as the dataset does.
+// Last, the input is the memo file of sound tables: a Paradox table of our own
+// writer and dBASE III and IV tables, whose memo references are taken from the
+// input's first bytes; every memo is read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/memo.h"
 #include "engine/paradox.h"
 #include "engine/pdx_writer.h"
 #include "engine/tbl.h"
@@ -159,6 +163,84 @@ void SearchThroughIndex(const uint8_t* data, size_t size) {
   h->Index.Forgo();
 }
 
+// ---- Memo files ----------------------------------------------------------------
+
+constexpr int kMemoRecords = 8;
+
+// Reads every memo of the table at path, with the input as its memo file.
+void ReadMemos(const std::string& path, const uint8_t* data, size_t size) {
+  THandlePtr h;
+  if (TblOpen(path, true, false, h) != tblOk) return;
+  const std::string memoPath = path.substr(0, path.rfind('.')) + (IsParadoxFamily(h->Format) ? ".MB" : ".DBT");
+  if (WriteInput(data, size) && ::rename(InputPath().c_str(), memoPath.c_str()) == 0) {
+    TblOpenMemo(h.get(), path, false, nullptr);
+    std::vector<uint8_t> image(h->DataSize), content;
+    std::string detail;
+    TblFirst(h.get());
+    for (int i = 0; i < kMaxSteps && TblNext(h.get(), image.data(), nullptr) == tblOk; ++i)
+      for (const TFieldDesc& d : h->Fields) {
+        uint8_t blank = 0;
+        TblGetMemo(h.get(), d.Number, image.data(), &content, &blank, &detail);
+      }
+  }
+  TblClose(h);
+  ::unlink(memoPath.c_str());
+}
+
+// A Paradox table whose memo fields (a memo of 20 bytes, a graphic of 10) hold
+// references taken from the input.
+void ParadoxMemos(const uint8_t* data, size_t size) {
+  const std::string path = InputPath() + "-memo.db";
+  TPdxTableDef def;
+  def.TableName = "memo.db";
+  def.Fields = {{"ID", pxtShort, 2}, {"NOTE", pxtMemo, 20}, {"PICTURE", pxtGraphic, 10}};
+  def.BlockKiB = 1;
+  TPdxTableWriter w;
+  bool ok = w.Create(path, "", def) == tblOk;
+  std::vector<uint8_t> record(w.RecordSize(), 0);
+  for (int i = 0; ok && i < kMemoRecords; ++i) {
+    record[0] = 0x80;
+    record[1] = static_cast<uint8_t>(i);
+    for (size_t b = 2; b < record.size(); ++b) {
+      const size_t at = static_cast<size_t>(i) * (record.size() - 2) + b - 2;
+      record[b] = at < size ? data[at] : 0;
+    }
+    ok = w.Add(record.data()) == tblOk;
+  }
+  if (ok && w.Finish() == tblOk) ReadMemos(path, data, size);
+  ::unlink(path.c_str());
+  ::unlink(w.MemoPath().c_str());
+}
+
+// A dBASE table (version 83h: dBASE III memos; 8Bh: dBASE IV) with one memo
+// column whose block numbers are the input's first bytes.
+void DBaseMemos(uint8_t version, const uint8_t* data, size_t size) {
+  constexpr uint16_t kHeader = 32 + 32 + 1, kRecord = 1 + 10;
+  std::vector<uint8_t> t(kHeader + kMemoRecords * kRecord + 1, 0);
+  t[0] = version;
+  t[4] = kMemoRecords;
+  t[8] = kHeader & 0xFF;
+  t[10] = kRecord;
+  std::memcpy(&t[32], "NOTE", 4);
+  t[32 + 11] = 'M';
+  t[32 + 16] = 10;
+  t[64] = 0x0D;
+  for (int i = 0; i < kMemoRecords; ++i) {
+    uint8_t* r = &t[kHeader + i * kRecord];
+    r[0] = ' ';
+    std::snprintf(reinterpret_cast<char*>(r + 1), 11, "%10u",
+                  static_cast<unsigned>(i < static_cast<int>(size) ? data[i] % 16 : i));
+  }
+  t.back() = 0x1A;
+  const std::string path = InputPath() + "-memo.dbf";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool written = ::write(fd, t.data(), t.size()) == static_cast<ssize_t>(t.size());
+  ::close(fd);
+  if (written) ReadMemos(path, data, size);
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -170,5 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ::unlink(InputPath().c_str());  // the fuzzer may end without running destructors
   SearchThroughIndex(data, size);
+  ParadoxMemos(data, size);
+  DBaseMemos(0x83, data, size);
+  DBaseMemos(0x8B, data, size);
   return 0;
 }

@@ -14,8 +14,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "engine/memo.h"
 #include "engine/tbl.h"
 #include "interop.h"
+#include "pxlib_blob.h"
 
 namespace {
 
@@ -198,6 +200,82 @@ TEST(PxlibOracle, InteropFilesReadTheSame) {
     for (size_t r = 0; r < std::min(actual.size(), expected.size()); ++r) {
       ASSERT_EQ(actual[r], expected[r]) << name << " record " << r + 1;
     }
+  }
+}
+
+// ---- Memo files ------------------------------------------------------------------------
+//
+// pxlib reads the memos through a blob file set up by tests/pxlib_blob.h.
+
+// Every memo of the table as pxlib reads it: hex of the bytes, "null" when blank.
+std::vector<TRow> MemosWithPxlib(const std::string& path, const std::string& mbPath) {
+  TPxDoc px;
+  std::vector<TRow> rows;
+  if (PX_open_file(px.doc, path.c_str()) < 0) return rows;
+  pxblob::TPxBlobFile mb(px.doc, mbPath);
+  EXPECT_TRUE(mb.Open()) << mbPath;
+  const int fields = PX_get_num_fields(px.doc);
+  pxfield_t* desc = PX_get_fields(px.doc);
+  int recordSize = 0;
+  for (int i = 0; i < fields; ++i) recordSize += desc[i].px_flen;
+  std::vector<char> record(recordSize + 8);
+  for (int r = 0; r < PX_get_num_records(px.doc); ++r) {
+    if (!PX_get_record(px.doc, r, record.data())) break;
+    TRow row;
+    char* p = record.data();
+    for (int i = 0; i < fields; ++i) {
+      if (pxblob::IsBlobType(desc[i].px_ftype)) {
+        std::string bytes;
+        const int got = pxblob::ReadMemo(px.doc, desc[i], p, &bytes);
+        row.push_back(got > 0   ? Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())
+                      : got == 0 ? "null"
+                                 : "error");
+      }
+      p += desc[i].px_flen;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<TRow> MemosWithEngine(const std::string& path) {
+  std::vector<TRow> rows;
+  THandlePtr h;
+  EXPECT_EQ(TblOpen(path, true, false, h), tblOk) << path;
+  if (!h) return rows;
+  std::string detail;
+  EXPECT_EQ(TblOpenMemo(h.get(), path, false, &detail), tblOk) << detail;
+  std::vector<uint8_t> image(h->DataSize), content;
+  TblFirst(h.get());
+  while (TblNext(h.get(), image.data(), nullptr) == tblOk) {
+    TRow row;
+    for (const TFieldDesc& d : h->Fields) {
+      if (!TblIsMemoField(h.get(), d)) continue;
+      uint8_t blank = 0;
+      const TResult r = TblGetMemo(h.get(), d.Number, image.data(), &content, &blank, &detail);
+      EXPECT_EQ(r, tblOk) << path << ": " << detail;
+      row.push_back(blank ? "null" : Hex(content.data(), content.size()));
+    }
+    rows.push_back(row);
+  }
+  TblClose(h);
+  return rows;
+}
+
+TEST(PxlibOracle, InteropMemosReadTheSame) {
+  SKIP_WITHOUT_INTEROP("paradox/db_CUSTOMER.MB");
+  const std::pair<const char*, const char*> kMemoFiles[] = {
+      {"db_CUSTOMER.DB", "db_CUSTOMER.MB"}, {"db_HERCULES.DB", "db_HERCULES.MB"},
+      {"fields_memo.db", "fields_memo.mb"}, {"fields_fmemo.db", "fields_fmemo.mb"},
+      {"fields_graphic.db", "fields_graphic.mb"}, {"fields_ole.db", "fields_ole.mb"},
+  };
+  for (const auto& [table, memo] : kMemoFiles) {
+    const auto expected = MemosWithPxlib(Path(table), Path(memo));
+    const auto actual = MemosWithEngine(Path(table));
+    ASSERT_FALSE(expected.empty()) << table;
+    EXPECT_EQ(actual.size(), expected.size()) << table;
+    for (size_t r = 0; r < std::min(actual.size(), expected.size()); ++r)
+      ASSERT_EQ(actual[r], expected[r]) << table << " record " << r + 1;
   }
 }
 

@@ -4,9 +4,11 @@
     dbf_oracle.py TABLE.dbf DUMP.json
 
 Prints one line per difference and exits 1 when there is any; exits 0 when the
-dump agrees. dbfread parses the file; the comparison applies the documented
-reading rules of the engine where dBASE readers differ (text translated from
-code page 866 to 1251, logicals other than T and F, blank dates).
+dump agrees. dbfread parses the file and its memo file; the comparison applies
+the documented reading rules of the engine where dBASE readers differ (text and
+memo text translated from code page 866 to 1251, logicals other than T and F,
+blank dates) and leaves out the 8 stray bytes dbfread hands out after a dBASE IV
+memo.
 """
 import json
 import sys
@@ -32,9 +34,10 @@ for b in (0xC9, 0xD6):
     OEM_REPLACEMENTS[b] = 0xE3
 
 
-def engine_text(raw):
-    """Text as the engine hands it out, in UTF-8."""
-    raw = raw.split(b"\0", 1)[0].rstrip(bytes(range(33)))
+def engine_text(raw, memo=False):
+    """Text as the engine hands it out, in UTF-8 (a memo's text is not trimmed)."""
+    if not memo:
+        raw = raw.split(b"\0", 1)[0].rstrip(bytes(range(33)))
     out = bytearray()
     for b in raw:
         out.append(OEM_REPLACEMENTS[b] if b in OEM_REPLACEMENTS
@@ -43,7 +46,11 @@ def engine_text(raw):
 
 
 class RawAndParsed(FieldParser):
-    """Hands out (stored bytes, dbfread's value or an exception)."""
+    """Hands out (stored bytes, dbfread's value or an exception); for a memo field
+    dbfread's value is the memo's bytes as its memo file reader gives them."""
+
+    def parseM(self, field, data):
+        return self.get_memo(self._parse_memo_index(data))
 
     def parse(self, field, data):
         try:
@@ -60,6 +67,26 @@ def kind_of(field):
             return "ftInteger"
         return "ftFloat"
     return {"C": "ftString", "D": "ftDate", "L": "ftBoolean", "M": "ftMemo"}.get(field.type, "ftUnknown")
+
+
+def memo_agrees(value, memo, dbase4):
+    """Whether the dump's memo text agrees with the memo bytes dbfread read.
+
+    dbfread 2.0.7 reads a dBASE IV memo's length as that of its text, but the
+    stored length counts the memo's 8-byte header too: it hands out 8 stray bytes
+    after the text, cut at the first 1F byte among them. Those are left out."""
+    if memo is None or isinstance(memo, Exception):
+        return value is None
+    if value is None:
+        return memo == b""
+    if value == engine_text(memo, memo=True):
+        return True
+    if not dbase4:
+        return False
+    for stray in range(1, 9):
+        if len(memo) >= stray and value == engine_text(memo[:-stray], memo=True):
+            return True
+    return False
 
 
 def expected_value(field, raw, parsed):
@@ -104,8 +131,13 @@ def main():
     expected = list(table)
     if len(records) != len(expected):
         problems.append("%d records, dbfread reads %d" % (len(records), len(expected)))
+    dbase4 = table.header.dbversion != 0x83
     for n, (mine, theirs) in enumerate(zip(records, expected), 1):
         for (name, value), field, (_, (raw, parsed)) in zip(mine, table.fields, theirs):
+            if field.type == "M":
+                if not memo_agrees(value, parsed, dbase4):
+                    problems.append("record %d memo %s: %r, dbfread %r" % (n, name, value, parsed))
+                continue
             want = expected_value(field, raw, parsed)
             if value != want and not (isinstance(want, float) and value == want):
                 problems.append("record %d field %s: %r, dbfread %r" % (n, name, value, want))

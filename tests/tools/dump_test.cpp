@@ -25,6 +25,7 @@ extern "C" {
 #include <climits>
 
 #include "base/codepage/codepage.h"
+#include "pxlib_blob.h"
 #endif
 
 namespace {
@@ -66,7 +67,8 @@ TByteVec SampleDbf() {
 }
 
 TEST_F(DumpTool, DBaseAsCsv) {
-  const TRun r = Run({dir.Write("t.dbf", SampleDbf())});
+  // The memo column as its stored reference: the table has no memo file.
+  const TRun r = Run({dir.Write("t.dbf", SampleDbf()), "--no-memo"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "NAME,QTY,PRICE,BORN,OK,BIG,NOTE\r\n"
@@ -77,7 +79,7 @@ TEST_F(DumpTool, DBaseAsCsv) {
 }
 
 TEST_F(DumpTool, DBaseAsJson) {
-  const TRun r = Run({dir.Write("t.dbf", SampleDbf()), "--format", "json"});
+  const TRun r = Run({dir.Write("t.dbf", SampleDbf()), "--format", "json", "--no-memo"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(
       r.out,
@@ -103,8 +105,8 @@ TEST_F(DumpTool, DBaseAsJson) {
 TEST_F(DumpTool, OutputThatCannotBeWrittenIsAFailure) {
   const std::string table = dir.Write("t.dbf", SampleDbf()), err = dir.PathOf("stderr");
   for (const char* format : {"csv", "json"}) {
-    const std::string cmd = Quoted(kTool) + " dump " + Quoted(table) + " --format " + format +
-                            " >/dev/full 2>" + Quoted(err);
+    const std::string cmd = Quoted(kTool) + " dump " + Quoted(table) + " --no-memo --format " +
+                            format + " >/dev/full 2>" + Quoted(err);
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3) << format;
@@ -254,6 +256,68 @@ TEST_F(DumpTool, BadUsage) {
   const TRun help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: vexa-table dump FILE"), std::string::npos);
+}
+
+// ---- Memo contents -----------------------------------------------------------------
+
+// A dBASE III table whose NOTE memos lie in t.dbt: record 1 "first\r\nmemo", record 2
+// blank, record 3 block 9 (past the end of the memo file).
+std::string MemoTable(const tb::TTempDir& dir, bool withMemoFile) {
+  tb::TDbfBuilder b(0x83);
+  b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
+  b.Record({"a", "         1"}).Record({"b", ""}).Record({"c", "         9"});
+  if (withMemoFile) {
+    tb::TByteImage m;
+    m.Put32(0, 2);
+    m.PutText(512, "first\r\n\x80\x81, \"memo\"\x1A\x1A");
+    m.Reserve(1024);
+    dir.Write("t.dbt", m.bytes);
+  }
+  return dir.Write("t.dbf", b.Build());
+}
+
+TEST_F(DumpTool, MemoContentsInCsvAndJson) {
+  const std::string table = MemoTable(dir, true);
+  TRun r = Run({table});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, "NAME,NOTE\r\na,\"first\r\nАБ, \"\"memo\"\"\"\r\nb,\r\nc,\r\n");
+  EXPECT_EQ(r.err,
+            "vexa-table dump: warning: record 3, field NOTE: memo file t.dbt: the record's "
+            "reference, block 9 at byte 4608, lies past the end of the file (1024 bytes)\n");
+  r = Run({table, "--format", "json"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_NE(r.out.find("\"NOTE\": \"first\\u000d\\u000aАБ, \\\"memo\\\"\"}"), std::string::npos)
+      << r.out;
+  r = Run({table, "--no-memo"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,NOTE\r\na,20202020202020202031\r\nb,\r\nc,20202020202020202039\r\n");
+}
+
+TEST_F(DumpTool, AMissingMemoFileLeavesItsCellsBlankWithAWarning) {
+  const std::string table = MemoTable(dir, false);
+  for (const char* format : {"csv", "json", "sqlite"}) {
+    std::vector<std::string> args{table, "--format", format};
+    if (std::string(format) == "sqlite") args.insert(args.end(), {"--out", dir.PathOf("t.db")});
+    const TRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 4) << format;
+    EXPECT_EQ(r.err,
+              "vexa-table dump: warning: memo file t.DBT not found beside the table; memo "
+              "contents kept in it are left blank\n")
+        << format;
+  }
+  EXPECT_EQ(Run({table}).out, "NAME,NOTE\r\na,\r\nb,\r\nc,\r\n");
+}
+
+TEST_F(DumpTool, ParadoxMemoKindsAsTextAndHex) {
+  SKIP_WITHOUT_INTEROP("paradox/db_HERCULES.MB");
+  const TRun r = Run({InteropPath("paradox/db_HERCULES.DB"), "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"HTML\": \"<TABLE BORDER=2>\\u000a<TR><TH>Name</TH>"), std::string::npos)
+      << r.out.substr(0, 600);
+  SKIP_WITHOUT_INTEROP("paradox/fields_graphic.mb");
+  const TRun g = Run({InteropPath("paradox/fields_graphic.db"), "--format", "json"});
+  ASSERT_EQ(g.exitCode, 0) << g.err;
+  EXPECT_NE(g.out.find("\"Graphic\": \"424d"), std::string::npos);  // "BM": the bitmap itself
 }
 
 // ---- dBASE interop files against dbfread ------------------------------------------
@@ -411,7 +475,17 @@ std::string PxCell(pxdoc_t* px, const pxfield_t& f, char* data) {
     }
     case pxfLogical:
       return PX_get_data_byte(px, data, f.px_flen, &b) > 0 ? (b ? "true" : "false") : "";
-    default: {  // bytes, BCD, memo and binary columns: the stored bytes, blank when all zero
+    case pxfMemoBLOb:
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic: {  // the memo's content: text of a memo, hex of the other kinds
+      std::string bytes;
+      if (pxblob::ReadMemo(px, f, data, &bytes) <= 0) return "";
+      if (f.px_ftype == pxfMemoBLOb) return ToUtf8(bytes, "windows-1250");
+      return Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    default: {  // bytes and BCD columns: the stored bytes, blank when all zero
       const auto* p = reinterpret_cast<const uint8_t*>(data);
       bool zero = true;
       for (int i = 0; i < f.px_flen; ++i) zero = zero && p[i] == 0;
@@ -424,6 +498,9 @@ std::vector<std::vector<std::string>> PxlibCsv(const std::string& path) {
   pxdoc_t* px = PX_new();
   std::vector<std::vector<std::string>> rows;
   if (PX_open_file(px, path.c_str()) >= 0) {
+    const std::string stem = path.substr(0, path.rfind('.'));
+    const std::string mb = std::filesystem::exists(stem + ".MB") ? stem + ".MB" : stem + ".mb";
+    pxblob::TPxBlobFile memos(px, mb);  // when the table has one
     pxfield_t* fields = PX_get_fields(px);
     const int count = PX_get_num_fields(px);
     std::vector<std::string> head;
@@ -456,7 +533,8 @@ TEST_F(DumpTool, ParadoxInteropFilesAgreeWithPxlib) {
       "db_HERCULES.DB",      "db_ORDERS.DB",      "db_ROMAN8.db",          "fields_bcd.db",
       "fields_bytes.db",     "fields_date35.db",  "fields_date4.db",       "fields_date5.db",
       "fields_date7.db",     "fields_logical.db", "fields_long.db",        "fields_time.db",
-      "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db"};
+      "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db", "fields_memo.db",
+      "fields_fmemo.db",     "fields_graphic.db", "fields_ole.db"};
   for (const std::string& name : names) SKIP_WITHOUT_INTEROP("paradox/" + name);
   for (const std::string& name : names) {
     const std::string path = InteropPath("paradox/" + name);

@@ -18,6 +18,8 @@ extern "C" {
 #include <paradox.h>
 }
 #include <climits>
+
+#include "pxlib_blob.h"
 #endif
 
 namespace {
@@ -149,6 +151,57 @@ TEST_F(EditOracle, DBaseInteropFileTakesARecordCopiedFromItsOwnDump) {
     EXPECT_EQ(RunTool(dir, {"dump", table}).out,
               head + before.out.substr(firstTwoLines.size()) + firstTwoLines.substr(head.size()))
         << name;
+  }
+}
+
+// ---- Memos written by set and append, read back by dbfread and pxlib -------------------------
+
+// A dBASE table (version 0x83 or 0x8B) with a memo column and an empty memo file.
+std::string DbfWithMemoFile(const tb::TTempDir& dir, uint8_t version) {
+  tb::TDbfBuilder b(version);
+  b.Field("NAME", 'C', 8).Field("NOTE", 'M', 10).Record({"first", ""}).Record({"second", ""});
+  tb::TByteImage m;
+  m.Put32(0, 1);
+  if (version != 0x83) m.Put16(20, 512);
+  m.Reserve(512);
+  dir.Write("t.dbt", m.bytes);
+  return dir.Write("t.dbf", b.Build());
+}
+
+TEST_F(EditOracle, DBaseMemosWrittenReadBackByDbfread) {
+  const std::string python = tooltest::PythonWith("dbfread");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
+  const std::string csv =
+      "NAME,NOTE\nthird,\"two\nlines, Ж\"\nfourth,\n"
+      "fifth," + std::string(1200, 'x') + "\n";
+  std::vector<std::string> tables = {DbfWithMemoFile(dir, 0x83)};
+  tb::TTempDir dir4;
+  tables.push_back(DbfWithMemoFile(dir4, 0x8B));
+  for (const char* name : {"dbase_83", "dbase_8b"}) {
+    if (!std::filesystem::exists(kInterop + "/dbase/" + name + ".dbt")) continue;
+    for (const char* ext : {".dbf", ".dbt"})
+      std::filesystem::copy_file(kInterop + "/dbase/" + name + ext, dir.PathOf(name + std::string(ext)));
+    tables.push_back(dir.PathOf(name + std::string(".dbf")));
+  }
+  for (const std::string& table : tables) {
+    const bool ours = table.find("dbase_") == std::string::npos;
+    const std::string field = ours ? "NOTE" : table.find("83") != std::string::npos ? "DESC" : "MEMO";
+    const std::string csvFor = ours ? csv : "NAME\nplain\n";  // interop: no memo column needed
+    TSteps steps = {{"set", "@T", "1", field + "=Привет, memo"},
+                    {"set", "@T", "2", field + "=" + std::string(700, 'y')},
+                    {"set", "@T", "2", field + "="}};
+    if (ours) steps.push_back({"append", "@T", "--from", "@C"});
+    if (!RunSteps(steps, table, csvFor)) continue;
+    const TRun after = RunTool(dir, {"dump", table, "--format", "json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out.find("\"" + field + "\": \"Привет, memo\""), std::string::npos) << table;
+    if (ours) {
+      EXPECT_NE(after.out.find("\"NOTE\": \"two\\u000alines, Ж\""), std::string::npos);
+    }
+    const std::string dump = dir.Write("dump.json", TByteVec(after.out.begin(), after.out.end()));
+    int exitCode = -1;
+    const std::string report = Python(python, "dbf_oracle.py", {table, dump}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << table << ":\n" << report;
   }
 }
 
@@ -323,6 +376,53 @@ TEST_F(EditOracle, ParadoxAppendAcrossManyBlocksReadBackByPxlib) {
   EXPECT_EQ(got[2], kRec2);
   for (int i = 0; i < 300; ++i)
     ASSERT_EQ(got[3 + i], "n" + std::to_string(i) + "|-|" + std::to_string(i) + "|-|-|true|-|-");
+}
+
+// The memo column of every record of a Paradox table as pxlib reads it with its .MB.
+std::vector<std::string> PxlibMemos(const std::string& path, const std::string& mbPath) {
+  TPxDoc doc;
+  std::vector<std::string> memos;
+  if (PX_open_file(doc.px, path.c_str()) < 0) return memos;
+  pxblob::TPxBlobFile mb(doc.px, mbPath);
+  pxfield_t* fields = PX_get_fields(doc.px);
+  const int count = PX_get_num_fields(doc.px);
+  int size = 0;
+  for (int i = 0; i < count; ++i) size += fields[i].px_flen;
+  std::vector<char> record(size + 8);
+  for (int r = 0; r < PX_get_num_records(doc.px); ++r) {
+    if (!PX_get_record(doc.px, r, record.data())) break;
+    char* p = record.data();
+    for (int i = 0; i < count; ++i) {
+      if (pxblob::IsBlobType(fields[i].px_ftype)) {
+        std::string bytes;
+        const int got = pxblob::ReadMemo(doc.px, fields[i], p, &bytes);
+        memos.push_back(got > 0 ? bytes : got == 0 ? "(blank)" : "(error)");
+      }
+      p += fields[i].px_flen;
+    }
+  }
+  return memos;
+}
+
+TEST_F(EditOracle, ParadoxMemosWrittenBySetReadBackByPxlib) {
+  const std::string source = kInterop + "/paradox/fields_memo";
+  if (!std::filesystem::exists(source + ".mb")) GTEST_SKIP() << "the interop folder is absent";
+  for (const char* ext : {".db", ".mb", ".px"})
+    std::filesystem::copy_file(source + ext, dir.PathOf(std::string("m") + ext));
+  const std::string table = dir.PathOf("m.db");
+  const auto before = PxlibMemos(table, dir.PathOf("m.mb"));
+  ASSERT_GE(before.size(), 2u);
+  const std::string longText = std::string(5000, 'L') + "\nend";
+  ASSERT_TRUE(RunSteps({{"set", "@T", "1", "MEMO=short"},
+                        {"set", "@T", "2", "MEMO=" + longText}},
+                       table, ""));
+  auto after = PxlibMemos(table, dir.PathOf("m.mb"));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], "short");
+  EXPECT_EQ(after[1], longText);
+  for (size_t i = 2; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  ASSERT_TRUE(RunSteps({{"set", "@T", "2", "MEMO="}}, table, ""));
+  EXPECT_EQ(PxlibMemos(table, dir.PathOf("m.mb"))[1], "(blank)");
 }
 
 TEST_F(EditOracle, KeyedParadoxInteropTableIsRefused) {

@@ -205,8 +205,8 @@ const TBadCase kBadCases[] = {
     {"t.dbf", &SampleDbf, "NAME\n\"open\n", "line 2: a quoted cell is not closed"},
     {"t.dbf", &SampleDbf, "NAME\n\"a\"b\n", "line 2: text follows a closing quote"},
     {"t.dbf", &SampleDbf, "", "no header row"},
-    {"t.dbf", &DbfWithMemo, "NOTE\n20202020202020202031\n",
-     "a value of kind ftMemo lies in another file and cannot be written here"},
+    {"t.dbf", &DbfWithMemo, "NOTE\nsome text\n",
+     "memo file t.DBT not found beside the table; nothing written"},
     {"t.db", [](bool r) { return SamplePx(r); }, "S\n-32768\n",
      "\"-32768\" is out of range (-32767 to 32767)"},
     {"t.db", [](bool r) { return SamplePx(r); }, "Name\nabcdefg\n", "is 7 characters long"},
@@ -234,6 +234,32 @@ TEST_F(EditTool, ValueThatDoesNotFitStopsBeforeAnythingIsWritten) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.csv << ": " << r.err;
     EXPECT_EQ(tb::ReadFile(table), before) << c.csv;
   }
+}
+
+// ---- Memos -----------------------------------------------------------------------------------
+
+TEST_F(EditTool, AMemoThatCannotBeStoredLeavesTableAndMemoFileAsTheyWere) {
+  tb::TDbfBuilder b(0x83);
+  b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10).Record({"a", "1"});
+  const std::string table = dir.Write("t.dbf", b.Build());
+  tb::TByteImage m;
+  m.Put32(0, 2);
+  m.PutText(512, "old\x1A\x1A");
+  m.Reserve(1024);
+  const std::string memo = dir.Write("t.dbt", m.bytes);
+  const TByteVec tableBefore = tb::ReadFile(table), memoBefore = tb::ReadFile(memo);
+  const TRun r = Run({"set", table, "1", "NAME=b", "NOTE=new", "NOTE=a\x1A" "b"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err,
+            "vexa-table set: memo file t.dbt: a dBASE III memo cannot hold the byte 1A, which "
+            "ends it; the record is as it was\n");
+  EXPECT_EQ(tb::ReadFile(table), tableBefore);
+  EXPECT_EQ(tb::ReadFile(memo), memoBefore);
+  EXPECT_EQ(Dump(table), "NAME,NOTE\r\na,old\r\n");
+  ASSERT_EQ(Run({"set", table, "1", "NOTE=new"}).exitCode, 0);
+  EXPECT_EQ(Dump(table), "NAME,NOTE\r\na,new\r\n");
+  ASSERT_EQ(Run({"set", table, "1", "NOTE="}).exitCode, 0);
+  EXPECT_EQ(Dump(table), "NAME,NOTE\r\na,\r\n");
 }
 
 // ---- set and delete ------------------------------------------------------------------------

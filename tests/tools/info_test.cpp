@@ -93,6 +93,27 @@ TEST_F(InfoTool, ParadoxInteropFile) {
   EXPECT_NE(r.out.find("last block: 4\n"), std::string::npos);
   EXPECT_TRUE(HasLine(r.out, {"1", "CustNo", "ftAutoInc", "4", "0", "0", "4"})) << r.out;
   EXPECT_TRUE(HasLine(r.out, {"10", "DateEntered", "ftDate", "4", "0", "390", "4"})) << r.out;
+  EXPECT_NE(r.out.find("\nmemo file: db_CUSTOMER.MB (Paradox memo file, block size 4096)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(InfoTool, MemoFileOfADBaseTable) {
+  tb::TDbfBuilder b(0x8B);
+  b.Field("NOTE", 'M', 10);
+  const std::string table = dir.Write("t.dbf", b.Build());
+  TRun r = Run({"info", table});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\nmemo file: t.DBT (dBASE IV memo file), missing\n"), std::string::npos)
+      << r.out;
+  tb::TByteImage m;
+  m.Put16(20, 1024);
+  m.Reserve(1024);
+  dir.Write("t.Dbt", m.bytes);
+  r = Run({"info", table});
+  EXPECT_NE(r.out.find("\nmemo file: t.Dbt (dBASE IV memo file, block size 1024)\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(InfoTool, ClarionAndEjmTables) {

@@ -16,7 +16,8 @@ import sys
 
 TYPES = {"ftString": "TEXT", "ftDate": "TEXT", "ftTime": "TEXT", "ftDateTime": "TEXT",
          "ftSmallint": "INTEGER", "ftInteger": "INTEGER", "ftAutoInc": "INTEGER",
-         "ftBoolean": "INTEGER", "ftFloat": "REAL", "ftCurrency": "REAL"}
+         "ftBoolean": "INTEGER", "ftFloat": "REAL", "ftCurrency": "REAL",
+         "ftMemo": "TEXT"}  # a memo's content; blob kinds are BLOB
 
 
 def expected(kind, value):

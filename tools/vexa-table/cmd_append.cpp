@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/csv_read.h"
 #include "tools/vexa-table/field_input.h"
+#include "tools/vexa-table/memo_access.h"
 #include "tools/vexa-table/record_format.h"
 #include "tools/vexa-table/table_edit.h"
 
@@ -23,7 +25,9 @@ constexpr const char* kHelp =
     "The header row names the fields (any case, any order); fields it does not\n"
     "name stay blank, and so does an empty cell. Values are written as `dump`\n"
     "prints them: 42, -3.5, 2004-02-29, 10:30:00.250, 2004-02-29T10:30:00,\n"
-    "true/false, text, and stored-bytes kinds as hexadecimal.\n"
+    "true/false, text, and stored-bytes kinds as hexadecimal. Memo columns take\n"
+    "their text (blob, graphic and OLE columns: hexadecimal), written to the memo\n"
+    "file beside TABLE before the records that refer to it.\n"
     "Every row is checked before anything is written: a value that does not fit\n"
     "its field (too long, out of range, not a date, a character the table's code\n"
     "page lacks) is reported with its row (1 = the first row after the header) and\n"
@@ -95,26 +99,38 @@ std::string MapColumns(const TTableHandle* h, const TCsvRow& header, const std::
   return "";
 }
 
+// A new record: its image and the memo contents to be written before it.
+struct TNewRecord {
+  std::vector<uint8_t> Image;
+  std::vector<std::pair<const TFieldDesc*, TFieldValue>> Memos;
+};
+
 // Turns every data row into a record image; answers an empty string or what does not fit.
 std::string BuildImages(TTableHandle* h, const std::vector<TCsvRow>& rows,
                         const std::vector<const TFieldDesc*>& columns, const std::string& encoding,
-                        std::vector<std::vector<uint8_t>>* images) {
+                        std::vector<TNewRecord>* records) {
   TFieldValue value;
   for (size_t r = 1; r < rows.size(); ++r) {
     const std::string where = "row " + std::to_string(r);
     if (rows[r].size() != columns.size())
       return where + ": " + std::to_string(rows[r].size()) + " cells, the header names " +
              std::to_string(columns.size());
-    std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
-    TblBlankRecord(h, image.data());
+    TNewRecord record;
+    record.Image.assign(size_t{h->DataSize} + 1, 0);
+    TblBlankRecord(h, record.Image.data());
     for (size_t c = 0; c < columns.size(); ++c) {
       const TFieldDesc& d = *columns[c];
-      const std::string error = ParseFieldValue(h, d, rows[r][c], encoding, &value);
+      const bool memo = TblIsMemoField(h, d);
+      const std::string error = memo ? ParseMemoValue(h, d, rows[r][c], encoding, &value)
+                                     : ParseFieldValue(h, d, rows[r][c], encoding, &value);
       if (!error.empty()) return where + ", column " + FieldNameUtf8(d, encoding) + ": " + error;
-      if (TResult e = PutFieldValue(h, d, image.data(), value))
+      if (memo) {
+        if (!value.IsBlank()) record.Memos.emplace_back(&d, value);
+      } else if (TResult e = PutFieldValue(h, d, record.Image.data(), value)) {
         return where + ", column " + FieldNameUtf8(d, encoding) + ": " + TblResultMessage(e);
+      }
     }
-    images->push_back(std::move(image));
+    records->push_back(std::move(record));
   }
   return "";
 }
@@ -130,24 +146,42 @@ bool KeepAppendArea(TTableHandle* h, TWriteJournal& journal) {
   return ok;
 }
 
-int AppendAll(TTableHandle* h, const std::vector<std::vector<uint8_t>>& images) {
+// Writes the record's memos into the memo file and their references into its image.
+TResult PutMemos(TTableHandle* h, TNewRecord& record, std::string* detail) {
+  for (const auto& [d, value] : record.Memos)
+    if (TResult r = TblPutMemo(h, d->Number, record.Image.data(), value.Bytes, detail)) return r;
+  return tblOk;
+}
+
+int AppendAll(TTableHandle* h, std::vector<TNewRecord>& records) {
   TWriteJournal journal(h);
   if (!KeepAppendArea(h, journal)) return EditRefused("append", TblResultMessage(tblCannotRead));
-  for (const auto& image : images) {
-    const TResult r = TblAppendRecord(h, image.data());
-    if (r != tblOk) {
-      const bool undone = journal.Undo();
-      return EditRefused(
-          "append", std::string(TblResultMessage(r)) +
-                        (undone ? "; nothing was appended" : "; the table could not be put back"));
-    }
+  TMemoJournal memoJournal(h);
+  const bool memos = TblMemoFileSize(h) >= 0;
+  // Every memo is in the memo file, and durable, before a record refers to it.
+  std::string detail;
+  TResult r = tblOk;
+  for (auto& record : records)
+    if ((r = PutMemos(h, record, &detail)) != tblOk) break;
+  if (r == tblOk && memos && !TblSyncMemoFile(h)) r = tblCannotWrite;
+  for (size_t i = 0; r == tblOk && i < records.size(); ++i)
+    r = TblAppendRecord(h, records[i].Image.data());
+  if (r == tblOk && !journal.Commit()) r = tblCannotWrite;
+  if (r != tblOk) {
+    const bool memoUndone = memoJournal.Undo();
+    const bool undone = journal.Undo() && memoUndone;
+    return EditRefused(
+        "append", std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")") +
+                      (undone ? "; nothing was appended" : "; the table could not be put back"));
   }
-  if (!journal.Commit()) {
-    journal.Undo();
-    return EditRefused("append", TblResultMessage(tblCannotWrite));
-  }
-  std::printf("appended %zu records\n", images.size());
+  std::printf("appended %zu records\n", records.size());
   return FinishOutput("append");
+}
+
+bool HasMemos(const std::vector<TNewRecord>& records) {
+  for (const TNewRecord& record : records)
+    if (!record.Memos.empty()) return true;
+  return false;
 }
 
 int RunAppend(const std::vector<std::string>& args) {
@@ -169,11 +203,13 @@ int RunAppend(const std::vector<std::string>& args) {
                                      " that new records would put out of step; nothing appended");
   const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
   std::vector<const TFieldDesc*> columns;
-  std::vector<std::vector<uint8_t>> images;
+  std::vector<TNewRecord> records;
   std::string error = MapColumns(h.get(), rows[0], encoding, &columns);
-  if (error.empty()) error = BuildImages(h.get(), rows, columns, encoding, &images);
+  if (error.empty()) error = BuildImages(h.get(), rows, columns, encoding, &records);
   if (!error.empty()) return EditRefused("append", error + "; nothing appended");
-  const int rc = AppendAll(h.get(), images);
+  if (HasMemos(records))
+    if (int rc = OpenMemoForWriting("append", h.get(), o.Table)) return rc;
+  const int rc = AppendAll(h.get(), records);
   TblClose(h);
   return rc;
 }

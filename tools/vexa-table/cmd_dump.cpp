@@ -1,5 +1,5 @@
-// vexa-table dump FILE [--format csv|json] [--encoding NAME]
-// vexa-table dump FILE --format sqlite --out DB [--table NAME]
+// vexa-table dump FILE [--format csv|json] [--encoding NAME] [--no-memo]
+// vexa-table dump FILE --format sqlite --out DB [--table NAME] [--no-memo]
 // Prints every live record in storage order, as CSV (RFC 4180, header line of
 // field names) or as one JSON document, or writes them into a SQLite database.
 #include <cstdio>
@@ -10,14 +10,15 @@
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
+#include "tools/vexa-table/memo_access.h"
 #include "tools/vexa-table/record_format.h"
 #include "tools/vexa-table/sqlite_export.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table dump FILE [--format csv|json] [--encoding NAME]\n"
-    "       vexa-table dump FILE --format sqlite --out DB [--table NAME]\n"
+    "usage: vexa-table dump FILE [--format csv|json] [--encoding NAME] [--no-memo]\n"
+    "       vexa-table dump FILE --format sqlite --out DB [--table NAME] [--no-memo]\n"
     "Prints every live record of FILE in storage order.\n"
     "  --format csv    RFC 4180 with a header line of field names (default)\n"
     "  --format json   {\"format\", \"fields\": [...], \"records\": [{\"recno\", \"values\"}...]}\n"
@@ -27,6 +28,13 @@ constexpr const char* kHelp =
     "                  times as TEXT, BLOB for stored-bytes kinds), NULL for blank.\n"
     "                  DB changes only when everything is written.\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
+    "  --no-memo       memo, blob and graphic columns as their stored reference\n"
+    "                  (hexadecimal) instead of the content of the memo file\n"
+    "Memo columns give the content of the memo file beside FILE (.MB, .dbt): memo\n"
+    "text as text, blob, graphic and OLE contents as hexadecimal (BLOB in SQLite).\n"
+    "A memo file that is missing or damaged leaves those cells blank with a\n"
+    "warning on stderr naming the file and the record, and the exit code is 4.\n"
+    "Exit 0 on success, 2 for bad usage, 3 when the engine refuses the file.\n"
     "Example:\n"
     "  vexa-table dump re.dat --format sqlite --out dictionary.sqlite --table re\n";
 
@@ -36,6 +44,7 @@ struct TDumpOptions {
   bool Sqlite = false;
   std::string Out, Table;
   std::string Encoding = "windows-1250";
+  bool NoMemo = false;
 };
 
 // Parses the arguments; answers 0 to go on, or the exit code to end with (-1: help shown).
@@ -45,6 +54,10 @@ int ParseOptions(const std::vector<std::string>& args, TDumpOptions& o) {
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return -1;
+    }
+    if (a == "--no-memo") {
+      o.NoMemo = true;
+      continue;
     }
     if (a == "--format" || a == "--encoding" || a == "--out" || a == "--table") {
       if (i + 1 >= args.size()) return UsageError("dump", a + " needs a value");
@@ -114,11 +127,11 @@ void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& e
 }
 
 bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
-                     const std::string& encoding) {
+                     const std::string& encoding, TMemoReading* memo) {
   const size_t lineStart = out.size();
   TCell cell;
   for (const TFieldDesc& d : h->Fields) {
-    if (!ReadCell(h, d, image, encoding, &cell)) return false;
+    if (!ReadCell(h, d, image, encoding, &cell, memo)) return false;
     if (d.Number > 1) out.push_back(',');
     if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
   }
@@ -130,7 +143,7 @@ bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
 
 // Walks the table from its first record; answers the engine's code that ended the walk.
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
-                    std::string& out) {
+                    std::string& out, TMemoReading* memo) {
   std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
   TRecordInfo info;
   bool first = true;
@@ -138,12 +151,15 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
   for (;;) {
     const TResult r = TblNext(h, image.data(), &info);
     if (r != tblOk) return r;
+    memo->RecNo = info.RecNo;
     if (o.Json) {
       out.append(first ? "\n" : ",\n");
-      if (!AppendJsonRecord(out, h, info.RecNo, image.data(), encoding)) return tblInvalidFieldDesc;
-    } else if (!AppendCsvRecord(out, h, image.data(), encoding)) {
+      if (!AppendJsonRecord(out, h, info.RecNo, image.data(), encoding, memo))
+        return tblInvalidFieldDesc;
+    } else if (!AppendCsvRecord(out, h, image.data(), encoding, memo)) {
       return tblInvalidFieldDesc;
     }
+    ReportMemoProblems("dump", *memo);
     first = false;
     Emit(out, false);
   }
@@ -156,19 +172,22 @@ bool FieldsFitRecord(const TTableHandle* h) {
   return true;
 }
 
-int DumpToSqlite(THandlePtr& h, const TDumpOptions& o, const std::string& encoding) {
+int DumpToSqlite(THandlePtr& h, const TDumpOptions& o, const std::string& encoding,
+                 TMemoReading* memo) {
   const std::string table =
       o.Table.empty() ? std::filesystem::path(o.Path).stem().string() : o.Table;
   int64_t records = 0;
-  const std::string error = ExportToSqlite(h.get(), {o.Out, table, encoding}, &records);
+  const std::string error = ExportToSqlite(h.get(), {o.Out, table, encoding, memo}, &records);
   TblClose(h);
+  ReportMemoProblems("dump", *memo);
   if (!error.empty()) {
     std::fprintf(stderr, "vexa-table dump: %s\n", error.c_str());
     return kExitRefused;
   }
   std::printf("wrote %lld records to table %s of %s\n", static_cast<long long>(records),
               table.c_str(), o.Out.c_str());
-  return FinishOutput("dump");
+  const int rc = FinishOutput("dump");
+  return rc == kExitOk && memo->Lacking ? kExitMemoLacking : rc;
 }
 
 int RunDump(const std::vector<std::string>& args) {
@@ -183,16 +202,21 @@ int RunDump(const std::vector<std::string>& args) {
     return Refuse(tblInvalidFieldDesc);
   }
   const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
-  if (o.Sqlite) return DumpToSqlite(h, o, encoding);
+  TMemoReading memo;
+  memo.Contents = !o.NoMemo;
+  if (memo.Contents) OpenMemoForReading("dump", h.get(), o.Path);
+  if (o.Sqlite) return DumpToSqlite(h, o, encoding, &memo);
   std::string out;
   if (o.Json) AppendJsonHead(out, h.get(), encoding);
   else AppendCsvHead(out, h.get(), encoding);
 
-  const TResult end = DumpRecords(h.get(), o, encoding, out);
+  const TResult end = DumpRecords(h.get(), o, encoding, out, &memo);
   if (o.Json) out.append("\n]}\n");
   Emit(out, true);
   TblClose(h);
-  return end == tblAtEnd ? FinishOutput("dump") : Refuse(end);
+  if (end != tblAtEnd) return Refuse(end);
+  const int rc = FinishOutput("dump");
+  return rc == kExitOk && memo.Lacking ? kExitMemoLacking : rc;
 }
 
 TCommandRegistrar reg("dump", "every live record as CSV, JSON or a SQLite table", &RunDump);

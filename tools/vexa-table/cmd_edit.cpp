@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/field_input.h"
+#include "tools/vexa-table/memo_access.h"
 #include "tools/vexa-table/record_format.h"
 #include "tools/vexa-table/table_edit.h"
 
@@ -21,7 +23,9 @@ constexpr const char* kSetHelp =
     "\"recno\". VALUE is written as `dump` prints it (see `append --help`);\n"
     "FIELD= with nothing after the '=' blanks the field. Every value is checked\n"
     "first: one that does not fit leaves the record as it was (exit 3). A key field\n"
-    "of the table's index is not changed (exit 3).\n"
+    "of the table's index is not changed (exit 3). A memo field takes its text\n"
+    "(blob, graphic and OLE fields: hexadecimal), written to a new place of the\n"
+    "memo file beside TABLE before the record refers to it; FIELD= clears it.\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "Exit 0 when changed; 1 when there is no record RECNO; 3 for a deleted record.\n"
     "Example:\n"
@@ -133,10 +137,37 @@ std::string ParseAssignments(TTableHandle* h, const TEditArgs& o, const std::str
       return FieldNameUtf8(*d, encoding) + " is a key of " + index.What +
              "; changing it would put the index out of step";
     TFieldValue value;
-    const std::string error = ParseFieldValue(h, *d, a.Value, encoding, &value);
+    const std::string error = TblIsMemoField(h, *d)
+                                  ? ParseMemoValue(h, *d, a.Value, encoding, &value)
+                                  : ParseFieldValue(h, *d, a.Value, encoding, &value);
     if (!error.empty()) return FieldNameUtf8(*d, encoding) + ": " + error;
     values->emplace_back(d, std::move(value));
   }
+  return "";
+}
+
+// Whether a value to be written is memo content, which needs the memo file.
+bool NeedsMemoFile(const TTableHandle* h,
+                   const std::vector<std::pair<const TFieldDesc*, TFieldValue>>& values) {
+  for (const auto& [d, value] : values)
+    if (TblIsMemoField(h, *d) && !value.IsBlank()) return true;
+  return false;
+}
+
+// Writes the memo values into the memo file and their references into image;
+// answers an empty string or what failed.
+std::string PutMemos(TTableHandle* h,
+                     const std::vector<std::pair<const TFieldDesc*, TFieldValue>>& values,
+                     uint8_t* image) {
+  std::string detail;
+  bool wrote = false;
+  for (const auto& [d, value] : values) {
+    if (!TblIsMemoField(h, *d)) continue;
+    if (TResult r = TblPutMemo(h, d->Number, image, value.Bytes, &detail))
+      return detail.empty() ? TblResultMessage(r) : detail;
+    wrote = wrote || !value.IsBlank();
+  }
+  if (wrote && !TblSyncMemoFile(h)) return TblResultMessage(tblCannotWrite);
   return "";
 }
 
@@ -150,14 +181,24 @@ int RunSet(const std::vector<std::string>& args) {
   std::vector<std::pair<const TFieldDesc*, TFieldValue>> values;
   if (std::string error = ParseAssignments(h.get(), o, encoding, &values); !error.empty())
     return EditRefused("set", error + "; the record is as it was");
+  if (NeedsMemoFile(h.get(), values))
+    if (int rc = OpenMemoForWriting("set", h.get(), o.Table)) return rc;
+  // The memos go to new places of the memo file, durable before the record refers to them.
+  TMemoJournal memoJournal(h.get());
+  if (std::string error = PutMemos(h.get(), values, image.data()); !error.empty()) {
+    memoJournal.Undo();
+    return EditRefused("set", error + "; the record is as it was");
+  }
   const int rc = Journaled("set", h.get(), [&]() -> TResult {
     for (const auto& [d, value] : values) {
+      if (TblIsMemoField(h.get(), *d)) continue;
       const uint8_t* bytes = value.IsBlank() ? nullptr : value.Bytes.data();
       if (TResult r = TblSetField(h.get(), d->Number, image.data(), bytes)) return r;
       FinishStoredField(h.get(), *d, image.data());
     }
     return TblWriteRecord(h.get(), image.data());
   });
+  if (rc != kExitOk) memoJournal.Undo();
   TblClose(h);
   if (rc != kExitOk) return rc;
   std::printf("record %d changed\n", int(o.RecNo));

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/memo.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
@@ -15,6 +17,8 @@ constexpr const char* kHelp =
     "Prints the format name, record size, header record count, data start, block\n"
     "size, first and last block of a table file, then one line per field: number,\n"
     "name, kind, width, decimals, offset in the record image and value size.\n"
+    "A table with memo, blob or graphic columns gets a last line naming its memo\n"
+    "file beside it, the file's kind and its block size (or that it is missing).\n"
     "Exit 0 on success, 2 for bad usage, 3 when the engine refuses the file.\n";
 
 void PrintHeader(const TTableHandle& h) {
@@ -40,6 +44,24 @@ void PrintFields(const TTableHandle& h) {
                 unsigned{d.ValueSize});
 }
 
+// "memo file: NAME (KIND, block size N)", or why there is none to read.
+void PrintMemoFile(TTableHandle* h, const std::string& path) {
+  if (!TblHasMemoFields(h)) return;
+  std::string detail;
+  const TResult r = TblOpenMemo(h, path, false, &detail);
+  const TMemoFile& m = h->Memo;
+  const std::string name = std::filesystem::path(m.Path.empty() ? m.LookedFor : m.Path).filename();
+  if (r == tblFileNotFound) {
+    std::printf("memo file: %s (%s), missing\n", name.c_str(), MemoKindName(m.Kind));
+  } else if (r != tblOk) {
+    std::printf("memo file: %s (%s), unreadable: %s\n", name.c_str(), MemoKindName(m.Kind),
+                detail.c_str());
+  } else {
+    std::printf("memo file: %s (%s, block size %d)\n", name.c_str(), MemoKindName(m.Kind),
+                int(m.BlockSize));
+  }
+}
+
 int RunInfo(const std::vector<std::string>& args) {
   std::string path;
   for (const std::string& a : args) {
@@ -62,6 +84,7 @@ int RunInfo(const std::vector<std::string>& args) {
   }
   PrintHeader(*h);
   PrintFields(*h);
+  PrintMemoFile(h.get(), path);
   TblClose(h);
   return FinishOutput("info");
 }

@@ -1,7 +1,8 @@
 // Subcommands of vexa-table register themselves here; main dispatches by name.
 // Exit codes: 0 success, 1 not found (locate; set and delete: no record RECNO),
 // 2 bad usage, 3 a file the engine refuses, a value that does not fit, or output
-// or a table write that fails.
+// or a table write that fails, 4 (dump) every record written but some memo
+// contents left blank because the memo file is missing or damaged.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitNotFound = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRefused = 3;
+constexpr int kExitMemoLacking = 4;
 
 // Prints "vexa-table <cmd>: <message>" on stderr and answers kExitUsage.
 int UsageError(const std::string& cmd, const std::string& message);

@@ -8,6 +8,7 @@
 
 #include "base/calendar.h"
 #include "base/codepage/codepage.h"
+#include "engine/memo.h"
 
 namespace {
 
@@ -172,20 +173,26 @@ size_t CountOf(std::string_view s, char c) { return size_t(std::count(s.begin(),
 
 // The text in the code page the engine takes it in; dBASE and Clarion text must
 // also have an OEM form that the engine reads back as the same text.
-std::string TextValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
-                      const std::string& encoding, TFieldValue* value) {
+std::string CodePageText(const TTableHandle* h, std::string_view text, const std::string& encoding,
+                         std::string* bytes) {
   if (text.find('\0') != std::string_view::npos) return "a zero byte cannot be stored";
   const std::string page = StoresTextInOem(h) ? "windows-1251" : encoding;
-  std::string bytes;
-  Utf8ToCodePage(text, page, bytes);
-  bool lacking = CountOf(bytes, '?') != CountOf(text, '?');
+  Utf8ToCodePage(text, page, *bytes);
+  bool lacking = CountOf(*bytes, '?') != CountOf(text, '?');
   if (!lacking && StoresTextInOem(h)) {
-    const std::string oem = FromUtf8(ToUtf8(bytes, page), "CP866");
-    lacking = oem.size() != bytes.size();
+    const std::string oem = FromUtf8(ToUtf8(*bytes, page), "CP866");
+    lacking = oem.size() != bytes->size();
     for (size_t i = 0; !lacking && i < oem.size(); ++i)
-      lacking = OemToAnsiTable[static_cast<uint8_t>(oem[i])] != static_cast<uint8_t>(bytes[i]);
+      lacking = OemToAnsiTable[static_cast<uint8_t>(oem[i])] != static_cast<uint8_t>((*bytes)[i]);
   }
   if (lacking) return Quote(text) + " holds a character that " + page + " lacks";
+  return "";
+}
+
+std::string TextValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                      const std::string& encoding, TFieldValue* value) {
+  std::string bytes;
+  if (std::string error = CodePageText(h, text, encoding, &bytes); !error.empty()) return error;
   if (bytes.size() > d.FileWidth)
     return Quote(text) + " is " + std::to_string(bytes.size()) +
            " characters long; the field holds " + std::to_string(d.FileWidth);
@@ -330,6 +337,21 @@ std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::str
   if (!WritableKind(h, d))
     return "this table's " + std::string(ColumnTypeName(d.Kind)) + " fields cannot be written";
   return TypedValue(h, d, text, encoding, value);
+}
+
+std::string ParseMemoValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                           const std::string& encoding, TFieldValue* value) {
+  value->Bytes.clear();
+  if (text.empty()) return "";
+  if (TblIsTextMemo(d)) {
+    std::string bytes;
+    if (std::string error = CodePageText(h, text, encoding, &bytes); !error.empty()) return error;
+    value->Bytes.assign(bytes.begin(), bytes.end());
+    return "";
+  }
+  if (!ParseHex(text, &value->Bytes))
+    return "a " + std::string(ColumnTypeName(d.Kind)) + " value is written in hexadecimal";
+  return "";
 }
 
 void FinishStoredField(const TTableHandle* h, const TFieldDesc& d, uint8_t* image) {

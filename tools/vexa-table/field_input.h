@@ -9,6 +9,7 @@
 //   logicals           true / false (any case)
 //   text               UTF-8, stored in the table's code page
 //   stored-bytes kinds the value bytes as hexadecimal
+//   memo contents      memo text as text, blob kinds as hexadecimal (ParseMemoValue)
 //   empty text         a blank field
 // A value that does not fit its field is refused with the reason, never cut.
 #pragma once
@@ -30,6 +31,13 @@ struct TFieldValue {
 // EJM text. Answers an empty string on success, else why the value does not fit.
 std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                             const std::string& encoding, TFieldValue* value);
+
+// Parses text for a field whose content lies in a memo file (engine/memo.h): the
+// content of a text memo in the table's code page (no length limit), of the other
+// kinds as hexadecimal. Empty text is a blank memo. Answers an empty string on
+// success, else why the value cannot be stored.
+std::string ParseMemoValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                           const std::string& encoding, TFieldValue* value);
 
 // Stores a parsed value into field d of a record image (blank: the family's
 // blank bytes), in the form the family's other readers expect: dBASE fields are

@@ -7,6 +7,7 @@
 
 #include "base/calendar.h"
 #include "base/codepage/codepage.h"
+#include "engine/memo.h"
 
 namespace {
 
@@ -126,8 +127,40 @@ std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding) {
   return ToUtf8(std::string_view(d.Name, strnlen(d.Name, sizeof d.Name)), encoding);
 }
 
+namespace {
+
+// The memo content of field d; a memo that cannot be read is a blank cell and a problem.
+bool ReadMemoCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                  const std::string& encoding, TCell* cell, TMemoReading* memo) {
+  std::vector<uint8_t> content;
+  uint8_t blank = 0;
+  std::string detail;
+  const TResult r = TblGetMemo(h, d.Number, image, &content, &blank, &detail);
+  if (r == tblInvalidFieldDesc) return false;
+  *cell = Null();
+  if (r != tblOk) {
+    memo->Lacking = true;
+    // A memo file that is not there is reported once, when the table is opened.
+    if (r == tblFileNotFound) return true;
+    memo->Problems.push_back("record " + std::to_string(memo->RecNo) + ", field " +
+                             FieldNameUtf8(d, encoding) + ": " +
+                             (detail.empty() ? TblResultMessage(r) : detail));
+  } else if (!blank) {
+    *cell = TblIsTextMemo(d)
+                ? Text(ToUtf8(std::string_view(reinterpret_cast<const char*>(content.data()),
+                                               content.size()),
+                              encoding))
+                : Hex(content.data(), content.size());
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
-              const std::string& encoding, TCell* cell) {
+              const std::string& encoding, TCell* cell, TMemoReading* memo) {
+  if (memo && memo->Contents && TblIsMemoField(h, d))
+    return ReadMemoCell(h, d, image, encoding, cell, memo);
   std::vector<uint8_t> value(size_t{d.ValueSize} + 1, 0);
   uint8_t blank = 0;
   if (TblGetField(h, d.Number, image, value.data(), &blank) != tblOk) return false;
@@ -181,13 +214,13 @@ void AppendCsvText(std::string& out, const std::string& text) {
 }
 
 bool AppendJsonRecord(std::string& out, TTableHandle* h, int32_t recNo, const uint8_t* image,
-                      const std::string& encoding) {
+                      const std::string& encoding, TMemoReading* memo) {
   out.append("{\"recno\": ");
   out.append(std::to_string(recNo));
   out.append(", \"values\": {");
   TCell cell;
   for (const TFieldDesc& d : h->Fields) {
-    if (!ReadCell(h, d, image, encoding, &cell)) return false;
+    if (!ReadCell(h, d, image, encoding, &cell, memo)) return false;
     if (d.Number > 1) out.append(", ");
     AppendJsonString(out, FieldNameUtf8(d, encoding));
     out.append(": ");

@@ -6,6 +6,7 @@
 //   date-times         "YYYY-MM-DDTHH:MM:SS.mmm"
 //   logicals           true / false
 //   text               UTF-8, decoded from the table's code page
+//   memo contents      text kinds as text, the other kinds as lowercase hexadecimal
 //   any other kind     the value bytes as lowercase hexadecimal
 //   blank              null (JSON) / empty cell (CSV)
 #pragma once
@@ -27,10 +28,25 @@ std::string TableTextEncoding(const TTableHandle* h, const std::string& paradoxE
 // The field's name in UTF-8.
 std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding);
 
-// The value of field d in a record image, read through TblGetField.
+// How the columns whose content lies in a memo file are read.
+struct TMemoReading {
+  // True: the memo's content (text kinds as text, the others as hexadecimal),
+  // read through TblGetMemo; false: the stored reference, as any other kind.
+  bool Contents = true;
+  // The record being read, for the problems below.
+  int32_t RecNo = 0;
+  // The memo cells that could not be read and were left blank, each as
+  // "record N, field NAME: why" (the reason names the memo file); the caller
+  // empties it. Lacking stays set once any memo could not be read.
+  std::vector<std::string> Problems;
+  bool Lacking = false;
+};
+
+// The value of field d in a record image, read through TblGetField, or for a
+// memo field with memo (not null, Contents set) through TblGetMemo.
 // False when the engine refuses the field (it does not lie inside the record).
 bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
-              const std::string& encoding, TCell* cell);
+              const std::string& encoding, TCell* cell, TMemoReading* memo = nullptr);
 
 // Appends text as a JSON string literal, quotes included.
 void AppendJsonString(std::string& out, const std::string& text);
@@ -42,4 +58,4 @@ void AppendCsvText(std::string& out, const std::string& text);
 // Appends {"recno": N, "values": {FIELD: VALUE, ...}} for one record image.
 // False when the engine refuses a field.
 bool AppendJsonRecord(std::string& out, TTableHandle* h, int32_t recNo, const uint8_t* image,
-                      const std::string& encoding);
+                      const std::string& encoding, TMemoReading* memo = nullptr);

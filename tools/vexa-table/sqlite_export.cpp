@@ -10,14 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "engine/memo.h"
 #include "tools/vexa-table/record_format.h"
 
 namespace {
 
 enum TColumnClass { ccText, ccInteger, ccReal, ccBlob };
 
-TColumnClass ClassOf(uint8_t kind) {
-  switch (kind) {
+TColumnClass ClassOf(const TTableHandle* h, const TFieldDesc& d, const TSqliteExport& e) {
+  if (e.Memo && e.Memo->Contents && TblIsMemoField(h, d))
+    return TblIsTextMemo(d) ? ccText : ccBlob;
+  switch (d.Kind) {
     case ftString:
     case ftDate:
     case ftTime:
@@ -130,7 +133,7 @@ std::string CreateTable(sqlite3* db, const TTableHandle* h, const TSqliteExport&
   std::string sql = "DROP TABLE IF EXISTS " + Identifier(e.TableName) + ";\nCREATE TABLE " +
                     Identifier(e.TableName) + " (";
   for (size_t i = 0; i < names.size(); ++i)
-    sql += (i ? ", " : "") + Identifier(names[i]) + " " + TypeName(ClassOf(h->Fields[i].Kind));
+    sql += (i ? ", " : "") + Identifier(names[i]) + " " + TypeName(ClassOf(h, h->Fields[i], e));
   return Exec(db, sql + ")");
 }
 
@@ -144,12 +147,14 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
   std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
   TCell cell;
   TResult r;
+  TRecordInfo info;
   TblFirst(h);
-  while ((r = TblNext(h, image.data(), nullptr)) == tblOk) {
+  while ((r = TblNext(h, image.data(), &info)) == tblOk) {
+    if (e.Memo) e.Memo->RecNo = info.RecNo;
     for (const TFieldDesc& d : h->Fields) {
-      if (!ReadCell(h, d, image.data(), e.Encoding, &cell))
+      if (!ReadCell(h, d, image.data(), e.Encoding, &cell, e.Memo))
         return TblResultMessage(tblInvalidFieldDesc);
-      if (BindCell(raw, d.Number, ClassOf(d.Kind), cell) != SQLITE_OK) return DbError(db);
+      if (BindCell(raw, d.Number, ClassOf(h, d, e), cell) != SQLITE_OK) return DbError(db);
     }
     if (sqlite3_step(raw) != SQLITE_DONE) return DbError(db);
     sqlite3_reset(raw);

@@ -1,0 +1,243 @@
+// Memo files beside a table: finding and opening them, and reading and writing a
+// field's memo through the layout of the table's family.
+#include "engine/memo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/codepage/codepage.h"
+#include "engine/dbf_memo.h"
+#include "engine/pdx_memo.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The memo file beside tablePath: its name up to the last '.', then the
+// extension in upper case, in lower case, or in any other case found in the folder.
+std::string FindMemoFile(const std::string& tablePath, const std::string& ext,
+                         std::string* lookedFor) {
+  namespace fs = std::filesystem;
+  const fs::path table(tablePath);
+  const std::string stem = table.stem().string();
+  const fs::path folder = table.parent_path();
+  std::string upper = ext;
+  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+  *lookedFor = (folder / (stem + "." + upper)).string();
+  std::error_code ec;
+  for (const std::string& e : {upper, ext}) {
+    const fs::path p = folder / (stem + "." + e);
+    if (fs::is_regular_file(p, ec)) return p.string();
+  }
+  const std::string wanted = Lower(stem + "." + ext);
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == wanted.size() && name.compare(0, stem.size() + 1, stem + ".") == 0 &&
+        Lower(name) == wanted && it->is_regular_file(ec))
+      return (folder / name).string();
+  }
+  return "";
+}
+
+const TFieldDesc* MemoField(const TTableHandle* h, uint16_t fieldNo) {
+  if (!h || fieldNo < 1 || fieldNo > h->Fields.size()) return nullptr;
+  const TFieldDesc& d = h->Fields[fieldNo - 1];
+  if (!TblIsMemoField(h, d) || size_t{d.Offset} + d.FileWidth > h->DataSize) return nullptr;
+  return &d;
+}
+
+std::string FileName(const TMemoFile& m) {
+  return std::filesystem::path(m.Path.empty() ? m.LookedFor : m.Path).filename().string();
+}
+
+TResult Fail(TResult code, const TMemoFile& m, const std::string& why, std::string* detail) {
+  if (detail) {
+    if (!m.Tried)
+      *detail = "the memo file has not been opened";
+    else if (code == tblFileNotFound && m.Path.empty())
+      *detail = "memo file " + FileName(m) + " not found beside the table";
+    else
+      *detail = "memo file " + FileName(m) + (why.empty() ? "" : ": " + why);
+  }
+  return code;
+}
+
+bool WriteAll(TMemoFile& m, int64_t offset, TBytes bytes) {
+  return m.File.WriteAt(offset, bytes.data(), bytes.size());
+}
+
+// dBASE text is kept in the OEM code page, as the table's text fields.
+std::vector<uint8_t> AnsiToOem(TBytes text) {
+  const std::string ansi(text.begin(), text.end());
+  const std::string oem = FromUtf8(ToUtf8(ansi, "windows-1251"), "CP866");
+  return std::vector<uint8_t>(oem.begin(), oem.end());
+}
+
+TResult PutParadoxMemo(TTableHandle* h, const TFieldDesc& d, uint8_t* image, TBytes content,
+                       std::string* detail) {
+  TMemoFile& m = h->Memo;
+  const int64_t size = m.File.Size();
+  std::vector<uint8_t> head(kPdxMemoModCountAt + 2, 0);
+  if (size < kPdxMemoChunk ||
+      m.File.ReadAt(0, head.data(), static_cast<int32_t>(head.size())) != int32_t(head.size()))
+    return Fail(tblInvalidFile, m, "the header block is missing", detail);
+  uint16_t mod = 0;
+  (void)ReadU16LE(head, kPdxMemoModCountAt, &mod);  // inside the bytes read
+  mod = static_cast<uint16_t>(mod + 1);
+  const int64_t offset = (size + kPdxMemoChunk - 1) / kPdxMemoChunk * kPdxMemoChunk;
+  std::vector<uint8_t> stored(d.FileWidth), block;
+  std::string why;
+  if (offset > UINT32_MAX ||
+      !PdxEncodeMemo(d.Kind, content, static_cast<uint32_t>(offset), mod, stored, &block, &why))
+    return Fail(tblInvalidFile, m, why.empty() ? "the memo file is full" : why, detail);
+  if (!block.empty()) {
+    std::vector<uint8_t> count(2);
+    (void)WriteU16LE(count, 0, mod);  // two bytes
+    if (!WriteAll(m, offset, block) || !WriteAll(m, kPdxMemoModCountAt, count))
+      return Fail(tblCannotWrite, m, "cannot write the memo", detail);
+  }
+  std::copy(stored.begin(), stored.end(), image + d.Offset);
+  return tblOk;
+}
+
+TResult PutDBaseMemo(TTableHandle* h, const TFieldDesc& d, uint8_t* image, TBytes content,
+                     std::string* detail) {
+  TMemoFile& m = h->Memo;
+  uint32_t block = 0;
+  std::string why;
+  if (TResult r = DbfNextFreeBlock(m, &block, &why)) return Fail(r, m, why, detail);
+  const std::vector<uint8_t> oem = AnsiToOem(content);
+  std::vector<uint8_t> stored(d.FileWidth), bytes;
+  if (!DbfEncodeMemo(m, oem, block, stored, &bytes, &why))
+    return Fail(tblInvalidFile, m, why, detail);
+  if (!bytes.empty()) {
+    const uint32_t next = block + static_cast<uint32_t>(bytes.size() / size_t(m.BlockSize));
+    std::vector<uint8_t> free(4);
+    (void)WriteU32LE(free, 0, next);  // four bytes
+    if (!WriteAll(m, int64_t{block} * m.BlockSize, bytes) || !WriteAll(m, kDbtNextFreeAt, free))
+      return Fail(tblCannotWrite, m, "cannot write the memo", detail);
+  }
+  std::copy(stored.begin(), stored.end(), image + d.Offset);
+  return tblOk;
+}
+
+}  // namespace
+
+const char* MemoKindName(TMemoKind kind) {
+  switch (kind) {
+    case mkParadox:
+      return "Paradox memo file";
+    case mkDBase3:
+      return "dBASE III memo file";
+    case mkDBase4:
+      return "dBASE IV memo file";
+    default:
+      return "";
+  }
+}
+
+bool TblIsMemoField(const TTableHandle* h, const TFieldDesc& d) {
+  if (!h) return false;
+  if (IsDBaseFamily(h->Format)) return d.Kind == ftMemo;
+  if (IsParadoxFamily(h->Format))
+    return d.Kind == ftMemo || d.Kind == ftBlob || d.Kind == ftFmtMemo ||
+           d.Kind == ftParadoxOle || d.Kind == ftGraphic;
+  return false;
+}
+
+bool TblHasMemoFields(const TTableHandle* h) {
+  return h && std::any_of(h->Fields.begin(), h->Fields.end(),
+                          [h](const TFieldDesc& d) { return TblIsMemoField(h, d); });
+}
+
+bool TblIsTextMemo(const TFieldDesc& d) { return d.Kind == ftMemo; }
+
+TMemoKind TblMemoKindOf(const TTableHandle* h) {
+  if (!TblHasMemoFields(h)) return mkNone;
+  if (IsParadoxFamily(h->Format)) return mkParadox;
+  return h->Format == fmtDBase3 ? mkDBase3 : mkDBase4;
+}
+
+TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriting,
+                    std::string* detail) {
+  if (detail) detail->clear();
+  if (!h) return tblInvalidHandle;
+  TMemoFile& m = h->Memo;
+  m = TMemoFile{};
+  m.Kind = TblMemoKindOf(h);
+  m.Tried = true;
+  if (m.Kind == mkNone) return tblOk;
+  m.Path = FindMemoFile(tablePath, m.Kind == mkParadox ? "mb" : "dbt", &m.LookedFor);
+  if (m.Path.empty()) return Fail(tblFileNotFound, m, "", detail);
+  if (!m.File.Open(m.Path, !forWriting, forWriting || h->Exclusive))
+    return Fail(tblCannotOpen, m, "cannot open it", detail);
+  m.Writable = forWriting;
+  std::string why;
+  if (m.Kind == mkParadox) {
+    m.BlockSize = kPdxMemoChunk;
+  } else if (TResult r = DbfMemoBlockSize(m, &m.BlockSize, &why)) {
+    m.File.Close();
+    return Fail(r, m, why, detail);
+  }
+  return tblOk;
+}
+
+TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
+                   std::vector<uint8_t>* content, uint8_t* blank, std::string* detail) {
+  if (detail) detail->clear();
+  if (!h) return tblInvalidHandle;
+  const TFieldDesc* d = MemoField(h, fieldNo);
+  if (!d || !image || !content) return tblInvalidFieldDesc;
+  const TBytes stored(image + d->Offset, d->FileWidth);
+  bool isBlank = false;
+  std::string why;
+  const TResult r = IsParadoxFamily(h->Format)
+                        ? PdxReadMemo(h->Memo, d->Kind, stored, content, &isBlank, &why)
+                        : DbfReadMemo(h->Memo, stored, content, &isBlank, &why);
+  if (blank) *blank = isBlank ? 1 : 0;
+  if (r != tblOk) {
+    content->clear();
+    return Fail(r, h->Memo, why, detail);
+  }
+  if (IsDBaseFamily(h->Format) && !content->empty())
+    TblOemToAnsi(reinterpret_cast<char*>(content->data()), content->size());
+  return tblOk;
+}
+
+TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes content,
+                   std::string* detail) {
+  if (detail) detail->clear();
+  if (!h) return tblInvalidHandle;
+  const TFieldDesc* d = MemoField(h, fieldNo);
+  if (!d || !image) return tblInvalidFieldDesc;
+  if (content.empty() && !h->Memo.Writable) {
+    // A blank reference needs no memo file.
+    std::fill(image + d->Offset, image + d->Offset + d->FileWidth,
+              IsDBaseFamily(h->Format) && d->FileWidth != 4 ? uint8_t{' '} : uint8_t{0});
+    return tblOk;
+  }
+  if (!h->Memo.File.IsOpen() || !h->Memo.Writable)
+    return Fail(tblFileNotFound, h->Memo, "not open for writing", detail);
+  return IsParadoxFamily(h->Format) ? PutParadoxMemo(h, *d, image, content, detail)
+                                    : PutDBaseMemo(h, *d, image, content, detail);
+}
+
+bool TblSyncMemoFile(TTableHandle* h) {
+  return h && h->Memo.File.IsOpen() && ::fsync(h->Memo.File.Descriptor()) == 0;
+}
+
+int64_t TblMemoFileSize(const TTableHandle* h) {
+  return h && h->Memo.File.IsOpen() ? h->Memo.File.Size() : -1;
+}
+
+bool TblCutMemoFile(TTableHandle* h, int64_t size) {
+  if (!h || !h->Memo.File.IsOpen() || size < 0) return false;
+  return ::ftruncate(h->Memo.File.Descriptor(), size) == 0;
+}

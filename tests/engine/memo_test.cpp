@@ -1,0 +1,418 @@
+// Memo files beside Paradox and dBASE tables, built byte by byte in the test:
+// the memo a reference leads to, every damaged reference and memo file refused
+// with a message naming the file, and memos written through TblPutMemo read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/memo.h"
+#include "engine/table_builder.h"
+#include "engine/tbl.h"
+
+namespace {
+
+using tb::TByteImage;
+using tb::TByteVec;
+
+constexpr size_t kChunk = 4096;
+
+// ---- Paradox ---------------------------------------------------------------------------
+
+// The 10-byte reference at the end of a memo field.
+TByteVec Reference(uint32_t offsetIndex, uint32_t length, uint16_t mod = 1) {
+  TByteImage r;
+  r.Put32(0, offsetIndex);
+  r.Put32(4, length);
+  r.Put16(8, mod);
+  return r.bytes;
+}
+
+const std::string kSingle = "a memo of its own block, longer than the leading part";
+const std::string kSmall = "sub-allocated";
+
+// Header block; a single-blob block at 4096; a sub-allocated block at 8192 with
+// kSmall in entry 1 (entry 0 unused, entry 2 pointing into the entry area,
+// entry 3 claiming more than the block); a free block at 12288.
+TByteVec MemoFile() {
+  TByteImage f;
+  f.Put8(0, 0);
+  f.Put16(1, 1);
+  f.Reserve(kChunk);
+  f.Put8(kChunk, 2);
+  f.Put16(kChunk + 1, 1);
+  f.Put32(kChunk + 3, static_cast<uint32_t>(kSingle.size()));
+  f.Put16(kChunk + 7, 1);
+  f.PutText(kChunk + 9, kSingle);
+  const size_t sub = 2 * kChunk;
+  f.Put8(sub, 3);
+  f.Put16(sub + 1, 1);
+  const size_t entry1 = sub + 12 + 5;
+  f.Put8(entry1, 0x20);  // at byte 512 of the block
+  f.Put8(entry1 + 1, 1);
+  f.Put8(entry1 + 4, static_cast<uint8_t>(kSmall.size()));
+  f.PutText(sub + 0x200, kSmall);
+  f.Put8(sub + 12 + 10, 0x01);  // entry 2: inside the entry area
+  f.Put8(sub + 12 + 11, 2);
+  f.Put8(sub + 12 + 14, 5);
+  f.Put8(sub + 12 + 15, 0xFF);  // entry 3: runs past the block's end
+  f.Put8(sub + 12 + 16, 2);
+  f.Put8(sub + 12 + 19, 4);
+  f.Put8(3 * kChunk, 4);
+  f.Put16(3 * kChunk + 1, 1);
+  f.Reserve(4 * kChunk);
+  return f.bytes;
+}
+
+struct TPdxCase {
+  const char* Name;
+  TByteVec Stored;  // the memo field's 20 bytes
+  TResult Code;
+  std::string Content;
+  bool Blank = false;
+};
+
+TByteVec Field(std::string_view lead, const TByteVec& ref) {
+  TByteVec f = tb::Padded(lead, 10, 0);
+  f.insert(f.end(), ref.begin(), ref.end());
+  return f;
+}
+
+std::vector<TPdxCase> PdxCases() {
+  const auto single = static_cast<uint32_t>(kSingle.size());
+  const auto small = static_cast<uint32_t>(kSmall.size());
+  return {
+      {"blank", Field("", Reference(0, 0)), tblOk, "", true},
+      {"kept in the record", Field("short", Reference(0, 5)), tblOk, "short"},
+      {"single-blob block", Field(kSingle, Reference(0x10FF, single)), tblOk, kSingle},
+      {"sub-allocated block", Field(kSmall, Reference(0x2001, small)), tblOk, kSmall},
+      {"single block, index not FF", Field("", Reference(0x1000, single)), tblInvalidFile, ""},
+      {"single block, other length", Field("", Reference(0x10FF, single + 1)), tblInvalidFile, ""},
+      {"past the end of the file", Field("", Reference(0x100FF, single)), tblInvalidFile, ""},
+      {"far past the end", Field("", Reference(0xFFFFFFFF, 0xFFFFFFFF)), tblInvalidFile, ""},
+      {"not a block start", Field("", Reference(0x11FF, single)), tblInvalidFile, ""},
+      {"the header block", Field("", Reference(0x00FF, 11)), tblInvalidFile, ""},
+      {"a free block", Field("", Reference(0x30FF, 11)), tblInvalidFile, ""},
+      {"entry past 64", Field("", Reference(0x2040, small)), tblInvalidFile, ""},
+      {"unused entry", Field("", Reference(0x2000, small)), tblInvalidFile, ""},
+      {"entry inside the entry area", Field("", Reference(0x2002, 21)), tblInvalidFile, ""},
+      {"entry past the block", Field("", Reference(0x2003, 20)), tblInvalidFile, ""},
+      {"sub-allocated, other length", Field("", Reference(0x2001, small + 1)), tblInvalidFile, ""},
+  };
+}
+
+class MemoFiles : public ::testing::Test {
+ protected:
+  // A Paradox table NAME.DB with one memo field of 20 bytes of kind type and one
+  // record per stored field; its memo file NAME.MB when mb is not empty.
+  std::string PdxTable(const std::vector<TByteVec>& fields, const TByteVec& mb,
+                       uint8_t type = tb::pxMemo, const std::string& mbName = "t.MB") {
+    tb::TPxBuilder b(0x0C, 2);
+    b.Field("Id", tb::pxShort, 2).Field("Note", type, 20);
+    int16_t id = 1;
+    for (const TByteVec& f : fields) b.Record(tb::Join({tb::PdxShort(id++), f}));
+    if (!mb.empty()) dir.Write(mbName, mb);
+    return dir.Write("t.DB", b.Build());
+  }
+
+  // Reads field 2 of every record; answers (code, content, blank, detail) per record.
+  struct TRead {
+    TResult Code;
+    std::string Content;
+    bool Blank;
+    std::string Detail;
+  };
+  std::vector<TRead> ReadAll(const std::string& path, TResult* opened = nullptr,
+                             std::string* openDetail = nullptr) {
+    THandlePtr h;
+    EXPECT_EQ(TblOpen(path, true, false, h), tblOk);
+    std::string detail;
+    const TResult o = TblOpenMemo(h.get(), path, false, &detail);
+    if (opened) *opened = o;
+    if (openDetail) *openDetail = detail;
+    std::vector<TRead> out;
+    std::vector<uint8_t> image(h->DataSize);
+    TblFirst(h.get());
+    while (TblNext(h.get(), image.data(), nullptr) == tblOk) {
+      std::vector<uint8_t> content;
+      uint8_t blank = 0;
+      const TResult r = TblGetMemo(h.get(), 2, image.data(), &content, &blank, &detail);
+      out.push_back({r, std::string(content.begin(), content.end()), blank != 0, detail});
+    }
+    TblClose(h);
+    return out;
+  }
+
+  tb::TTempDir dir;
+};
+
+TEST_F(MemoFiles, ParadoxReferencesLeadToTheirMemoOrAreRefused) {
+  const auto cases = PdxCases();
+  std::vector<TByteVec> fields;
+  for (const auto& c : cases) fields.push_back(c.Stored);
+  const auto read = ReadAll(PdxTable(fields, MemoFile()));
+  ASSERT_EQ(read.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(read[i].Code, cases[i].Code) << read[i].Detail;
+    EXPECT_EQ(read[i].Content, cases[i].Content);
+    EXPECT_EQ(read[i].Blank, cases[i].Blank);
+    if (cases[i].Code != tblOk) {
+      EXPECT_NE(read[i].Detail.find("memo file t.MB: "), std::string::npos);
+    }
+  }
+}
+
+TEST_F(MemoFiles, AMissingParadoxMemoFileStillServesWhatTheRecordKeeps) {
+  const auto cases = PdxCases();
+  TResult opened = tblOk;
+  std::string detail;
+  const auto read = ReadAll(PdxTable({cases[1].Stored, cases[2].Stored}, {}), &opened, &detail);
+  EXPECT_EQ(opened, tblFileNotFound);
+  EXPECT_NE(detail.find("t.MB"), std::string::npos) << detail;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].Code, tblOk);
+  EXPECT_EQ(read[0].Content, "short");
+  EXPECT_EQ(read[1].Code, tblFileNotFound);
+  EXPECT_EQ(read[1].Content, "");
+}
+
+TEST_F(MemoFiles, TheMemoFileIsFoundInAnyCaseOfItsExtension) {
+  const auto cases = PdxCases();
+  for (const char* name : {"t.mb", "t.Mb"}) {
+    tb::TTempDir d;
+    tb::TPxBuilder b(0x0C, 2);
+    b.Field("Id", tb::pxShort, 2).Field("Note", tb::pxMemo, 20);
+    b.Record(tb::Join({tb::PdxShort(1), cases[2].Stored}));
+    d.Write(name, MemoFile());
+    const std::string path = d.Write("t.DB", b.Build());
+    THandlePtr h;
+    ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+    EXPECT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk) << name;
+    EXPECT_EQ(h->Memo.Path, d.PathOf(name));
+    EXPECT_EQ(h->Memo.BlockSize, 4096);
+    TblClose(h);
+  }
+}
+
+TEST_F(MemoFiles, AGraphicInABlockIsHandedOutWithoutItsPrefix) {
+  TByteVec mb = MemoFile();
+  const std::string image = "GIF89a and the picture";
+  TByteImage f;
+  f.bytes = mb;
+  f.Put32(kChunk + 3, static_cast<uint32_t>(image.size() + 8));
+  f.Put32(kChunk + 9, 0x01000001);
+  f.Put32(kChunk + 13, static_cast<uint32_t>(image.size()));
+  f.PutText(kChunk + 17, image);
+  const auto read = ReadAll(
+      PdxTable({Field("", Reference(0x10FF, uint32_t(image.size() + 8)))}, f.bytes, tb::pxGraphic));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Code, tblOk) << read[0].Detail;
+  EXPECT_EQ(read[0].Content, image);
+}
+
+TEST_F(MemoFiles, TheStoredBytesStayWhatTblGetFieldHandsOut) {
+  const auto cases = PdxCases();
+  const std::string path = PdxTable({cases[2].Stored}, MemoFile());
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+  std::vector<uint8_t> image(h->DataSize), value(h->Fields[1].ValueSize + 1);
+  TblFirst(h.get());
+  ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+  uint8_t blank = 1;
+  ASSERT_EQ(TblGetField(h.get(), 2, image.data(), value.data(), &blank), tblOk);
+  EXPECT_EQ(TByteVec(value.begin(), value.begin() + 20), cases[2].Stored);
+  std::vector<uint8_t> content;
+  EXPECT_EQ(TblGetMemo(h.get(), 1, image.data(), &content, &blank, nullptr), tblInvalidFieldDesc);
+  TblClose(h);
+}
+
+// ---- dBASE -----------------------------------------------------------------------------
+
+// A dBASE IV memo block: its 8-byte header and the text.
+TByteVec Db4Memo(const std::string& text, uint32_t statedLength = 0) {
+  TByteImage b;
+  b.Put8(0, 0xFF);
+  b.Put8(1, 0xFF);
+  b.Put8(2, 0x08);
+  b.Put32(4, statedLength ? statedLength : static_cast<uint32_t>(text.size() + 8));
+  b.PutText(8, text);
+  return b.bytes;
+}
+
+struct TDbfCase {
+  const char* Name;
+  std::string Reference;  // the 10 characters of the field
+  TResult Code;
+  std::string Content;
+  bool Blank = false;
+};
+
+class DBaseMemoFiles : public MemoFiles {
+ protected:
+  std::string DbfTable(uint8_t version, const std::vector<TDbfCase>& cases, const TByteVec& dbt) {
+    tb::TDbfBuilder b(version);
+    b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
+    for (const auto& c : cases) b.RawRecord(tb::Join({tb::Bytes(" ab  "), tb::Bytes(c.Reference)}));
+    dir.Write("t.dbt", dbt);
+    return dir.Write("t.dbf", b.Build());
+  }
+  void Check(const std::string& path, const std::vector<TDbfCase>& cases) {
+    const auto read = ReadAll(path);
+    ASSERT_EQ(read.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].Name);
+      EXPECT_EQ(read[i].Code, cases[i].Code) << read[i].Detail;
+      EXPECT_EQ(read[i].Content, cases[i].Content);
+      EXPECT_EQ(read[i].Blank, cases[i].Blank);
+      if (cases[i].Code != tblOk) {
+        EXPECT_NE(read[i].Detail.find("t.dbt"), std::string::npos);
+      }
+    }
+  }
+};
+
+TEST_F(DBaseMemoFiles, DBase3MemosEndAtTheFirst1A) {
+  TByteImage f;
+  f.Put32(0, 4);
+  f.PutText(512, "first memo\r\nline two\x1A\x1A");
+  f.PutText(1024, std::string(600, 'x') + "\x1A");  // over two blocks
+  f.PutText(2048, "\x8F\xE0\xA8 no end mark");       // OEM text up to the end of the file
+  const std::vector<TDbfCase> cases = {
+      {"blank", "          ", tblOk, "", true},
+      {"zero", "         0", tblOk, "", true},
+      {"block 1", "         1", tblOk, "first memo\r\nline two"},
+      {"two blocks", "         2", tblOk, std::string(600, 'x')},
+      {"up to the end of the file, translated", "         4", tblOk, "\xCF\xF0\xE8 no end mark"},
+      {"past the end", "        99", tblInvalidFile, ""},
+      {"not a number", "      1x  ", tblInvalidFile, ""},
+      {"left-aligned", "1         ", tblOk, "first memo\r\nline two"},
+      {"blank inside", "    1   2 ", tblInvalidFile, ""},
+      {"too large", "9999999999", tblInvalidFile, ""},
+  };
+  Check(DbfTable(0x83, cases, f.bytes), cases);
+}
+
+TEST_F(DBaseMemoFiles, DBase4MemosTakeTheirLengthFromTheirOwnHeader) {
+  TByteImage f;
+  f.Put32(0, 6);
+  f.Put16(20, 256);  // blocks of 256 bytes
+  f.PutBytes(256, Db4Memo("First memo\r\n"));
+  f.PutBytes(512, Db4Memo("x\x1A" "after 1A"));
+  f.PutBytes(768, Db4Memo("runs past", 5000));
+  f.PutBytes(1024, Db4Memo("short", 3));
+  f.PutText(1280, "plain text\x1A");
+  const std::vector<TDbfCase> cases = {
+      {"block 1", "         1", tblOk, "First memo\r\n"},
+      {"1A inside", "         2", tblOk, "x\x1A" "after 1A"},
+      {"length past the end", "         3", tblInvalidFile, ""},
+      {"length below its header", "         4", tblInvalidFile, ""},
+      {"no memo header: up to 1A", "         5", tblOk, "plain text"},
+  };
+  Check(DbfTable(0x8B, cases, f.bytes), cases);
+}
+
+TEST_F(DBaseMemoFiles, ADamagedBlockSizeRefusesTheMemoFileNotTheTable) {
+  TByteImage f;
+  f.Put16(20, 7);
+  f.Reserve(1024);
+  const std::string path = DbfTable(0x8B, {{"block 1", "         1", tblOk, ""}}, f.bytes);
+  TResult opened = tblOk;
+  std::string detail;
+  const auto read = ReadAll(path, &opened, &detail);
+  EXPECT_EQ(opened, tblInvalidFile);
+  EXPECT_NE(detail.find("t.dbt"), std::string::npos) << detail;
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Code, tblFileNotFound);
+}
+
+// ---- Writing -----------------------------------------------------------------------------
+
+// Puts content as the memo of field 2 of record 1 and writes the record; answers the result.
+TResult PutFirst(const std::string& path, const std::string& content, std::string* detail) {
+  THandlePtr h;
+  EXPECT_EQ(TblOpen(path, false, true, h), tblOk);
+  if (TResult r = TblOpenMemo(h.get(), path, true, detail)) return r;
+  std::vector<uint8_t> image(h->DataSize);
+  TblFirst(h.get());
+  EXPECT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+  TResult r = TblPutMemo(h.get(), 2, image.data(), tb::Bytes(content), detail);
+  if (r == tblOk) r = TblWriteRecord(h.get(), image.data());
+  TblClose(h);
+  return r;
+}
+
+TEST_F(MemoFiles, ParadoxMemosWrittenReadBack) {
+  const std::string path = PdxTable({PdxCases()[2].Stored}, MemoFile());
+  for (const std::string& text :
+       {std::string("short"), std::string(5000, 'm') + " end", std::string("ten bytes!"),
+        std::string(4096 - 9, 'q'), std::string()}) {
+    std::string detail;
+    ASSERT_EQ(PutFirst(path, text, &detail), tblOk) << detail;
+    const auto read = ReadAll(path);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Code, tblOk) << read[0].Detail;
+    EXPECT_EQ(read[0].Content, text);
+    EXPECT_EQ(read[0].Blank, text.empty());
+  }
+}
+
+TEST_F(MemoFiles, ParadoxGraphicsWrittenReadBack) {
+  const std::string path = PdxTable({Field("", Reference(0, 0))}, MemoFile(), tb::pxGraphic);
+  for (const std::string& image : {std::string("BM tiny"), std::string(300, 'g')}) {
+    std::string detail;
+    ASSERT_EQ(PutFirst(path, image, &detail), tblOk) << detail;
+    const auto read = ReadAll(path);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Content, image) << read[0].Detail;
+  }
+}
+
+TEST_F(DBaseMemoFiles, DBaseMemosWrittenReadBack) {
+  for (uint8_t version : {uint8_t{0x83}, uint8_t{0x8B}}) {
+    SCOPED_TRACE(version);
+    tb::TTempDir d;
+    tb::TDbfBuilder b(version);
+    b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
+    b.Record({"ab", "1"});
+    TByteImage f;
+    f.Put32(0, 2);
+    f.PutText(512, version == 0x83 ? "old\x1A\x1A" : "");
+    if (version == 0x8B) f.PutBytes(512, Db4Memo("old"));
+    f.Reserve(1024);
+    d.Write("t.DBT", f.bytes);
+    const std::string path = d.Write("t.dbf", b.Build());
+    // Cyrillic in the ANSI code page: stored in the OEM one, read back translated.
+    for (const std::string& text : {std::string("\xCF\xF0\xE8\xE2\xE5\xF2 memo"),
+                                    std::string(1500, 'w'), std::string()}) {
+      std::string detail;
+      ASSERT_EQ(PutFirst(path, text, &detail), tblOk) << detail;
+      THandlePtr h;
+      ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+      ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+      std::vector<uint8_t> image(h->DataSize), content;
+      uint8_t blank = 0;
+      TblFirst(h.get());
+      ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+      EXPECT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
+      EXPECT_EQ(std::string(content.begin(), content.end()), text);
+      EXPECT_EQ(blank != 0, text.empty());
+      TblClose(h);
+    }
+  }
+}
+
+TEST_F(DBaseMemoFiles, ADBase3MemoCannotHoldItsEndMark) {
+  tb::TDbfBuilder b(0x83);
+  b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
+  b.Record({"ab", ""});
+  dir.Write("t.dbt", TByteVec(512, 0));
+  const std::string path = dir.Write("t.dbf", b.Build());
+  std::string detail;
+  EXPECT_EQ(PutFirst(path, "a\x1A" "b", &detail), tblInvalidFile);
+  EXPECT_NE(detail.find("1A"), std::string::npos) << detail;
+  EXPECT_EQ(tb::ReadFile(dir.PathOf("t.dbt")).size(), 512u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Tables with memo columns written by our Paradox writer: headword, short
+// translation and an article in a blob column, as the dictionary articles need;
+// read back by the engine and by pxlib.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/memo.h"
+#include "engine/pdx_writer.h"
+#include "engine/table_builder.h"
+
+#ifdef VEXA_HAVE_PXLIB
+#include "pxlib_blob.h"
+#endif
+
+namespace {
+
+constexpr uint8_t kArticleLead = 20;
+
+TPdxTableDef ArticleTable() {
+  TPdxTableDef def;
+  def.TableName = "re.dat";
+  def.Fields = {{"ROMANA", pxtAlpha, 16},
+                {"ENGLEZA", pxtAlpha, 24},
+                {"ARTICOL", pxtBlob, kArticleLead + 10},
+                {"NOTA", pxtMemo, 10 + 10}};
+  def.BlockKiB = 1;
+  return def;
+}
+
+struct TArticle {
+  std::string Word, Short, Article, Note;
+};
+
+std::vector<TArticle> Articles() {
+  std::vector<TArticle> a;
+  for (int i = 0; i < 120; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    std::string article = "art " + n;  // in the record
+    if (i % 3 == 1) article = "art " + n + ": " + std::string(50 + i * 40, 'a');  // a block
+    if (i % 3 == 2) article = "";                                                // blank
+    a.push_back({"w" + n, "short " + n, article, i % 2 ? "note " + n + " long enough" : "n"});
+  }
+  a.push_back({"zz", "UTF-8", "\xC8\x99\xC8\x9B \xC3\xA2 " + std::string(9000, 'u'), ""});
+  return a;
+}
+
+// Writes the articles with TPdxTableWriter; answers the result of Finish.
+TResult WriteArticles(const tb::TTempDir& dir, const std::vector<TArticle>& articles,
+                      std::string* memoPath) {
+  TPdxTableWriter w;
+  EXPECT_EQ(w.Create(dir.PathOf("re.dat"), dir.PathOf("re.dx"), ArticleTable()), tblOk);
+  for (const TArticle& a : articles) {
+    std::vector<uint8_t> r(w.RecordSize(), 0);
+    std::copy(a.Word.begin(), a.Word.end(), r.begin());
+    std::copy(a.Short.begin(), a.Short.end(), r.begin() + 16);
+    EXPECT_EQ(w.PutMemo(r.data(), 2, tb::Bytes(a.Article)), tblOk);
+    EXPECT_EQ(w.PutMemo(r.data(), 3, tb::Bytes(a.Note)), tblOk);
+    EXPECT_EQ(w.PutMemo(r.data(), 0, tb::Bytes(a.Note)), tblInvalidFieldDesc);
+    EXPECT_EQ(w.Add(r.data()), tblOk);
+  }
+  *memoPath = w.MemoPath();
+  return w.Finish();
+}
+
+TEST(PdxWriterMemo, ArticlesReadBackByTheEngine) {
+  tb::TTempDir dir;
+  const auto articles = Articles();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  EXPECT_EQ(memoPath, dir.PathOf("re.MB"));
+  EXPECT_FALSE(std::filesystem::exists(memoPath + ".part"));
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.PathOf("re.dat"), true, false, h), tblOk);
+  std::string detail;
+  ASSERT_EQ(TblOpenMemo(h.get(), dir.PathOf("re.dat"), false, &detail), tblOk) << detail;
+  EXPECT_EQ(h->Memo.Path, memoPath);
+  std::vector<uint8_t> image(h->DataSize), content;
+  TblFirst(h.get());
+  for (const TArticle& a : articles) {
+    ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+    uint8_t blank = 0;
+    ASSERT_EQ(TblGetMemo(h.get(), 3, image.data(), &content, &blank, &detail), tblOk) << detail;
+    EXPECT_EQ(std::string(content.begin(), content.end()), a.Article) << a.Word;
+    EXPECT_EQ(blank != 0, a.Article.empty());
+    ASSERT_EQ(TblGetMemo(h.get(), 4, image.data(), &content, &blank, &detail), tblOk) << detail;
+    EXPECT_EQ(std::string(content.begin(), content.end()), a.Note) << a.Word;
+  }
+  TblClose(h);
+}
+
+TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
+  tb::TTempDir dir;
+  {
+    TPdxTableWriter w;
+    ASSERT_EQ(w.Create(dir.PathOf("re.dat"), "", ArticleTable()), tblOk);
+    std::vector<uint8_t> r(w.RecordSize(), 0);
+    ASSERT_EQ(w.PutMemo(r.data(), 2, tb::Bytes(std::string(5000, 'x'))), tblOk);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  TPdxTableDef bad = ArticleTable();
+  bad.Fields[2].Size = 9;  // shorter than a reference
+  TPdxTableWriter w;
+  EXPECT_EQ(w.Create(dir.PathOf("re.dat"), "", bad), tblInvalidFieldDesc);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+#ifdef VEXA_HAVE_PXLIB
+
+TEST(PdxWriterMemo, ArticlesReadBackByPxlib) {
+  tb::TTempDir dir;
+  const auto articles = Articles();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  pxdoc_t* px = PX_new();
+  ASSERT_GE(PX_open_file(px, dir.PathOf("re.dat").c_str()), 0);
+  {
+    pxblob::TPxBlobFile mb(px, memoPath);
+    ASSERT_TRUE(mb.Open());
+    ASSERT_EQ(PX_get_num_records(px), static_cast<int>(articles.size()));
+    pxfield_t* fields = PX_get_fields(px);
+    ASSERT_EQ(PX_get_num_fields(px), 4);
+    EXPECT_EQ(fields[2].px_ftype, pxfBLOb);
+    EXPECT_EQ(fields[3].px_ftype, pxfMemoBLOb);
+    std::vector<char> record(16 + 24 + 30 + 20 + 8);
+    for (size_t i = 0; i < articles.size(); ++i) {
+      ASSERT_TRUE(PX_get_record(px, static_cast<int>(i), record.data()));
+      std::string article, note;
+      const int gotArticle = pxblob::ReadMemo(px, fields[2], record.data() + 40, &article);
+      const int gotNote = pxblob::ReadMemo(px, fields[3], record.data() + 70, &note);
+      EXPECT_EQ(gotArticle, articles[i].Article.empty() ? 0 : 1) << i;
+      EXPECT_EQ(article, articles[i].Article) << i;
+      EXPECT_EQ(gotNote, articles[i].Note.empty() ? 0 : 1) << i;
+      EXPECT_EQ(note, articles[i].Note) << i;
+    }
+  }
+  PX_close(px);
+  PX_delete(px);
+}
+
+#endif  // VEXA_HAVE_PXLIB
+
+}  // namespace
