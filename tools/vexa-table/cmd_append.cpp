@@ -1,7 +1,9 @@
 // vexa-table append TABLE --from FILE.csv [--encoding NAME]
 // Appends one record per CSV row. Every row is turned into a record image
 // before the table is touched, so a value that does not fit stops the command
-// with the table as it was; a write that fails half-way is taken back.
+// with the table as it was. The records are written into a copy of the table
+// that replaces it in one rename: a failed write or a killed run leaves the
+// table exactly as it was.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -119,33 +121,22 @@ std::string BuildImages(TTableHandle* h, const std::vector<TCsvRow>& rows,
   return "";
 }
 
-// Keeps what appending may overwrite: the header, the end of the file, and a
-// Paradox table's last block, whose record count and next-block link change.
-bool KeepAppendArea(TTableHandle* h, TWriteJournal& journal) {
-  const int64_t size = h->FileHandle.Size();
-  const int64_t tail = int64_t{h->BlockSize} + h->RecordSize + 1;
-  bool ok = journal.Keep(0, h->DataStart) && journal.Keep(size - tail, tail);
-  if (IsParadoxFamily(h->Format) && h->LastBlock > 0)
-    ok = ok && journal.Keep(TblBlockOffset(h, h->LastBlock), h->BlockSize);
-  return ok;
-}
-
-int AppendAll(TTableHandle* h, const std::vector<std::vector<uint8_t>>& images) {
-  TWriteJournal journal(h);
-  if (!KeepAppendArea(h, journal)) return EditRefused("append", TblResultMessage(tblCannotRead));
+// Appends every image to a copy of the table that takes the table's place
+// only when all are written: a failure, or the program stopped at any moment,
+// leaves the table as it was.
+int AppendAll(const std::string& path, TTableHandle* h,
+              const std::vector<std::vector<uint8_t>>& images) {
+  TTableCopy copy;
+  THandlePtr c;
+  if (std::string error = copy.Make(path, h, c); !error.empty())
+    return EditRefused("append", error + "; nothing was appended");
   for (const auto& image : images) {
-    const TResult r = TblAppendRecord(h, image.data());
-    if (r != tblOk) {
-      const bool undone = journal.Undo();
-      return EditRefused(
-          "append", std::string(TblResultMessage(r)) +
-                        (undone ? "; nothing was appended" : "; the table could not be put back"));
-    }
+    const TResult r = TblAppendRecord(c.get(), image.data());
+    if (r != tblOk)
+      return EditRefused("append", std::string(TblResultMessage(r)) + "; nothing was appended");
   }
-  if (!journal.Commit()) {
-    journal.Undo();
-    return EditRefused("append", TblResultMessage(tblCannotWrite));
-  }
+  if (std::string error = copy.Replace(c); !error.empty())
+    return EditRefused("append", error + "; nothing was appended");
   std::printf("appended %zu records\n", images.size());
   return FinishOutput("append");
 }
@@ -173,7 +164,7 @@ int RunAppend(const std::vector<std::string>& args) {
   std::string error = MapColumns(h.get(), rows[0], encoding, &columns);
   if (error.empty()) error = BuildImages(h.get(), rows, columns, encoding, &images);
   if (!error.empty()) return EditRefused("append", error + "; nothing appended");
-  const int rc = AppendAll(h.get(), images);
+  const int rc = AppendAll(o.Table, h.get(), images);
   TblClose(h);
   return rc;
 }
