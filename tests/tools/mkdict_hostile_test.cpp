@@ -96,9 +96,15 @@ class MkdictHostile : public ::testing::Test {
   std::vector<std::pair<std::string, TByteVec>> Folder() const {
     std::vector<std::pair<std::string, TByteVec>> files;
     for (const auto& e : std::filesystem::directory_iterator(out))
-      files.emplace_back(e.path().filename().string(), tb::ReadFile(e.path().string()));
+      files.emplace_back(e.path().filename().string(),
+                         e.is_directory() ? Bytes("(folder)") : tb::ReadFile(e.path().string()));
     std::sort(files.begin(), files.end());
     return files;
+  }
+  static std::string Names(const std::vector<std::pair<std::string, TByteVec>>& files) {
+    std::string names;
+    for (const auto& [name, bytes] : files) names += name + "(" + std::to_string(bytes.size()) + ") ";
+    return names;
   }
   TRun Mkdict(const std::string& source) { return RunTool(dir, {"mkdict", "--en-ro", source, "--out", out}); }
   // Expects a refusal naming what, with the folder as it was.
@@ -106,7 +112,8 @@ class MkdictHostile : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 3) << label << ": " << r.err;
     EXPECT_NE(r.err.find(what), std::string::npos) << label << ": " << r.err;
     EXPECT_LT(r.err.size(), 400u) << label;
-    EXPECT_TRUE(Folder() == old) << label;
+    const auto now = Folder();
+    EXPECT_TRUE(now == old) << label << ": " << Names(now) << " was " << Names(old);
   }
   tb::TTempDir dir;
   const std::string out = dir.PathOf("out");
@@ -148,6 +155,35 @@ TEST_F(MkdictHostile, MarkupThatNeverEndsIsReportedNotSwallowed) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
     EXPECT_LT(r.out.size(), 2000u) << c.name;
   }
+}
+
+// ---- The file set replaced as one -------------------------------------------------------
+
+TEST_F(MkdictHostile, ATargetThatCannotBeReplacedPutsTheOldSetBack) {
+  const std::string source = dir.Write("new.tsv", Bytes(kTsv));
+  // The last file of the set (re-fold.dx) is a folder: every file before it has been
+  // put in place when its turn fails.
+  const std::string blocker = out + "/re-fold.dx";
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directory(blocker);
+  tb::WriteFile(blocker + "/inside", Bytes("x"));
+  old = Folder();
+  TRun r = Mkdict(source);
+  ExpectRefused(r, "cannot put " + blocker + " in place", "folder in the way");
+  EXPECT_TRUE(std::filesystem::exists(blocker + "/inside"));
+  std::filesystem::remove_all(blocker);
+  // As root: a file with another file mounted on it cannot be renamed or replaced.
+  if (::geteuid() != 0) return;
+  std::filesystem::remove(out + "/re-fold.dx");
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("old.tsv"), "--out", out}).exitCode, 0);
+  old = Folder();
+  const std::string mounted = out + "/re.dx", cover = dir.Write("cover", Bytes("cover"));
+  if (std::system(("mount --bind " + tooltest::Quoted(cover) + " " + tooltest::Quoted(mounted) +
+                   " 2>/dev/null").c_str()) != 0)
+    return;
+  r = Mkdict(source);
+  std::system(("umount " + tooltest::Quoted(mounted)).c_str());
+  ExpectRefused(r, mounted, "mount point");
 }
 
 }  // namespace
