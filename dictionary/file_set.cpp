@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_files.h"
+#include "dictionary/file_set.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_build.h"
+#include "dictionary/builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "dictionary/clip_text.h"
 #include "engine/paradox.h"
-#include "tools/vexa-table/mkdict_progress.h"
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/progress.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 
