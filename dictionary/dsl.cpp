@@ -138,10 +138,7 @@ TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
 bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
              std::string* error) {
   std::string raw;
-  if (!ReadMaybeCompressed(path, &raw)) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadMaybeCompressed(path, &raw, error)) return false;
   const std::string text = DslToUtf8(raw);
   raw.clear();
   raw.shrink_to_fit();

@@ -34,10 +34,7 @@ size_t FindTag(std::string_view text, std::string_view name, size_t from) {
 bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
               std::string* error) {
   std::string text;
-  if (!ReadMaybeCompressed(path, &text)) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadMaybeCompressed(path, &text, error)) return false;
   if (FindTag(text, "<xdxf", 0) == std::string::npos) {
     *error = path + ": not an XDXF dictionary (no <xdxf> element)";
     return false;

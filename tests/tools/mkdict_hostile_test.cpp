@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,7 @@ using tooltest::TRun;
 TByteVec Bytes(const std::string& s) { return TByteVec(s.begin(), s.end()); }
 
 // text as one gzip member (level 1: the bombs are large).
-[[maybe_unused]] std::string Gzip(const std::string& text) {
+std::string Gzip(const std::string& text) {
   z_stream z{};
   deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, text.size()), '\0');
@@ -41,15 +42,17 @@ TByteVec Bytes(const std::string& s) { return TByteVec(s.begin(), s.end()); }
   return out;
 }
 
-// count zero bytes as one gzip member, made a piece at a time.
-[[maybe_unused]] std::string GzipOfZeros(int64_t count) {
+// count bytes of pattern repeated, as one gzip member made a piece at a time.
+std::string GzipOfRepeated(const std::string& pattern, int64_t count) {
   z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  const std::string zeros(1 << 20, '\0');
+  deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  std::string piece;
+  while (piece.size() < (1u << 20)) piece += pattern;
+  piece.resize((1u << 20) / pattern.size() * pattern.size());
   std::string out, chunk(1 << 16, '\0');
-  for (int64_t left = count; left >= 0;) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(left, zeros.size()));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  for (int64_t left = count;;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, piece.size()));
+    z.next_in = reinterpret_cast<Bytef*>(piece.data());
     z.avail_in = static_cast<uInt>(n);
     left -= static_cast<int64_t>(n);
     const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -63,6 +66,22 @@ TByteVec Bytes(const std::string& s) { return TByteVec(s.begin(), s.end()); }
   }
   deflateEnd(&z);
   return out;
+}
+
+// dictd numbers: base64 digits, most significant first.
+std::string Base64Number(uint64_t v) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[v % 64]);
+    v /= 64;
+  } while (v);
+  return out;
+}
+
+std::string BigEndian32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
 }
 
 const std::string kTsv = [] {
@@ -184,6 +203,154 @@ TEST_F(MkdictHostile, ATargetThatCannotBeReplacedPutsTheOldSetBack) {
   r = Mkdict(source);
   std::system(("umount " + tooltest::Quoted(mounted)).c_str());
   ExpectRefused(r, mounted, "mount point");
+}
+
+// ---- Compressed sources checked to their end ---------------------------------------------
+
+// The files of one source in each format, 1000 entries, its compressed file given by kind.
+struct TSourceFiles {
+  std::string source;  // the file given to mkdict
+  std::string packed;  // the name of its compressed file
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+TSourceFiles Files(const std::string& kind) {
+  if (kind == "tsv") return {"d.tsv.gz", "d.tsv.gz", {{"d.tsv.gz", Gzip(kTsv)}}};
+  if (kind == "dsl") return {"d.dsl.dz", "d.dsl.dz", {{"d.dsl.dz", Gzip(kDsl)}}};
+  if (kind == "xdxf") return {"d.xdxf.dz", "d.xdxf.dz", {{"d.xdxf.dz", Gzip(kXdxf)}}};
+  std::string dict, index, idx;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string word = "word" + std::to_string(i), body = word + "\n   cuvânt" + std::to_string(i) + "\n";
+    index += word + "\t" + Base64Number(dict.size()) + "\t" + Base64Number(body.size()) + "\n";
+    idx += word + std::string(1, '\0') + BigEndian32(static_cast<uint32_t>(dict.size())) +
+           BigEndian32(static_cast<uint32_t>(body.size()));
+    dict += body;
+  }
+  if (kind == "dictd") return {"d.index", "d.dict.dz", {{"d.index", index}, {"d.dict.dz", Gzip(dict)}}};
+  // StarDict: headwords in the order StarDict sorts them (byte order of the lower case).
+  std::vector<std::pair<std::string, std::string>> sorted;
+  for (int i = 0; i < 1000; ++i) sorted.push_back({"word" + std::to_string(i), "cuvânt" + std::to_string(i)});
+  std::sort(sorted.begin(), sorted.end());
+  dict.clear();
+  idx.clear();
+  for (const auto& [word, text] : sorted) {
+    idx += word + std::string(1, '\0') + BigEndian32(static_cast<uint32_t>(dict.size())) +
+           BigEndian32(static_cast<uint32_t>(text.size()));
+    dict += text;
+  }
+  const std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1000\nidxfilesize=" +
+                          std::to_string(idx.size()) + "\nbookname=t\nsametypesequence=m\n";
+  if (kind == "idx")
+    return {"d.ifo", "d.idx.gz", {{"d.ifo", ifo}, {"d.idx.gz", Gzip(idx)}, {"d.dict", dict}}};
+  return {"d.ifo", "d.dict.dz", {{"d.ifo", ifo}, {"d.idx", idx}, {"d.dict.dz", Gzip(dict)}}};
+}
+
+TEST_F(MkdictHostile, CompressedSourcesCutShortOrDamagedAreRefused) {
+  struct TDamage {
+    const char* name;
+    std::string (*apply)(std::string);
+  };
+  const TDamage damages[] = {
+      {"sound", [](std::string s) { return s; }},
+      {"cut in half", [](std::string s) { return s.substr(0, s.size() / 2); }},
+      {"trailer cut", [](std::string s) { return s.substr(0, s.size() - 4); }},
+      {"bad CRC", [](std::string s) { return s.replace(s.size() - 8, 1, 1, static_cast<char>(s[s.size() - 8] ^ 1)); }},
+      {"bad length", [](std::string s) { return s.replace(s.size() - 4, 1, 1, static_cast<char>(s[s.size() - 4] ^ 1)); }},
+  };
+  for (const char* kind : {"tsv", "dsl", "xdxf", "dictd", "idx", "stardict"}) {
+    for (const TDamage& d : damages) {
+      const std::string label = std::string(kind) + ", " + d.name;
+      const std::string folder = dir.PathOf(std::string(kind) + "-" + std::to_string(&d - damages));
+      std::filesystem::create_directory(folder);
+      TSourceFiles f = Files(kind);
+      for (auto& [name, bytes] : f.files)
+        tb::WriteFile(folder + "/" + name, Bytes(name == f.packed ? d.apply(bytes) : bytes));
+      const TRun r = Mkdict(folder + "/" + f.source);
+      if (d.name == std::string("sound")) {
+        EXPECT_EQ(r.exitCode, 0) << label << ": " << r.err;
+        EXPECT_NE(r.out.find("entries read: 1000"), std::string::npos) << label << ": " << r.out;
+        SetUp();  // the old files again
+        continue;
+      }
+      ExpectRefused(r, folder + "/" + f.packed + ": damaged or cut short", label);
+    }
+  }
+}
+
+TEST_F(MkdictHostile, FoldersEmptyFilesAndLongLinesHaveTheirOwnMessages) {
+  std::filesystem::create_directory(dir.PathOf("folder.tsv"));
+  ExpectRefused(Mkdict(dir.PathOf("folder.tsv")), "folder.tsv is a folder", "folder");
+  ExpectRefused(Mkdict(dir.Write("empty.dsl", {})), "empty.dsl is empty", "empty");
+  ExpectRefused(Mkdict(dir.Write("empty.tsv.gz", Bytes(Gzip("")))), "no dictionary entries", "empty gzip");
+  // Lines of megabytes: left out and counted, echoed cut to 60 characters.
+  const std::string huge(3 << 20, 'x');
+  const TRun r = Mkdict(dir.Write("long.tsv", Bytes("a\tb\n" + huge + "\n" + huge.substr(0, 500000) + "\nc\t" + huge + "\nd\te\n")));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("entries read: 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line longer than 1 MiB, left out: 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TSV line without a tab: 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::string(60, 'x') + "\u2026 (500000 bytes)"), std::string::npos) << r.out;
+  EXPECT_LT(r.out.size(), 2000u);
+}
+
+TEST_F(MkdictHostile, APipeIsReadOnce) {
+  const std::string fifo = dir.PathOf("pipe.tsv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    FILE* f = std::fopen(fifo.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(kTsv.data(), 1, kTsv.size(), f);
+    std::fclose(f);
+  });
+  const TRun r = Mkdict(fifo);
+  writer.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("entries read: 1000"), std::string::npos) << r.out;
+}
+
+// ---- Bombs and endless sources ------------------------------------------------------------
+
+// A shell prefix limiting vexa-table's address space, where the runner allows it
+// (AddressSanitizer reserves more address space than any such limit).
+std::string MemoryLimit() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "";
+#else
+  return "ulimit -v " + std::to_string(1536 * 1024) + ";";  // 1.5 GiB, in KiB
+#endif
+}
+
+TEST_F(MkdictHostile, BombsAndEndlessSourcesStopAtTheirLimit) {
+  const std::string zeros = GzipOfRepeated(std::string(1, '\0'), int64_t{300} << 20);
+  const std::string lines = GzipOfRepeated("a\tb\n", int64_t{60} << 20);
+  struct TCase {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> files;  // written beside each other
+    std::string source, message;
+  };
+  const TSourceFiles dictd = Files("dictd"), idx = Files("idx");
+  const TCase cases[] = {
+      {"dsl", {{"b.dsl.dz", zeros}}, "b.dsl.dz", "more than 256 MiB of text"},
+      {"xdxf", {{"b.xdxf.dz", zeros}}, "b.xdxf.dz", "more than 256 MiB of text"},
+      {"dictd", {{"b.index", dictd.files[0].second}, {"b.dict.dz", zeros}}, "b.index", "more than 256 MiB of text"},
+      {"stardict idx", {{"b.ifo", idx.files[0].second}, {"b.idx.gz", zeros}, {"b.dict", idx.files[2].second}}, "b.ifo", "more than 256 MiB of text"},
+      {"tsv lines", {{"b.tsv.gz", lines}}, "b.tsv.gz", "translations (8 for every record it can hold); reading stopped"},
+      {"/dev/zero dsl", {}, "/dev/zero.dsl", "more than 256 MiB of text"},
+      {"/dev/zero index", {{"zero.dict", "x"}}, "/dev/zero.index", "more than 256 MiB of text"},
+      {"/dev/zero ifo", {}, "/dev/zero.ifo", "more than 256 MiB of text"},
+  };
+  for (const TCase& c : cases) {
+    for (const auto& [name, bytes] : c.files) tb::WriteFile(dir.PathOf(name), Bytes(bytes));
+    std::string source = dir.PathOf(c.source);
+    if (c.source.rfind("/dev/zero", 0) == 0) {  // the device under the name of a format
+      source = dir.PathOf("zero" + c.source.substr(9));
+      std::filesystem::remove(source);
+      std::filesystem::create_symlink("/dev/zero", source);
+    }
+    const TRun r = RunTool(dir, {"mkdict", "--en-ro", source, "--out", out}, MemoryLimit());
+    ExpectRefused(r, c.message, c.label);
+    for (const auto& [name, bytes] : c.files) std::filesystem::remove(dir.PathOf(name));
+  }
 }
 
 }  // namespace
