@@ -4,7 +4,7 @@
 // 1, a DSL file; 2, the compressed paths: the bytes read as a source file as
 // they are (plain, or gzip when they begin so), line by line and whole, and
 // packed as gzip, whole or cut short where the second byte says, which must
-// read back as the bytes or be refused.
+// read back as the bytes, or be refused when cut.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -103,7 +103,8 @@ void Compressed(std::string_view bytes) {
   TMemoryFile file(std::string_view(packed).substr(0, keep));
   if (file.Path().empty()) return;
   const bool read = ReadWholeSource(file.Path(), &text, &error);
-  if (keep == packed.size() ? !read || text != bytes : read) __builtin_trap();
+  // (One byte is too short to be told as gzip: it reads as a plain file.)
+  if (keep == packed.size() ? !read || text != bytes : read && keep >= 2) __builtin_trap();
 }
 
 }  // namespace
