@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
-#include "tools/vexa-table/command.h"
+#include "base/codepage/codepage.h"
 #include "dictionary/builder.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/file_set.h"
 #include "dictionary/fold_index.h"
 #include "dictionary/source.h"
+#include "engine/tbl.h"
+#include "tools/vexa-table/command.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/calendar.h"
+#include "base/codepage/codepage.h"
 #include "dictionary/clip_text.h"
-#include "engine/calendar.h"
-#include "platform/codepage/codepage.h"
 
 namespace {
 
