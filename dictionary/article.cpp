@@ -56,7 +56,9 @@ std::string Utf8Of(char32_t cp) {
 
 std::string DecodeEntity(std::string_view text, size_t* length) {
   *length = 1;
-  const size_t semi = text.find(';');
+  // The longest entity ("&#x10FFFF;", "&hellip;") ends within 10 bytes: the
+  // search stops there, so a run of '&' without ';' costs one step each.
+  const size_t semi = text.substr(0, 11).find(';');
   if (semi == std::string_view::npos || semi < 2 || semi > 10) return "&";
   std::string_view body = text.substr(1, semi - 1);
   static const std::pair<std::string_view, std::string_view> kNamed[] = {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "dictionary/clip_text.h"
 #include "engine/paradox.h"
 #include "dictionary/progress.h"
 #include "dictionary/dict_text.h"
@@ -11,7 +12,9 @@
 namespace {
 
 constexpr const char* kJoin = "; ";
-constexpr uint64_t kArenaLimit = UINT32_MAX;
+constexpr uint64_t kArenaLimit = uint64_t{1} << 30;  // text kept from all sources
+constexpr int64_t kPairsPerRecord = 8;  // translations a direction takes per record it can hold
+constexpr size_t kMaxTranslation = size_t{1} << 20;
 constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
 
@@ -299,8 +302,16 @@ TDictionaryBuilder::TDictionaryBuilder(TSkipLog* skips)
 
 bool TDictionaryBuilder::Healthy(std::string* error) const {
   if (!overflowed_) return true;
-  *error = "the sources hold more than 4 GiB of text, more than one build can take";
+  *error = "the sources hold more than 1 GiB of text, more than one build can take";
   return false;
+}
+
+void TDictDirection::Add(TPair pair) {
+  if (static_cast<int64_t>(pairs_.size()) >= kPairsPerRecord * MaxRecords(layout_))
+    throw TBuildRefused(layout_.TableFile + " would take more than " +
+                        std::to_string(kPairsPerRecord * MaxRecords(layout_)) +
+                        " translations (8 for every record it can hold); reading stopped");
+  pairs_.push_back(pair);
 }
 
 void TDictionaryBuilder::Expect(int64_t bytes) {
@@ -318,7 +329,9 @@ std::string_view TDictionaryBuilder::View(uint32_t at) const { return ArenaText(
 uint32_t TDictionaryBuilder::StoreRaw(std::string_view bytes) {
   if (arena_.size() + bytes.size() + 8 > kArenaLimit) {
     overflowed_ = true;
-    return 0;
+    std::string error;
+    Healthy(&error);
+    throw TBuildRefused(error + "; reading stopped");
   }
   const uint32_t at = static_cast<uint32_t>(arena_.size());
   AppendSized(arena_, bytes);
@@ -328,11 +341,13 @@ uint32_t TDictionaryBuilder::StoreRaw(std::string_view bytes) {
 uint32_t TDictionaryBuilder::Store(std::string_view utf8) {
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
     return StoreRaw(utf8);
-  std::string lacking;
-  std::string text = ToDictText(utf8, &lacking);
+  std::string lacking, text;
+  if (!ToDictText(utf8, &text, &lacking))
+    throw TBuildRefused(std::string("this system cannot convert UTF-8 text to ") + kDictCodePage +
+                        " (iconv lacks the conversion)");
   if (!lacking.empty())
     skips_->Add("character Windows-1250 lacks, stored as '?'",
-                lacking + " in \"" + std::string(utf8) + "\"");
+                lacking + " in \"" + ClipText(utf8) + "\"");
   return StoreRaw(text);
 }
 
@@ -344,15 +359,19 @@ void TDictionaryBuilder::Entry(std::string_view headword,
     skips_->Add("entry without a headword", translations.empty() ? "" : translations.front());
     return;
   }
+  if (headword.size() > kMaxTranslation) {
+    skips_->Add("headword longer than 1 MiB, left out", ClipText(headword));
+    return;
+  }
   if (translations.empty()) {
     skips_->Add("entry without a translation (" + direct.Layout().TableFile + ")",
-                std::string(headword));
+                ClipText(headword));
     return;
   }
   auto tooLong = [&](const TDictDirection& d, std::string_view example) {
     skips_->Add("headword longer than " + std::to_string(d.Layout().Key.Size) + " bytes (" +
                     d.Layout().TableFile + ")",
-                std::string(example));
+                ClipText(example));
   };
   const uint32_t h = Store(headword);
   const std::string_view hText = View(h);
@@ -362,6 +381,10 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   else tooLong(direct, headword);
   for (const std::string& t : translations) {
     if (t.empty()) continue;
+    if (t.size() > kMaxTranslation) {
+      skips_->Add("translation longer than 1 MiB, left out", ClipText(t));
+      continue;
+    }
     const uint32_t at = Store(t);
     if (fits) direct.Add({hPrefix, h, at});
     // The inversion: the translation, without its notes, becomes a headword.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,8 @@ class TDictDirection {
   struct TPair {
     uint32_t Prefix, Key, Text;
   };
-  void Add(TPair pair) { pairs_.push_back(pair); }
+  // Throws TBuildRefused when the direction would pass 8 pairs per record it can hold.
+  void Add(TPair pair);
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
   void CountEntry() { ++stats_.Entries; }
 
@@ -102,6 +104,13 @@ class TDictDirection {
   TDirectionStats stats_;
   std::string headwordArena_;
   std::vector<std::string_view> headwords_;
+};
+
+// Thrown by the builder while sources are read, when what they give passes a
+// limit (text kept, translations of a direction) or cannot be converted:
+// reading stops at once and nothing is written.
+struct TBuildRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // Receives the entries of all sources and fills both directions.

@@ -84,13 +84,12 @@ std::string SquashBlanks(std::string_view text) {
   return out;
 }
 
-std::string ToDictText(std::string_view utf8, std::string* lacking) {
-  std::string out;
-  Utf8ToCodePage(utf8, kDictCodePage, out);
+bool ToDictText(std::string_view utf8, std::string* out, std::string* lacking) {
   lacking->clear();
-  if (std::count(out.begin(), out.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
+  if (!Utf8ToCodePage(utf8, kDictCodePage, *out)) return false;
+  if (std::count(out->begin(), out->end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
     *lacking = FirstLacking(utf8);
-  return out;
+  return true;
 }
 
 std::string LowerDictText(std::string_view text) {

@@ -12,10 +12,11 @@ constexpr const char* kDictCodePage = "windows-1250";
 // runs of blanks become one space.
 std::string SquashBlanks(std::string_view text);
 
-// UTF-8 to Windows-1250 (comma-below s and t become the cedilla letters).
+// UTF-8 to Windows-1250 (comma-below s and t become the cedilla letters) in *out.
 // On return *lacking names the first character Windows-1250 lacks ("U+0259 'ə'"),
 // or is empty when every character converted; such a character is stored as '?'.
-std::string ToDictText(std::string_view utf8, std::string* lacking);
+// False when the system has no conversion to Windows-1250 at all.
+bool ToDictText(std::string_view utf8, std::string* out, std::string* lacking);
 
 // One Windows-1250 byte in lower case.
 uint8_t LowerDictByte(uint8_t c);

@@ -56,18 +56,16 @@ std::string DropPronunciation(const std::string& line) {
 
 bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
                std::string* error) {
-  TLineReader lines(indexPath);
-  if (!lines.Open()) {
-    *error = "cannot read " + indexPath;
-    return false;
-  }
+  TLineReader lines(indexPath, skips);
+  if (!lines.Open(error)) return false;
   std::string dict;
   const std::string base = indexPath.substr(0, indexPath.size() - std::strlen(".index"));
-  if (!ReadMaybeCompressed(base + ".dict.dz", &dict) &&
-      !ReadMaybeCompressed(base + ".dict", &dict)) {
-    *error = "cannot read " + base + ".dict.dz or " + base + ".dict";
+  const std::string dictPath = PathExists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
+  if (!PathExists(dictPath)) {
+    *error = "cannot read " + base + ".dict.dz or " + base + ".dict: neither is there";
     return false;
   }
+  if (!ReadMaybeCompressed(dictPath, &dict, error, /*emptyAllowed=*/true)) return false;
   sink->Expect(static_cast<int64_t>(dict.size()));
   TProgress progress("reading " + BaseNameOf(indexPath), FileSize(indexPath));
   int64_t valid = 0;
@@ -87,13 +85,17 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
       skips->Add("index entry beyond the end of the .dict file", parts[0]);
       continue;
     }
+    if (length > kMaxArticleBytes) {
+      skips->Add("article longer than 1 MiB, left out", parts[0]);
+      continue;
+    }
     TDictEntry e = ParseDictdBody(dict.substr(offset, length));
     if (e.Headword.empty()) e.Headword = SquashBlanks(parts[0]);
     ++*entries;
     sink->Entry(e.Headword, e.Translations);
   }
   if (lines.Failed()) {
-    *error = "cannot read " + indexPath + ": damaged compressed data";
+    *error = lines.Error();
     return false;
   }
   if (valid == 0 && *entries == 0 && FileSize(indexPath) > 0) {

@@ -2,6 +2,8 @@
 // indented by tab or space, markup in square brackets.
 #include "dictionary/dsl.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "dictionary/article.h"
@@ -85,21 +87,39 @@ std::string DslToUtf8(std::string_view bytes) {
 std::string DropDslComments(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  bool unclosed = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
       out.push_back(text[i]);
       out.push_back(text[++i]);
       continue;
     }
-    if (text.substr(i, 2) == "{{") {
-      size_t end = text.find("}}", i + 2);
-      if (end == std::string_view::npos) break;
-      i = end + 1;
-      continue;
+    if (!unclosed && text.substr(i, 2) == "{{") {
+      const size_t end = text.find("}}", i + 2);
+      if (end != std::string_view::npos) {
+        i = end + 1;
+        continue;
+      }
+      // No "}}" further on: the rest is text (ReadDsl refuses such a file before).
+      unclosed = true;
     }
     out.push_back(text[i]);
   }
   return out;
+}
+
+size_t UnclosedDslComment(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (text[i] != '{' || text[i + 1] != '{') continue;
+    const size_t end = text.find("}}", i + 2);
+    if (end == std::string_view::npos) return i;
+    i = end + 1;
+  }
+  return std::string_view::npos;
 }
 
 TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
@@ -118,16 +138,19 @@ TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
 bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
              std::string* error) {
   std::string raw;
-  if (!ReadMaybeCompressed(path, &raw)) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadMaybeCompressed(path, &raw, error)) return false;
   const std::string text = DslToUtf8(raw);
   raw.clear();
   raw.shrink_to_fit();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos ||
       text[text.find_first_not_of(" \t\r\n")] != '#') {
     *error = path + ": not a DSL dictionary (it must begin with headers such as #NAME)";
+    return false;
+  }
+  if (const size_t open = UnclosedDslComment(text); open != std::string::npos) {
+    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open), '\n');
+    *error = path + ": the {{comment}} begun on line " + std::to_string(line + 1) +
+             " never ends (no }}); the file is refused";
     return false;
   }
   sink->Expect(static_cast<int64_t>(text.size()));

@@ -32,8 +32,10 @@ void ParseDsl(std::string_view text, TOnCard onCard);
 // One card from its headword lines and body lines.
 TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
                      const std::vector<std::string_view>& body);
-// A DSL text without its {{comments}}.
+// A DSL text without its {{comments}}; a "{{" never closed is kept as text.
 std::string DropDslComments(std::string_view text);
+// Where the first "{{" that is never closed by "}}" begins, or npos.
+size_t UnclosedDslComment(std::string_view text);
 
 template <typename TOnCard>
 void ParseDsl(std::string_view text, TOnCard onCard) {

@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "dictionary/clip_text.h"
 
 namespace {
 
 constexpr size_t kMaxExamples = 3;
-// How much of a file HeadOfFile hands out: enough to tell the formats apart.
+// How much of a file TLineReader::Head hands out: enough to tell the formats apart.
 constexpr unsigned kHeadBytes = 4096;
 
 void Chomp(std::string_view* line) {
@@ -19,7 +22,7 @@ void Chomp(std::string_view* line) {
 void TSkipLog::Add(const std::string& reason, const std::string& example) {
   TReason& r = reasons_[reason];
   ++r.Count;
-  if (r.Examples.size() < kMaxExamples) r.Examples.push_back(example);
+  if (r.Examples.size() < kMaxExamples) r.Examples.push_back(ClipText(example));
 }
 
 int64_t TSkipLog::Total() const {
@@ -28,28 +31,19 @@ int64_t TSkipLog::Total() const {
   return total;
 }
 
-bool ReadMaybeCompressed(const std::string& path, std::string* out) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
-  gzbuffer(f, 1 << 17);
-  out->clear();
-  std::vector<char> chunk(1 << 16);
-  int n;
-  while ((n = gzread(f, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
-    out->append(chunk.data(), static_cast<size_t>(n));
-  bool ok = n == 0;
-  gzclose(f);
-  return ok;
+bool ReadMaybeCompressed(const std::string& path, std::string* out, std::string* error,
+                         bool emptyAllowed) {
+  struct stat st;
+  if (emptyAllowed && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    out->clear();
+    return true;
+  }
+  return ReadWholeSource(path, out, error);
 }
 
-std::string HeadOfFile(const std::string& path) {
-  std::string head(kHeadBytes, '\0');
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return {};
-  int n = gzread(f, head.data(), static_cast<unsigned>(head.size()));
-  gzclose(f);
-  head.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return head;
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 int64_t FileSize(const std::string& path) {
@@ -65,45 +59,66 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
-TLineReader::TLineReader(const std::string& path) : f_(gzopen(path.c_str(), "rb")) {
-  if (f_) gzbuffer(f_, 1 << 17);
+TLineReader::TLineReader(const std::string& path, TSkipLog* skips) : path_(path), skips_(skips) {}
+
+bool TLineReader::Open(std::string* error) {
+  if (!in_.Open(path_, error)) return false;
+  if (!Refill() && failed_) {
+    *error = in_.Error();
+    return false;
+  }
+  headSize_ = std::min<size_t>(end_, kHeadBytes);
+  return true;
 }
 
-TLineReader::~TLineReader() {
-  if (f_) gzclose(f_);
-}
+std::string_view TLineReader::Head() const { return std::string_view(buf_.data(), headSize_); }
 
-int64_t TLineReader::Offset() {
-  if (f_ && (++asked_ & 1023) == 0) offset_ = static_cast<int64_t>(gzoffset(f_));
-  return offset_;
+// The next piece of text into buf_; false at the end or on a failure.
+bool TLineReader::Refill() {
+  pos_ = end_ = 0;
+  if (eof_ || failed_) return false;
+  const int64_t n = in_.Read(buf_.data(), buf_.size());
+  if (n < 0) failed_ = true;
+  if (n <= 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ = static_cast<size_t>(n);
+  return true;
 }
 
 bool TLineReader::Next(std::string_view* line) {
   for (;;) {
-    const char* nl = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', end_ - pos_));
+    const char* at = buf_.data() + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(at, '\n', end_ - pos_));
+    const size_t n = nl ? static_cast<size_t>(nl - at) : end_ - pos_;
+    if (!dropping_ && carry_.size() + n > kMaxLineBytes) {
+      carry_.append(at, std::min(n, size_t{256}));
+      skips_->Add("line longer than 1 MiB, left out", carry_);
+      carry_.clear();
+      dropping_ = true;
+    }
     if (nl) {
-      const size_t n = static_cast<size_t>(nl - (buf_.data() + pos_));
+      pos_ += n + 1;
+      if (dropping_) {
+        dropping_ = false;
+        continue;
+      }
       if (carry_.empty()) {
-        *line = std::string_view(buf_.data() + pos_, n);
+        *line = std::string_view(at, n);
       } else {
-        carry_.append(buf_.data() + pos_, n);
+        carry_.append(at, n);
         held_.swap(carry_);
         carry_.clear();
         *line = held_;
       }
-      pos_ += n + 1;
       Chomp(line);
       return true;
     }
-    carry_.append(buf_.data() + pos_, end_ - pos_);
-    pos_ = end_ = 0;
-    if (!f_ || eof_) break;
-    int n = gzread(f_, buf_.data(), static_cast<unsigned>(buf_.size()));
-    if (n < 0) failed_ = true;
-    if (n <= 0) eof_ = true;
-    else end_ = static_cast<size_t>(n);
+    if (!dropping_) carry_.append(at, n);
+    if (!Refill()) break;
   }
-  if (carry_.empty()) return false;
+  if (failed_ || dropping_ || carry_.empty()) return false;
   held_.swap(carry_);
   carry_.clear();
   *line = held_;

@@ -3,13 +3,13 @@
 // Uses no reader.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/source_stream.h"
 
 // Receives the entries of a source: a headword and its translations, UTF-8,
 // blanks squashed, markup removed.
@@ -36,13 +36,16 @@ class TSkipLog {
   std::map<std::string, TReason> reasons_;
 };
 
-// Whole file through zlib, which reads gzip (and so dictzip) as well as plain
-// files. False when the file cannot be opened or its compressed data is damaged.
-bool ReadMaybeCompressed(const std::string& path, std::string* out);
+// The whole text of a source file, plain or gzip (and so dictzip), read once
+// and checked to its end (see source_stream.h). False with *error set, naming
+// the file: it cannot be read, is a folder or empty, is damaged or cut short,
+// or holds more than kMaxSourceText bytes of text. A file that goes with the
+// source given (a .dict beside an index) may be empty when emptyAllowed.
+bool ReadMaybeCompressed(const std::string& path, std::string* out, std::string* error,
+                         bool emptyAllowed = false);
 
-// The first bytes of a file as its reader will see them (unpacked when gzip);
-// empty when the file cannot be read.
-std::string HeadOfFile(const std::string& path);
+// Whether something is at path (a file, a pipe...), asked without opening it.
+bool PathExists(const std::string& path);
 
 // The file's size in bytes; 0 when it cannot be asked.
 int64_t FileSize(const std::string& path);
@@ -53,26 +56,41 @@ std::string BaseNameOf(const std::string& path);
 bool EndsWith(std::string_view s, std::string_view tail);
 bool StartsWith(std::string_view s, std::string_view head);
 
-// Lines of a file read through zlib (plain or gzip) in large chunks.
+// The longest article a reader takes from a source; a longer one is left out and logged.
+constexpr uint64_t kMaxArticleBytes = uint64_t{1} << 20;
+
+// The longest line the line reader hands out; a longer one is left out and logged.
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
+// Lines of a source file (plain or gzip), read once through TSourceStream.
 class TLineReader {
  public:
-  explicit TLineReader(const std::string& path);
-  ~TLineReader();
+  // Lines longer than kMaxLineBytes are logged in skips and left out.
+  TLineReader(const std::string& path, TSkipLog* skips);
   TLineReader(const TLineReader&) = delete;
   TLineReader& operator=(const TLineReader&) = delete;
-  bool Open() const { return f_ != nullptr; }
+  // Opens the file; false (error set) when it cannot be read, is a folder or empty.
+  bool Open(std::string* error);
+  // The first bytes of the text (up to 4 KB), for telling formats apart.
+  std::string_view Head() const;
+  bool Compressed() const { return in_.Compressed(); }
+  // True (Error() tells why, naming the file) when reading stopped on a failure:
+  // damaged or cut-short compressed data, a read error, the text limit.
   bool Failed() const { return failed_; }
-  // Bytes of the file read so far; asked of zlib only now and then, since it seeks.
-  int64_t Offset();
+  const std::string& Error() const { return in_.Error(); }
+  // Bytes of the file read so far.
+  int64_t Offset() const { return in_.FileOffset(); }
   // The next line without its end of line (a CR before it dropped); false at the
-  // end of the file. The view lasts until the next call.
+  // end of the file or on a failure. The view lasts until the next call.
   bool Next(std::string_view* line);
 
  private:
-  gzFile f_;
+  bool Refill();
+  std::string path_;
+  TSkipLog* skips_;
+  TSourceStream in_;
   std::vector<char> buf_ = std::vector<char>(1 << 18);
-  size_t pos_ = 0, end_ = 0;
+  size_t pos_ = 0, end_ = 0, headSize_ = 0;
   std::string carry_, held_;
-  bool eof_ = false, failed_ = false;
-  int64_t asked_ = 0, offset_ = 0;
+  bool eof_ = false, failed_ = false, dropping_ = false;
 };

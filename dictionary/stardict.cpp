@@ -8,6 +8,7 @@
 #include <map>
 
 #include "dictionary/article.h"
+#include "dictionary/clip_text.h"
 #include "dictionary/progress.h"
 #include "dictionary/stardict.h"
 #include "dictionary/dict_text.h"
@@ -33,15 +34,13 @@ uint64_t ReadBE(const uint8_t* p, int bytes) {
   return v;
 }
 
-bool ReadFile(const std::string& path, std::string* out) { return ReadMaybeCompressed(path, out); }
-
-bool Exists(const std::string& path) {
-  std::string probe;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+// The files beside the .ifo may be empty (no entries, no synonyms).
+bool ReadFile(const std::string& path, std::string* out, std::string* error) {
+  return ReadMaybeCompressed(path, out, error, /*emptyAllowed=*/true);
 }
+
+// Asked without opening: a pipe is opened (and read) once, by its reader.
+bool Exists(const std::string& path) { return PathExists(path); }
 
 bool IsTextType(char t) { return std::strchr("mlgtxh", t) != nullptr && t != 0; }
 
@@ -141,7 +140,7 @@ bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TSta
     }
     const uint64_t index = ReadBE(p + end + 1, 4);
     if (index >= wordCount) {
-      *error = "damaged .syn: synonym \"" + std::string(syn.substr(at, end - at)) +
+      *error = "damaged .syn: synonym \"" + ClipText(syn.substr(at, end - at)) +
                "\" points at entry " + std::to_string(index) + ", past wordcount " +
                std::to_string(wordCount);
       return false;
@@ -215,20 +214,18 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
                   std::string* error) {
   const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
   std::string ifo, idx, dict, syn;
-  if (!ReadFile(ifoPath, &ifo)) {
-    *error = "cannot read " + ifoPath;
-    return false;
-  }
+  if (!ReadMaybeCompressed(ifoPath, &ifo, error)) return false;
   TStarDictInfo info;
   if (!ParseStarDictIfo(ifo, &info, error)) {
     *error = ifoPath + ": " + *error;
     return false;
   }
   const std::string idxPath = Exists(base + ".idx") ? base + ".idx" : base + ".idx.gz";
-  if (!ReadFile(idxPath, &idx)) {
-    *error = "cannot read " + base + ".idx or " + base + ".idx.gz";
+  if (!Exists(idxPath)) {
+    *error = "cannot read " + base + ".idx or " + base + ".idx.gz: neither is there";
     return false;
   }
+  if (!ReadFile(idxPath, &idx, error)) return false;
   if (idxPath == base + ".idx" && info.IdxFileSize != 0 && idx.size() != info.IdxFileSize) {
     *error = idxPath + ": " + std::to_string(idx.size()) + " bytes, the .ifo says " +
              std::to_string(info.IdxFileSize);
@@ -240,15 +237,12 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     return false;
   }
   const std::string dictPath = Exists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
-  if (!ReadFile(dictPath, &dict)) {
-    *error = "cannot read " + dictPath + (Exists(dictPath) ? " (damaged compressed data)" : "");
-    return false;
-  }
+  if (!ReadFile(dictPath, &dict, error)) return false;
   std::vector<TStarDictSynonym> synonyms;
   if (Exists(base + ".syn")) {
-    if (!ReadFile(base + ".syn", &syn) ||
-        !ParseStarDictSyn(syn, info.WordCount, &synonyms, error)) {
-      *error = base + ".syn: " + (error->empty() ? "cannot read" : *error);
+    if (!ReadFile(base + ".syn", &syn, error)) return false;
+    if (!ParseStarDictSyn(syn, info.WordCount, &synonyms, error)) {
+      *error = base + ".syn: " + *error;
       return false;
     }
     std::stable_sort(synonyms.begin(), synonyms.end(),
@@ -263,16 +257,22 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     progress.Advance(static_cast<int64_t>(i));
     const TStarDictWord& w = words[i];
     if (w.Offset > dict.size() || w.Size > dict.size() - w.Offset) {
-      *error = dictPath + ": the article of \"" + std::string(w.Word) + "\" (offset " +
+      *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
                std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
                " bytes) lies past the end of the file (" + std::to_string(dict.size()) + " bytes)";
       return false;
+    }
+    if (w.Size > kMaxArticleBytes) {
+      skips->Add("article longer than 1 MiB, left out", std::string(w.Word));
+      for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+      }
+      continue;
     }
     parts.clear();
     skipped.clear();
     if (!StarDictArticleParts(std::string_view(dict).substr(w.Offset, w.Size),
                               info.SameTypeSequence, &parts, &skipped)) {
-      *error = dictPath + ": the article of \"" + std::string(w.Word) + "\" is damaged";
+      *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
       return false;
     }
     for (char t : skipped)

@@ -28,19 +28,16 @@ std::string NotTsvBecause(const std::string& head) {
 
 bool ReadTsv(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
              std::string* error) {
-  TLineReader lines(path);
-  if (!lines.Open()) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  const std::string head = HeadOfFile(path);
-  const std::string notTsv = NotTsvBecause(head);
+  TLineReader lines(path, skips);
+  if (!lines.Open(error)) return false;
+  const std::string notTsv = NotTsvBecause(std::string(lines.Head()));
   if (!notTsv.empty()) {
     *error = path + ": read as TSV by its name, but it is " + notTsv;
     return false;
   }
-  sink->Expect(FileSize(path) * (StartsWith(head, "\x1F\x8B") ? 4 : 1));
-  TProgress progress("reading " + BaseNameOf(path), FileSize(path));
+  const int64_t size = FileSize(path);
+  sink->Expect(size * (lines.Compressed() ? 4 : 1));
+  TProgress progress("reading " + BaseNameOf(path), size);
   std::vector<std::string> translations;
   std::string_view line;
   for (int64_t lineNo = 0; lines.Next(&line); progress.Advance(lines.Offset()), ++lineNo) {
@@ -63,7 +60,7 @@ bool ReadTsv(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t
     sink->Entry(headword, translations);
   }
   if (lines.Failed()) {
-    *error = "cannot read " + path + ": damaged compressed data";
+    *error = lines.Error();
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/article.h"
+#include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
 
 namespace {
@@ -33,10 +34,7 @@ size_t FindTag(std::string_view text, std::string_view name, size_t from) {
 bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
               std::string* error) {
   std::string text;
-  if (!ReadMaybeCompressed(path, &text)) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadMaybeCompressed(path, &text, error)) return false;
   if (FindTag(text, "<xdxf", 0) == std::string::npos) {
     *error = path + ": not an XDXF dictionary (no <xdxf> element)";
     return false;
@@ -46,18 +44,29 @@ bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_
   for (size_t at = FindTag(text, "<ar", 0); at != std::string::npos;) {
     const size_t end = text.find("</ar>", at);
     if (end == std::string::npos) {
-      skips->Add("XDXF article without its end", text.substr(at, 40));
-      break;
+      *error = path + ": the <ar> article at byte " + std::to_string(at) +
+               " never ends (no </ar>); the file is refused";
+      return false;
     }
     std::string_view article = std::string_view(text).substr(at, end - at);
     article.remove_prefix(std::min(article.size(), article.find('>') + 1));
     keys.clear();
-    for (size_t k = FindTag(article, "<k", 0); k != std::string::npos;
-         k = FindTag(article, "<k", k + 1)) {
+    // Each key is searched for after the end of the one before: every byte is looked at once.
+    bool unended = false;
+    for (size_t k = FindTag(article, "<k", 0); k != std::string::npos;) {
       const size_t open = article.find('>', k), close = article.find("</k>", k);
-      if (open == std::string::npos || close == std::string::npos || close < open) break;
+      if (open == std::string::npos || close == std::string::npos || close < open) {
+        unended = true;
+        break;
+      }
       std::string key = PlainText(article.substr(open + 1, close - open - 1));
       if (!key.empty()) keys.push_back(std::move(key));
+      k = FindTag(article, "<k", close + 4);
+    }
+    at = FindTag(text, "<ar", end);
+    if (unended) {
+      skips->Add("XDXF article with a <k> key that never ends", ClipText(article));
+      continue;
     }
     parts.clear();
     ArticleParts(article, TArticleMarkup::Tags, &parts, {"k"});
@@ -66,7 +75,6 @@ bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_
       ++*entries;
       sink->Entry(k, parts);
     }
-    at = FindTag(text, "<ar", end);
   }
   return true;
 }

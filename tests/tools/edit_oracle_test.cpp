@@ -1,13 +1,20 @@
 // append, set, delete and the SQLite export checked by independent readers:
 // dBASE tables made by python-dbf and read back by dbfread, Paradox tables made
 // and read back by pxlib, SQLite databases read by Python's sqlite3 module.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/table_builder.h"
@@ -203,6 +210,88 @@ TEST_F(EditOracle, DBaseMemosWrittenReadBackByDbfread) {
     const std::string report = Python(python, "dbf_oracle.py", {table, dump}, &exitCode);
     EXPECT_EQ(exitCode, 0) << table << ":\n" << report;
   }
+}
+
+// ---- A killed append ------------------------------------------------------------------------
+
+// Runs "vexa-table append table --from csv" and kills it after delay (SIGKILL);
+// answers when the process has ended.
+void AppendKilledAfter(const std::string& table, const std::string& csv,
+                       std::chrono::microseconds delay) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(tooltest::kTool.c_str(), "vexa-table", "append", table.c_str(), "--from", csv.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(delay);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// How long one whole append of csv to a copy of table takes, to spread the kills over.
+std::chrono::microseconds AppendDuration(const tb::TTempDir& dir, const std::string& table,
+                                         const std::string& csv) {
+  const std::string copy = dir.PathOf("timed-" + std::filesystem::path(table).filename().string());
+  std::filesystem::copy_file(table, copy, std::filesystem::copy_options::overwrite_existing);
+  const auto start = std::chrono::steady_clock::now();
+  const TRun r = RunTool(dir, {"append", copy, "--from", csv});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+std::string ManyDbfRows(int n) {
+  std::string csv = "NAME,QTY\n";
+  for (int i = 0; i < n; ++i) csv += "k" + std::to_string(i) + "," + std::to_string(i) + "\n";
+  return csv;
+}
+
+// Records a dBASE file holds by its size: (size - header length) / record length.
+int64_t DbfRecordsBySize(const std::string& path) {
+  const TByteVec b = tb::ReadFile(path);
+  if (b.size() < 12) return -1;
+  const int64_t header = b[8] | (b[9] << 8), length = b[10] | (b[11] << 8);
+  return length > 0 ? (static_cast<int64_t>(b.size()) - header) / length : -1;
+}
+
+constexpr int kKills = 12;
+
+// dbfread reads after every kill the three old records or all of them and the new
+// ones; the header's count is the count of records in the file.
+TEST_F(EditOracle, DBaseAppendKilledAtAnyMomentLeavesTheOldOrTheWholeNewTable) {
+  const std::string python = tooltest::PythonWith("dbf dbfread");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbf and dbfread is not installed";
+  const std::string made = dir.PathOf("made.dbf");
+  Python(python, "dbf_edit_oracle.py", {"make", made});
+  const std::string rows = ManyDbfRows(4000);
+  const std::string csv = dir.Write("rows.csv", TByteVec(rows.begin(), rows.end()));
+  const std::string before = Python(python, "dbf_edit_oracle.py", {"read", made});
+  const std::chrono::microseconds whole = AppendDuration(dir, made, csv);
+  const std::string after = Python(python, "dbf_edit_oracle.py", {"read", dir.PathOf("timed-made.dbf")});
+  ASSERT_NE(before, after);
+  std::mt19937 random(24);
+  for (int k = 0; k < kKills; ++k) {
+    const std::string table = dir.PathOf("t.dbf");
+    std::filesystem::copy_file(made, table, std::filesystem::copy_options::overwrite_existing);
+    AppendKilledAfter(table, csv,
+                      std::chrono::microseconds(random() % (whole.count() * 5 / 4 + 1)));
+    const std::string read = Python(python, "dbf_edit_oracle.py", {"read", table});
+    ASSERT_TRUE(read == before || read == after) << "kill " << k << ": " << read.substr(0, 200);
+    const size_t stored = read.find("\"stored\": ");
+    ASSERT_NE(stored, std::string::npos);
+    EXPECT_EQ(std::atoll(read.c_str() + stored + 10), DbfRecordsBySize(table)) << "kill " << k;
+  }
+  // A copy left by a killed run is cleared by the next append.
+  const std::string table = dir.PathOf("t.dbf");
+  ASSERT_EQ(RunTool(dir, {"append", table, "--from", csv}).exitCode, 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".vexa-new"), std::string::npos) << e.path();
 }
 
 // ---- Paradox: pxlib writes and reads ---------------------------------------------------------
@@ -423,6 +512,31 @@ TEST_F(EditOracle, ParadoxMemosWrittenBySetReadBackByPxlib) {
   for (size_t i = 2; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
   ASSERT_TRUE(RunSteps({{"set", "@T", "2", "MEMO="}}, table, ""));
   EXPECT_EQ(PxlibMemos(table, dir.PathOf("m.mb"))[1], "(blank)");
+}
+
+// pxlib reads after every kill the three old records or all of them and the new
+// ones, and finds the header's count equal to the records its blocks hold.
+TEST_F(EditOracle, ParadoxAppendKilledAtAnyMomentLeavesTheOldOrTheWholeNewTable) {
+  const std::string made = dir.PathOf("made.db");
+  MakePxTable(made);
+  const std::string rows = ManyPxRows(4000);
+  const std::string csv = dir.Write("rows.csv", TByteVec(rows.begin(), rows.end()));
+  const std::vector<std::string> before = ReadPxTable(made);
+  const std::chrono::microseconds whole = AppendDuration(dir, made, csv);
+  const std::vector<std::string> after = ReadPxTable(dir.PathOf("timed-made.db"));
+  ASSERT_EQ(after.size(), 4004u);
+  std::mt19937 random(24);
+  for (int k = 0; k < kKills; ++k) {
+    const std::string table = dir.PathOf("t.db");
+    std::filesystem::copy_file(made, table, std::filesystem::copy_options::overwrite_existing);
+    AppendKilledAfter(table, csv,
+                      std::chrono::microseconds(random() % (whole.count() * 5 / 4 + 1)));
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> read = ReadPxTable(table);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "") << "kill " << k;
+    ASSERT_TRUE(read == before || read == after) << "kill " << k << ": " << read.front();
+  }
 }
 
 TEST_F(EditOracle, KeyedParadoxInteropTableIsRefused) {

@@ -183,9 +183,15 @@ struct TBadCase {
   const char* message;
 };
 
+// A value of megabytes is echoed cut to 60 characters.
+const std::string kHugeCsv = "NAME\n" + std::string(2 << 20, 'n') + "\n";
+const std::string kHugeMessage = "row 1, column NAME: \"" + std::string(60, 'n') +
+                                 "\u2026 (2097152 bytes)\" is 2097152 characters long; the field holds 12";
+
 const TBadCase kBadCases[] = {
     {"t.dbf", &SampleDbf, "NAME\nabcdefghijklm\n",
      "row 1, column NAME: \"abcdefghijklm\" is 13 characters long; the field holds 12"},
+    {"t.dbf", &SampleDbf, kHugeCsv.c_str(), kHugeMessage.c_str()},
     {"t.dbf", &SampleDbf, "NAME,QTY\nok,1\nok,2\nok,40000\n",
      "row 3, column QTY: \"40000\" is out of range (-32768 to 32767)"},
     {"t.dbf", &SampleDbf, "QTY\n1.5\n", "row 1, column QTY: \"1.5\" is not a whole number"},

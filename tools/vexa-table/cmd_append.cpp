@@ -1,7 +1,9 @@
 // vexa-table append TABLE --from FILE.csv [--encoding NAME]
 // Appends one record per CSV row. Every row is turned into a record image
 // before the table is touched, so a value that does not fit stops the command
-// with the table as it was; a write that fails half-way is taken back.
+// with the table as it was. The records are written into a copy of the table
+// that replaces it in one rename: a failed write or a killed run leaves the
+// table exactly as it was.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -135,17 +137,6 @@ std::string BuildImages(TTableHandle* h, const std::vector<TCsvRow>& rows,
   return "";
 }
 
-// Keeps what appending may overwrite: the header, the end of the file, and a
-// Paradox table's last block, whose record count and next-block link change.
-bool KeepAppendArea(TTableHandle* h, TWriteJournal& journal) {
-  const int64_t size = h->FileHandle.Size();
-  const int64_t tail = int64_t{h->BlockSize} + h->RecordSize + 1;
-  bool ok = journal.Keep(0, h->DataStart) && journal.Keep(size - tail, tail);
-  if (IsParadoxFamily(h->Format) && h->LastBlock > 0)
-    ok = ok && journal.Keep(TblBlockOffset(h, h->LastBlock), h->BlockSize);
-  return ok;
-}
-
 // Writes the record's memos into the memo file and their references into its image.
 TResult PutMemos(TTableHandle* h, TNewRecord& record, std::string* detail) {
   for (const auto& [d, value] : record.Memos)
@@ -153,26 +144,34 @@ TResult PutMemos(TTableHandle* h, TNewRecord& record, std::string* detail) {
   return tblOk;
 }
 
-int AppendAll(TTableHandle* h, std::vector<TNewRecord>& records) {
-  TWriteJournal journal(h);
-  if (!KeepAppendArea(h, journal)) return EditRefused("append", TblResultMessage(tblCannotRead));
+// Every memo goes into the memo file, and is durable, before any record refers
+// to it; the records are then appended to a copy of the table that takes the
+// table's place only when all are written. A failure takes the memos back; a
+// run stopped at any moment leaves the table as it was (memos it wrote are
+// unreferenced space of the memo file).
+int AppendAll(const std::string& path, TTableHandle* h, std::vector<TNewRecord>& records) {
   TMemoJournal memoJournal(h);
   const bool memos = TblMemoFileSize(h) >= 0;
-  // Every memo is in the memo file, and durable, before a record refers to it.
   std::string detail;
   TResult r = tblOk;
   for (auto& record : records)
     if ((r = PutMemos(h, record, &detail)) != tblOk) break;
   if (r == tblOk && memos && !TblSyncMemoFile(h)) r = tblCannotWrite;
-  for (size_t i = 0; r == tblOk && i < records.size(); ++i)
-    r = TblAppendRecord(h, records[i].Image.data());
-  if (r == tblOk && !journal.Commit()) r = tblCannotWrite;
-  if (r != tblOk) {
-    const bool memoUndone = memoJournal.Undo();
-    const bool undone = journal.Undo() && memoUndone;
-    return EditRefused(
-        "append", std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")") +
-                      (undone ? "; nothing was appended" : "; the table could not be put back"));
+  std::string error;
+  if (r == tblOk) {
+    TTableCopy copy;
+    THandlePtr c;
+    error = copy.Make(path, h, c);
+    for (size_t i = 0; error.empty() && r == tblOk && i < records.size(); ++i)
+      r = TblAppendRecord(c.get(), records[i].Image.data());
+    if (error.empty() && r == tblOk) error = copy.Replace(c);
+  }
+  if (r != tblOk && error.empty())
+    error = std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")");
+  if (!error.empty()) {
+    const bool undone = memoJournal.Undo();
+    return EditRefused("append", error + (undone ? "; nothing was appended"
+                                                 : "; the memo file could not be put back"));
   }
   std::printf("appended %zu records\n", records.size());
   return FinishOutput("append");
@@ -209,7 +208,7 @@ int RunAppend(const std::vector<std::string>& args) {
   if (!error.empty()) return EditRefused("append", error + "; nothing appended");
   if (HasMemos(records))
     if (int rc = OpenMemoForWriting("append", h.get(), o.Table)) return rc;
-  const int rc = AppendAll(h.get(), records);
+  const int rc = AppendAll(o.Table, h.get(), records);
   TblClose(h);
   return rc;
 }

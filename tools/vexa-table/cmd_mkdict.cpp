@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/tbl.h"
-#include "tools/vexa-table/command.h"
+#include "base/codepage/codepage.h"
 #include "dictionary/builder.h"
+#include "dictionary/dict_text.h"
 #include "dictionary/file_set.h"
 #include "dictionary/fold_index.h"
 #include "dictionary/source.h"
+#include "engine/tbl.h"
+#include "tools/vexa-table/command.h"
 
 namespace {
 
@@ -81,7 +83,12 @@ bool LoadSources(const std::vector<std::string>& paths, bool enRo, TDictionaryBu
   dict.SetEnglishRomanian(enRo);
   for (const std::string& path : paths) {
     int64_t entries = 0;
-    if (!ReadDictSource(path, &dict, &skips, &entries, error)) return false;
+    try {
+      if (!ReadDictSource(path, &dict, &skips, &entries, error)) return false;
+    } catch (const TBuildRefused& refused) {
+      *error = path + ": " + refused.what();
+      return false;
+    }
     if (entries == 0) {
       *error = path + ": no dictionary entries in it";
       return false;
@@ -159,6 +166,9 @@ int RunMkdict(const std::vector<std::string>& args) {
   int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
 
+  if (!IsKnownCodePage(kDictCodePage))
+    return Fail(std::string("this system cannot convert text to ") + kDictCodePage +
+                " (iconv lacks the conversion); " + o.Out + " left as it was");
   TSkipLog skips;
   TDictionaryBuilder dict(&skips);
   int64_t enRoRead = 0, roEnRead = 0;

@@ -8,6 +8,7 @@
 
 #include "base/calendar.h"
 #include "base/codepage/codepage.h"
+#include "dictionary/clip_text.h"
 #include "engine/memo.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr int64_t kClarionDayOffset = 657433;
 // dBASE dates read back only for the years 1900 to 2100.
 constexpr int kDBaseFirstYear = 1900, kDBaseLastYear = 2100;
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A value echoed in a message: cut to 60 characters when longer.
+std::string Quote(std::string_view text) { return "\"" + ClipText(text) + "\""; }
 
 bool IsDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,12 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
-  return it->second.fn(args);
+  // Memory running out is a refusal like any other, never an abort: what the
+  // command was writing is left as its own failure paths leave it.
+  try {
+    return it->second.fn(args);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vexa-table %s: out of memory; nothing more was done\n", name.c_str());
+    return kExitRefused;
+  }
 }

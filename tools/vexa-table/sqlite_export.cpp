@@ -1,12 +1,14 @@
 #include "tools/vexa-table/sqlite_export.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "tools/vexa-table/record_format.h"
 
 namespace {
+
+// How long a database that another connection is writing is waited for.
+constexpr int kBusyWaitMs = 2000;
 
 enum TColumnClass { ccText, ccInteger, ccReal, ccBlob };
 
@@ -84,22 +89,6 @@ std::string Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? "" : DbError(db);
 }
 
-// Copies the database at from (when there is one) into db.
-std::string CopyExisting(sqlite3* db, const std::string& from) {
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0) return "";
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(from.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  TDb source(raw);
-  if (opened != SQLITE_OK) return from + ": " + DbError(raw);
-  sqlite3_backup* backup = sqlite3_backup_init(db, "main", raw, "main");
-  if (!backup) return from + ": " + DbError(db);
-  const int stepped = sqlite3_backup_step(backup, -1);
-  sqlite3_backup_finish(backup);
-  if (stepped != SQLITE_DONE) return from + ": " + DbError(db);
-  return "";
-}
-
 std::vector<uint8_t> HexBytes(const std::string& hex) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -163,47 +152,78 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
   return r == tblAtEnd ? "" : TblResultMessage(r);
 }
 
-std::string WriteDatabase(const std::string& path, TTableHandle* h, const TSqliteExport& e,
-                          int64_t* records) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  TDb db(raw);
-  if (opened != SQLITE_OK) return DbError(raw);
-  std::string error = CopyExisting(raw, e.DbPath);
-  if (error.empty()) error = Exec(raw, "PRAGMA journal_mode=MEMORY; BEGIN");
-  if (error.empty()) error = CreateTable(raw, h, e);
-  if (error.empty()) error = InsertRecords(raw, h, e, records);
-  if (error.empty()) error = Exec(raw, "COMMIT");
-  if (error.empty() && sqlite3_close(db.release()) != SQLITE_OK) error = "SQLite: cannot close";
-  return error;
+// Where the export goes. A symbolic link is followed to the database it names;
+// anything but a regular file or a new name in an existing folder is refused.
+struct TTarget {
+  std::string Path;  // the database file itself
+  bool New = false;  // no file there yet: one is created, and removed on failure
+};
+
+std::string FindTarget(const std::string& out, TTarget* t) {
+  struct stat st;
+  if (::lstat(out.c_str(), &st) != 0) {
+    if (errno != ENOENT) return "cannot reach " + out + ": " + std::strerror(errno);
+    const std::string folder = std::filesystem::path(out).parent_path().string();
+    struct stat dir;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+      return "cannot create a file beside " + out + ": no such folder";
+    *t = {out, true};
+    return "";
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char* resolved = ::realpath(out.c_str(), nullptr);
+    if (!resolved)
+      return out + " is a symbolic link that leads to no database; nothing written";
+    t->Path = resolved;
+    std::free(resolved);
+    if (::stat(t->Path.c_str(), &st) != 0) return "cannot reach " + t->Path;
+  } else {
+    t->Path = out;
+  }
+  if (!S_ISREG(st.st_mode))
+    return t->Path + " is not a regular file (a folder, device or pipe); nothing written";
+  return "";
 }
 
-// Mode of the new file: that of the database it replaces, else 0666 less the umask.
-mode_t NewFileMode(const std::string& dbPath) {
-  struct stat st;
-  if (::stat(dbPath.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Removes a database created by a failed export, with any journal SQLite left beside it.
+void RemoveCreated(const std::string& path) {
+  for (const char* tail : {"", "-journal", "-wal", "-shm"}) ::unlink((path + tail).c_str());
+}
+
+// One transaction in the database itself: SQLite keeps its own journal, a
+// write-ahead log left by an earlier writer, and the locks of other connections
+// (a database another connection is writing is waited for a while, then refused).
+std::string WriteDatabase(const TTarget& t, TTableHandle* h, const TSqliteExport& e,
+                          int64_t* records) {
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (t.New ? SQLITE_OPEN_CREATE : 0);
+  const int opened = sqlite3_open_v2(t.Path.c_str(), &raw, flags, nullptr);
+  TDb db(raw);
+  if (opened != SQLITE_OK)
+    return t.New ? "cannot create a file beside " + t.Path + ": " + DbError(raw)
+                 : t.Path + ": " + DbError(raw);
+  sqlite3_busy_timeout(raw, kBusyWaitMs);
+  std::string error = Exec(raw, "BEGIN IMMEDIATE");
+  if (!error.empty()) return t.Path + ": " + error;
+  error = CreateTable(raw, h, e);
+  if (error.empty()) error = InsertRecords(raw, h, e, records);
+  if (error.empty()) error = Exec(raw, "COMMIT");
+  if (!error.empty()) {
+    (void)Exec(raw, "ROLLBACK");  // the transaction may already be gone
+    return error;
+  }
+  if (sqlite3_close(db.release()) != SQLITE_OK) return t.Path + ": SQLite: cannot close";
+  return "";
 }
 
 }  // namespace
 
 std::string ExportToSqlite(TTableHandle* h, const TSqliteExport& e, int64_t* records) {
   *records = 0;
-  std::string temp = e.DbPath + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot create a file beside " + e.DbPath;
-  const bool moded = ::fchmod(fd, NewFileMode(e.DbPath)) == 0;
-  ::close(fd);
-  std::string error = moded ? WriteDatabase(temp, h, e, records) : "cannot set the file's mode";
-  if (error.empty()) {
-    const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (check < 0 || ::fsync(check) != 0) error = "Cannot write file";
-    if (check >= 0) ::close(check);
-  }
-  if (error.empty() && ::rename(temp.c_str(), e.DbPath.c_str()) != 0)
-    error = "cannot rename the new database to " + e.DbPath;
-  if (!error.empty()) ::unlink(temp.c_str());
+  TTarget target;
+  if (std::string error = FindTarget(e.DbPath, &target); !error.empty()) return error;
+  std::string error = WriteDatabase(target, h, e, records);
+  if (!error.empty() && target.New) RemoveCreated(target.Path);
+  if (!error.empty()) *records = 0;
   return error;
 }

@@ -26,9 +26,11 @@ struct TSqliteExport {
   TMemoReading* Memo = nullptr;
 };
 
-// Writes a copy of the database at DbPath (an empty one when there is none)
-// with the table added, in one transaction, into a temporary file beside it,
-// and renames that over DbPath only when everything is written: on any failure
-// DbPath is as it was and no temporary file is left. Answers an empty string
-// and the number of records written, or the failure.
+// Writes the table into the database at DbPath (a new one when there is none)
+// in one SQLite transaction, so that the database changes only when everything
+// is written and SQLite's own journal, write-ahead log and locks are honoured.
+// A symbolic link is followed to its database; a folder, device, pipe or a
+// link to nothing is refused, never replaced. A database created here is
+// removed again when the export fails. Answers an empty string and the number
+// of records written, or the failure.
 std::string ExportToSqlite(TTableHandle* h, const TSqliteExport& e, int64_t* records);

@@ -56,5 +56,30 @@ class TWriteJournal {
   std::vector<TRange> kept_;
 };
 
+// A copy of a table that is changed in its stead and put in its place by one
+// rename once complete, so that a program stopped at any moment (killed, power
+// lost) leaves either the old table or the whole new one, never a mix. The copy
+// lies beside the table (a symbolic link is followed to it) under a fixed name
+// that only the holder of the table's exclusive lock uses, so a copy left by a
+// killed run is removed by the next. Until Replace succeeds the destructor
+// removes the copy and the table is untouched.
+class TTableCopy {
+ public:
+  TTableCopy() = default;
+  ~TTableCopy();
+  TTableCopy(const TTableCopy&) = delete;
+  TTableCopy& operator=(const TTableCopy&) = delete;
+
+  // Copies the table open at h (found at path) and opens the copy for writing
+  // as copy. Answers an empty string or what failed.
+  std::string Make(const std::string& path, TTableHandle* h, THandlePtr& copy);
+  // Closes copy, makes it durable and renames it over the table. Answers an
+  // empty string or what failed (the table is then as it was).
+  std::string Replace(THandlePtr& copy);
+
+ private:
+  std::string table_, path_;  // the table's own file, and the copy
+};
+
 // Parses a record number argument: a whole number from 1 to INT32_MAX.
 bool ParseRecordNumber(const std::string& text, int32_t* recNo);
