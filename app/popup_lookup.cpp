@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/lookup_rule.h"
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "platform/ui/ansi_text.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/frm_word_popup.h"
 #include "app/word_scan.h"
 #include "dictionary/fold_index.h"
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
 

@@ -37,7 +37,7 @@ struct TLocateArgs {
   bool NoIndex = false;
   bool Fold = false;
   long Context = 0;
-  std::string Encoding = "windows-1250";
+  std::string Encoding = kWindows1250;
 };
 
 int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
@@ -86,8 +86,7 @@ std::string StoredKeyEncoding(const TTableHandle* h, const std::string& encoding
 }
 
 int Refuse(const std::string& message) {
-  std::fprintf(stderr, "vexa-table locate: %s\n", message.c_str());
-  return kExitRefused;
+  return ReportError("locate", message, kExitRefused);
 }
 
 int RunLocate(const std::vector<std::string>& args) {
