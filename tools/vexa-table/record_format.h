@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
+#include "platform/codepage/codepage.h"
 
 struct TCell {
   enum TType { ctNull, ctNumber, ctBool, ctText } Type = ctNull;
@@ -31,6 +32,20 @@ std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding);
 // False when the engine refuses the field (it does not lie inside the record).
 bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
               const std::string& encoding, TCell* cell);
+
+// ReadCell for many records of one table: the value's room is reused, and text of
+// a single-byte code page is read through its table (TCodePageTable).
+class TCellReader {
+ public:
+  TCellReader(TTableHandle* h, std::string encoding);
+  bool Read(const TFieldDesc& d, const uint8_t* image, TCell* cell);
+
+ private:
+  TTableHandle* h_;
+  std::string encoding_;
+  TCodePageTable table_;
+  std::vector<uint8_t> value_;
+};
 
 // Appends text as a JSON string literal, quotes included.
 void AppendJsonString(std::string& out, const std::string& text);

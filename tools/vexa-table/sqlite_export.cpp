@@ -142,12 +142,13 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
     return DbError(db);
   TStmt insert(raw);
   std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
+  TCellReader reader(h, e.Encoding);
   TCell cell;
   TResult r;
   TblFirst(h);
   while ((r = TblNext(h, image.data(), nullptr)) == tblOk) {
     for (const TFieldDesc& d : h->Fields) {
-      if (!ReadCell(h, d, image.data(), e.Encoding, &cell))
+      if (!reader.Read(d, image.data(), &cell))
         return TblResultMessage(tblInvalidFieldDesc);
       if (BindCell(raw, d.Number, ClassOf(d.Kind), cell) != SQLITE_OK) return DbError(db);
     }
