@@ -3,12 +3,11 @@
 // before reads nothing. Bounded: up to kRoom bytes, a block picked at random
 // making way once full. It belongs to one state of the table file: the reader
 // drops it when the file's stamp changes, and every write through the engine
-// drops it.
+// drops it. Found by block number through a flat slot table (no hashing).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -17,6 +16,8 @@
 class TBlockCache {
  public:
   static constexpr size_t kRoom = size_t{8} << 20;
+  // Blocks numbered above this are not kept (the slot table stays small).
+  static constexpr int32_t kHighestBlock = 1 << 20;
 
   // Forgets every block and belongs to the file in the state stamp from now on.
   void Reset(const TFileStamp& stamp);
@@ -28,9 +29,13 @@ class TBlockCache {
   void Keep(int32_t n, TBytes bytes);
 
  private:
+  struct TKept {
+    int32_t Number = 0;
+    std::vector<uint8_t> Bytes;
+  };
   TFileStamp stamp_;
-  std::unordered_map<int32_t, std::vector<uint8_t>> blocks_;
-  std::vector<int32_t> kept_;  // the numbers of the blocks kept, in no order
+  std::vector<int32_t> slotOf_;  // by block number: index into kept_ + 1, 0 when not kept
+  std::vector<TKept> kept_;
   size_t bytes_ = 0;
   uint32_t random_ = 2463534242u;  // xorshift state: which block makes way
 };
