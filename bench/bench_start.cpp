@@ -28,7 +28,7 @@
 #include "bench/ratio_reporter.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/db_grid.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 namespace {
 
