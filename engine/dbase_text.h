@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/calendar.h"
+#include "base/calendar.h"
 
 enum TDBaseTextRead : uint8_t {
   dtBlank,  // every byte a space

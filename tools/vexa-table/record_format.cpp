@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/calendar.h"
-#include "platform/codepage/codepage.h"
+#include "base/calendar.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 struct TCell {
   enum TType { ctNull, ctNumber, ctBool, ctText } Type = ctNull;
