@@ -9,7 +9,7 @@
 //   BM_SqlitePrefixQuery   SQLite, indexed column, prepared
 //                          SELECT w FROM words WHERE w >= ?1 ORDER BY w LIMIT 1
 // After the run it prints Locate/SQLite, Locate/in-memory and folded/exact. Goal: Locate at
-// half SQLite's time or less and within 3x of the in-memory search.
+// 0.3 of SQLite's time or less and within 3x of the in-memory search.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [name, t] : reporter.Ns)
     std::printf("%-22s %9.0f ns wall, %9.0f ns CPU per search\n", name.c_str(), t.Real, t.Cpu);
-  PrintRatio(reporter, "Locate / SQLite", "BM_LocateIndexed", "BM_SqlitePrefixQuery", 0.5);
+  PrintRatio(reporter, "Locate / SQLite", "BM_LocateIndexed", "BM_SqlitePrefixQuery", 0.3);
   PrintRatio(reporter, "Locate / in-memory", "BM_LocateIndexed", "BM_LowerBoundInMemory", 3);
   // Three walks (exact miss, folded index, table) against one.
   PrintRatio(reporter, "Folded / exact Locate", "BM_LocateFoldedFallback", "BM_LocateIndexed", 4);

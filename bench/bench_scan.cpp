@@ -2,10 +2,18 @@
 // over every field of every record, against reading the same file with plain
 // read() calls of the engine's block size. Prints the throughput ratio
 // (at least a fifth of the raw read speed; goal: half of it or better).
+// Then the same rows as CSV on stdout (sent to /dev/null), each a process of its
+// own: `vexa-table dump` of the table (the vexa-table beside this program)
+// against `sqlite3 -csv` of a SQLite table holding the same values. Prints
+// dump/sqlite3 on wall time and on the processes' CPU time (goal: 0.5 or less).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +156,102 @@ void BM_RawReadPerRecord(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSize());
 }
 
+// ---- The same rows as CSV, a process each --------------------------------------
+
+std::string BesideMe(const char* name) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+// The table's rows in a SQLite table t: text, integers, a real, the date as ISO text.
+std::string BuildSqlite() {
+  const std::string path = TablePath() + ".sqlite";
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return {};
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+               "CREATE TABLE t(NAME TEXT, QTY INTEGER, PRICE REAL, BORN TEXT, OK INTEGER,"
+               " CODE INTEGER); BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &ins, nullptr);
+  for (int i = 0; i < kRecords; ++i) {
+    const std::string name = "name" + std::to_string(i);
+    char born[16];
+    std::snprintf(born, sizeof born, "%04d-%02d-%02d", 1950 + i % 70, 1 + i % 12, 1 + i % 28);
+    sqlite3_bind_text(ins, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(ins, 2, i % 30000);
+    sqlite3_bind_double(ins, 3, i * 0.25);
+    sqlite3_bind_text(ins, 4, born, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(ins, 5, i % 2);
+    sqlite3_bind_int64(ins, 6, int64_t{i} * 7);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return path;
+}
+
+const std::string& SqlitePath() {
+  static const std::string path = BuildSqlite();
+  return path;
+}
+
+// Runs argv with stdout and stderr on /dev/null; answers whether it exited 0, and
+// the process's CPU seconds (user + system).
+bool RunQuiet(const std::vector<std::string>& argv, double* cpuSeconds) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return false;
+  *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Times the command per iteration (wall) and keeps its CPU time in the "cpu_ms" counter.
+void RunCommand(benchmark::State& state, const std::vector<std::string>& argv) {
+  double cpu = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    double one = 0;
+    if (!RunQuiet(argv, &one)) {
+      state.SkipWithError(("failed: " + argv[0]).c_str());
+      return;
+    }
+    cpu += one;
+    ++runs;
+  }
+  state.counters["cpu_ms"] = runs ? cpu * 1000 / static_cast<double>(runs) : 0;
+}
+
+void BM_DumpCsvVexaTable(benchmark::State& state) {
+  RunCommand(state, {BesideMe("vexa-table"), "dump", TablePath()});
+}
+
+void BM_DumpCsvSqlite3(benchmark::State& state) {
+  if (SqlitePath().empty()) {
+    state.SkipWithError("could not build the SQLite table");
+    return;
+  }
+  RunCommand(state, {"sqlite3", "-csv", SqlitePath(), "SELECT * FROM t"});
+}
+
+BENCHMARK(BM_DumpCsvVexaTable)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DumpCsvSqlite3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 BENCHMARK(BM_ScanTblNextGetField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadPerRecord)->Unit(benchmark::kMillisecond);
@@ -158,12 +262,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       real[r.run_name.function_name] = r.GetAdjustedRealTime();
       cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      if (auto it = r.counters.find("cpu_ms"); it != r.counters.end())
+        childCpu[r.run_name.function_name] = it->second.value;
     }
   }
-  std::map<std::string, double> real, cpu;
+  std::map<std::string, double> real, cpu, childCpu;
 };
 
 // Prints raw time / scan time: the scan's speed as a share of the raw read's.
@@ -173,6 +279,14 @@ void PrintRatio(const char* what, std::map<std::string, double>& times, const ch
     std::printf(
         "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms)\n",
         what, base / scan, scan, raw, base);
+}
+
+// Prints vexa-table dump / sqlite3 -csv of the same rows.
+void PrintDumpRatio(const char* what, std::map<std::string, double>& ms) {
+  const double dump = ms["BM_DumpCsvVexaTable"], peer = ms["BM_DumpCsvSqlite3"];
+  if (dump > 0 && peer > 0)
+    std::printf("dump to CSV / sqlite3 -csv, %s: %.2f (goal at most 0.5; %.0f ms, %.0f ms)\n", what,
+                dump / peer, dump, peer);
 }
 
 }  // namespace
@@ -186,7 +300,10 @@ int main(int argc, char** argv) {
   PrintRatio("block-sized reads, CPU time", reporter.cpu, "BM_RawRead");
   PrintRatio("one read per record, real time", reporter.real, "BM_RawReadPerRecord");
   PrintRatio("one read per record, CPU time", reporter.cpu, "BM_RawReadPerRecord");
+  PrintDumpRatio("wall time", reporter.real);
+  PrintDumpRatio("processes' CPU time", reporter.childCpu);
   std::filesystem::remove(TablePath());
+  std::filesystem::remove(TablePath() + ".sqlite");
   benchmark::Shutdown();
   return 0;
 }

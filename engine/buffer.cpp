@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/bytes.h"
 #include "engine/family.h"
@@ -165,7 +166,9 @@ void TblLoadBlock(TTableHandle* h) {
     h->NextBlock = h->CurBlock + 1;
     h->PrevBlock = h->CurBlock - 1;
     n = RecordsToLoad(h, b, std::numeric_limits<int32_t>::max(), 0);
-    if (n > 0) std::memcpy(b.Records.data(), b.Block.data(), size_t(n) * b.RecSize);
+    // The records lie back to back from the block's first byte: the block read
+    // becomes the held records as it is, without a copy.
+    if (n > 0) std::swap(b.Records, b.Block);
   }
   b.Count = n;
   b.GoFirst();

@@ -45,16 +45,44 @@ bool CountWalkRead(TTableHandle* h, int direction) {
   return true;
 }
 
-// Reads block n into the buffer: 0, 8 or 9. On failure the buffer keeps the
-// block it held.
-TResult ReadBlock(TTableHandle* h, int32_t n) {
+// Block n from the blocks kept, or read at offset and kept; the count of bytes
+// delivered, -1 when the read fails. The kept blocks belong to the file as it
+// is now: any change to its stamp drops them first.
+int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
+  IBuffer& b = *h->Buffer;
+  TBlockCache& kept = h->DataBlocks;
+  const TFileStamp now = TblFileStamp(h->FileHandle.Descriptor());
+  if (now.Size < 0 || now != kept.Stamp()) kept.Reset(now);
+  const TBytes block = kept.Block(n);
+  if (!block.empty() && block.size() <= b.Block.size()) {
+    std::memcpy(b.Block.data(), block.data(), block.size());
+    return static_cast<int32_t>(block.size());
+  }
+  const int32_t got = h->FileHandle.ReadAt(offset, b.Block.data(), b.AreaSize);
+  if (got > 0 && now.Size >= 0) kept.Keep(n, TBytes(b.Block.data(), static_cast<size_t>(got)));
+  return got;
+}
+
+// Reads block n into the buffer: 0, 8 or 9. keep: the block is one that
+// positioning lands on, taken from and kept among the table's kept blocks.
+// On failure the buffer keeps the block it held.
+TResult ReadBlock(TTableHandle* h, int32_t n, bool keep = false) {
   IBuffer& b = *h->Buffer;
   const int64_t offset = int64_t{h->DataStart} + (int64_t{n} - 1) * h->BlockSize;
-  int32_t reached = 0;
-  if (n < 1 || !h->FileHandle.Seek(offset, &reached)) return tblCannotSeek;
-  h->BufferPos = reached;
-  const int32_t got = h->FileHandle.Read(b.Block.data(), b.AreaSize);
-  if (got < 0) return tblCannotRead;
+  int32_t got = 0;
+  if (keep) {
+    if (n < 1 || offset < 0 || offset > INT32_MAX || h->FileHandle.Descriptor() < 0)
+      return tblCannotSeek;
+    got = FetchKeptBlock(h, n, offset);
+    if (got < 0) return tblCannotRead;
+    h->BufferPos = static_cast<int32_t>(offset);
+  } else {
+    int32_t reached = 0;
+    if (n < 1 || !h->FileHandle.Seek(offset, &reached)) return tblCannotSeek;
+    got = h->FileHandle.Read(b.Block.data(), b.AreaSize);
+    if (got < 0) return tblCannotRead;
+    h->BufferPos = reached;
+  }
   h->BytesRead = got;
   TblLoadBlock(h);
   return tblOk;
@@ -183,7 +211,7 @@ TResult TblGotoPosition(TTableHandle* h, int32_t position) {
   // No record lies before the data; a position there names no block.
   if (position < h->DataStart || h->BlockSize <= 0) return tblCannotSeek;
   const int32_t n = (position - h->DataStart) / h->BlockSize + 1;
-  if (TResult r = ReadBlock(h, n)) return r;
+  if (TResult r = ReadBlock(h, n, true)) return r;
   h->RecPos = position;
   b.SeekPosition(position);
   return tblOk;

@@ -182,6 +182,7 @@ void TblForgetRecNoMap(TTableHandle* h) {
   if (!h) return;
   h->RecNoMap.Built = false;
   h->RecNoMap.Blocks.clear();
+  h->DataBlocks.Reset({});
 }
 
 bool TblRecNoAscends(TTableHandle* h) {

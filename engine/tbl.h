@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/column_type.h"
+#include "engine/block_cache.h"
 #include "engine/file_stamp.h"
 #include "engine/memo_file.h"
 #include "engine/pdx_index.h"
@@ -114,7 +115,9 @@ class IBuffer {
   explicit IBuffer(TTableHandle* table);
   TTableHandle* Table = nullptr;
   std::vector<uint8_t> Records;  // held records back to back, AreaSize bytes
-  std::vector<uint8_t> Block;    // raw block as last read, AreaSize bytes
+  // Raw block as last read, AreaSize bytes; in the families without block headers
+  // the read lands here and is then swapped into Records.
+  std::vector<uint8_t> Block;
   uint8_t* Current = nullptr;
   int32_t BlockStart = 0;
   int32_t AreaSize = 0;
@@ -196,6 +199,9 @@ struct TTableHandle {
   bool Exclusive = false;
   // The table's memo file (.MB, .dbt), found and opened by TblOpenMemo (engine/memo.h).
   TMemoFile Memo;
+  // The data blocks positioning has landed on (TblGotoPosition), for the file's
+  // state in their stamp; every write drops them (TblForgetRecNoMap).
+  TBlockCache DataBlocks;
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
 
@@ -263,7 +269,7 @@ bool TblRecNoAscends(TTableHandle* h);
 // (TblRecNoAscends false) or the record cannot be reached. Reads only the blocks
 // it lands on and those of the deleted records it steps over.
 TResult TblSeekRecNo(TTableHandle* h, int32_t value, int direction);
-// Drops the record-number map; every write to the table calls it.
+// Drops the record-number map and the kept data blocks; every write to the table calls it.
 void TblForgetRecNoMap(TTableHandle* h);
 
 // ---- Field values ----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/calendar.h"
+#include "engine/dbase_text.h"
 #include "engine/family.h"
 #include "engine/tbl.h"
 
@@ -278,6 +279,62 @@ void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
   }
 }
 
+// The value bytes of a number read in one pass.
+template <typename T>
+void PutValue(uint8_t* value, T v) {
+  std::memcpy(value, &v, sizeof v);
+}
+
+// The plain dBASE forms, each read in one pass with its blank test. False when
+// the general reader is to decide: the column's kind has no one-pass reader,
+// or its bytes are not of the plain form.
+bool GetDBaseValue(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored,
+                   uint8_t* value, uint8_t* blank) {
+  const size_t w = d.FileWidth;
+  const bool textDates = h->Format <= fmtDBase7;
+  TDBaseTextRead r = dtOther;
+  switch (d.Kind) {
+    case ftString:
+      if (d.ValueSize == w) r = ReadDBaseText(stored, w, OemToAnsiTable, value);
+      break;
+    case ftSmallint:
+    case ftInteger:
+      if (w >= d.ValueSize) {
+        int32_t v = 0;
+        r = ReadDBaseInteger(stored, w, &v);
+        if (r == dtValue && d.Kind == ftSmallint) PutValue(value, static_cast<int16_t>(v));
+        else if (r == dtValue) PutValue(value, v);
+      }
+      break;
+    case ftFloat:
+      if (textDates && d.ValueSize == sizeof(double)) {
+        double v = 0;
+        r = ReadDBaseFloat(stored, w, &v);
+        if (r == dtValue) PutValue(value, v);
+      }
+      break;
+    case ftDate:
+      if (textDates && d.ValueSize == sizeof(int32_t)) {
+        int32_t v = 0;
+        r = ReadDBaseDate(stored, w, &v);
+        if (r == dtValue) PutValue(value, v);
+      }
+      break;
+    case ftBoolean:
+      if (w > 0 && d.ValueSize == sizeof(int16_t)) {
+        const TDBaseLogical v = DBaseLogical(stored[0]);
+        r = v == dlNotSet ? dtBlank : dtValue;
+        if (r == dtValue) PutValue(value, static_cast<int16_t>(v == dlTrue ? -1 : 0));
+      }
+      break;
+    default:
+      break;
+  }
+  if (r == dtOther) return false;
+  if (blank) *blank = r == dtBlank ? 1 : 0;
+  return true;
+}
+
 }  // namespace
 
 bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored) {
@@ -309,6 +366,7 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   if (size_t{d.Offset} + d.FileWidth > h->DataSize) return tblInvalidFieldDesc;
 
   const uint8_t* stored = image + d.Offset;
+  if (value && IsDBaseFamily(h->Format) && GetDBaseValue(h, d, stored, value, blank)) return tblOk;
   const bool isBlank = TblIsBlankField(h, d, stored);
   if (blank) *blank = isBlank ? 1 : 0;
   if (!value || isBlank) return tblOk;

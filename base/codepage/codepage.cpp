@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -153,3 +155,48 @@ bool SetSystemAnsiCodePage(const std::string& codePage) {
 std::string AnsiToUtf8(std::string_view bytes) { return ToUtf8(bytes, SystemAnsiCodePage()); }
 
 std::string Utf8ToAnsi(std::string_view utf8) { return FromUtf8(utf8, SystemAnsiCodePage()); }
+
+bool TCodePageTable::Load(const std::string& codePage) {
+  loaded_ = false;
+  std::string all, joined;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    std::string one;
+    if (!CodePageToUtf8(std::string_view(&byte, 1), codePage, one) || one.empty() ||
+        one.size() > sizeof table_[0].Bytes)
+      return false;
+    table_[static_cast<size_t>(b)].Size = static_cast<uint8_t>(one.size());
+    std::copy(one.begin(), one.end(), table_[static_cast<size_t>(b)].Bytes);
+    all.push_back(byte);
+    joined += one;
+  }
+  // Each byte must read the same alone and among others: no byte begins a
+  // sequence or changes a state. Every byte is tried before every other.
+  std::string whole;
+  if (!CodePageToUtf8(all, codePage, whole) || whole != joined) return false;
+  for (int a = 0; a < 256; ++a) {
+    std::string pairs, expected;
+    for (int b = 0; b < 256; ++b) {
+      for (int byte : {a, b}) {
+        pairs.push_back(static_cast<char>(byte));
+        const TSequence& s = table_[static_cast<size_t>(byte)];
+        expected.append(s.Bytes, s.Size);
+      }
+    }
+    if (!CodePageToUtf8(pairs, codePage, whole) || whole != expected) return false;
+  }
+  loaded_ = true;
+  return true;
+}
+
+void TCodePageTable::AppendUtf8(std::string_view bytes, std::string& out) const {
+  const size_t start = out.size();
+  out.resize(start + bytes.size() * 4);
+  char* at = out.data() + start;
+  for (const char c : bytes) {
+    const TSequence& s = table_[static_cast<uint8_t>(c)];
+    std::memcpy(at, s.Bytes, sizeof s.Bytes);
+    at += s.Size;
+  }
+  out.resize(static_cast<size_t>(at - out.data()));
+}

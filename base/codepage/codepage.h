@@ -3,6 +3,8 @@
 // The "system ANSI code page" is a process-wide setting, "windows-1250" by default.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,3 +36,24 @@ bool SetSystemAnsiCodePage(const std::string& codePage);
 // Conversions in the system ANSI code page.
 std::string AnsiToUtf8(std::string_view bytes);
 std::string Utf8ToAnsi(std::string_view utf8);
+
+// A single-byte code page read into UTF-8 by a 256-entry table: one look-up and
+// one append per byte, the same text CodePageToUtf8 gives. Load builds the table
+// through iconv once; it refuses (false) an unknown code page and one whose bytes
+// do not each stand alone (multi-byte or stateful code pages), for which the
+// caller goes through CodePageToUtf8.
+class TCodePageTable {
+ public:
+  bool Load(const std::string& codePage);
+  bool Loaded() const { return loaded_; }
+  // Appends the UTF-8 of bytes to out; needs Loaded().
+  void AppendUtf8(std::string_view bytes, std::string& out) const;
+
+ private:
+  struct TSequence {
+    char Bytes[4];
+    uint8_t Size;
+  };
+  std::array<TSequence, 256> table_{};
+  bool loaded_ = false;
+};

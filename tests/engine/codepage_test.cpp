@@ -69,3 +69,32 @@ TEST(CodePage, LongTextConvertsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte, then the Romanian letters of windows-1250 and an undefined byte among text.
+std::string SampleBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s.push_back(static_cast<char>(b));
+  return s + "a\xE3\xE2\xEE\xBA\xFE\x98z";
+}
+
+TEST(CodePageTable, ReadsAsIconvDoesForSingleByteCodePages) {
+  for (const char* cp : {"windows-1250", "windows-1251", "CP866", "ISO-8859-2", "CP437"}) {
+    TCodePageTable table;
+    ASSERT_TRUE(table.Load(cp)) << cp;
+    std::string got = "kept ";
+    table.AppendUtf8(SampleBytes(), got);
+    EXPECT_EQ(got, "kept " + ToUtf8(SampleBytes(), cp)) << cp;
+  }
+}
+
+TEST(CodePageTable, RefusesUnknownAndMultiByteCodePages) {
+  for (const char* cp : {"", "no-such-code-page", "UTF-8", "SHIFT_JIS", "UTF-16"}) {
+    TCodePageTable table;
+    EXPECT_FALSE(table.Load(cp)) << cp;
+    EXPECT_FALSE(table.Loaded()) << cp;
+  }
+}
+
+}  // namespace

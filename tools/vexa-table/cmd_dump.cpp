@@ -125,11 +125,10 @@ void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& e
 }
 
 bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
-                     const std::string& encoding, TMemoReading* memo) {
+                     TCellReader& reader, TCell& cell) {
   const size_t lineStart = out.size();
-  TCell cell;
   for (const TFieldDesc& d : h->Fields) {
-    if (!ReadCell(h, d, image, encoding, &cell, memo)) return false;
+    if (!reader.Read(d, image, &cell)) return false;
     if (d.Number > 1) out.push_back(',');
     if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
   }
@@ -144,6 +143,8 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
                     std::string& out, TMemoReading* memo) {
   std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
   TRecordInfo info;
+  TCellReader reader(h, encoding, memo);
+  TCell cell;
   bool first = true;
   TblFirst(h);
   for (;;) {
@@ -154,7 +155,7 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
       out.append(first ? "\n" : ",\n");
       if (!AppendJsonRecord(out, h, info.RecNo, image.data(), encoding, memo))
         return tblInvalidFieldDesc;
-    } else if (!AppendCsvRecord(out, h, image.data(), encoding, memo)) {
+    } else if (!AppendCsvRecord(out, h, image.data(), reader, cell)) {
       return tblInvalidFieldDesc;
     }
     ReportMemoProblems("dump", *memo);

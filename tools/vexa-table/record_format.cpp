@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "base/calendar.h"
 #include "base/codepage/codepage.h"
@@ -13,19 +15,23 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
 
-TCell Null() { return TCell{}; }
-TCell Number(std::string text) { return TCell{TCell::ctNumber, std::move(text)}; }
-TCell Text(std::string text) { return TCell{TCell::ctText, std::move(text)}; }
+void SetNull(TCell* cell) {
+  cell->Type = TCell::ctNull;
+  cell->Text.clear();
+}
+void SetText(TCell* cell, TCell::TType type, const char* begin, const char* end) {
+  cell->Type = type;
+  cell->Text.assign(begin, end);
+}
 
-TCell Hex(const uint8_t* value, size_t n) {
+void SetHex(TCell* cell, const uint8_t* value, size_t n) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(n * 2);
+  cell->Type = TCell::ctText;
+  cell->Text.resize(n * 2);
   for (size_t i = 0; i < n; ++i) {
-    text.push_back(kDigits[value[i] >> 4]);
-    text.push_back(kDigits[value[i] & 0x0F]);
+    cell->Text[2 * i] = kDigits[value[i] >> 4];
+    cell->Text[2 * i + 1] = kDigits[value[i] & 0x0F];
   }
-  return Text(std::move(text));
 }
 
 template <typename T>
@@ -36,84 +42,131 @@ T Load(const uint8_t* p) {
 }
 
 template <typename T>
-TCell Integer(T v) {
+void SetInteger(TCell* cell, T v) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return Number(std::string(buf, end));
+  SetText(cell, TCell::ctNumber, buf, end);
 }
 
-TCell Float(double v) {
-  if (!std::isfinite(v)) return Null();
+void SetFloat(TCell* cell, double v) {
+  if (!std::isfinite(v)) return SetNull(cell);
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return Number(std::string(buf, end));
+  SetText(cell, TCell::ctNumber, buf, end);
 }
 
-// "YYYY-MM-DD" of a day number (1 January 0001 = day 1); false outside the calendar.
-bool DateText(int64_t dayNumber, std::string& out) {
+// Writes n decimal digits of v at at (v below 10^n).
+char* PutDigits(char* at, int v, int n) {
+  for (int i = n - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
+  return at + n;
+}
+
+// "YYYY-MM-DD" of a day number (1 January 0001 = day 1) at at; null outside the calendar.
+char* PutDate(char* at, int64_t dayNumber) {
   int year, month, day;
-  if (!CivilFromDayNumber(dayNumber, &year, &month, &day)) return false;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
-  out = buf;
-  return true;
+  if (!CivilFromDayNumber(dayNumber, &year, &month, &day)) return nullptr;
+  at = PutDigits(at, year, 4);
+  *at++ = '-';
+  at = PutDigits(at, month, 2);
+  *at++ = '-';
+  return PutDigits(at, day, 2);
 }
 
-// "HH:MM:SS.mmm" of milliseconds since midnight; false outside one day.
-bool TimeText(int64_t ms, std::string& out) {
-  if (ms < 0 || ms >= kMsPerDay) return false;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60),
-                int(ms / 1000 % 60), int(ms % 1000));
-  out = buf;
-  return true;
+// "HH:MM:SS.mmm" of milliseconds since midnight at at; null outside one day.
+char* PutTime(char* at, int64_t ms) {
+  if (ms < 0 || ms >= kMsPerDay) return nullptr;
+  const int v = static_cast<int>(ms);
+  at = PutDigits(at, v / 3600000, 2);
+  *at++ = ':';
+  at = PutDigits(at, v / 60000 % 60, 2);
+  *at++ = ':';
+  at = PutDigits(at, v / 1000 % 60, 2);
+  *at++ = '.';
+  return PutDigits(at, v % 1000, 3);
 }
 
 // Date-time value: milliseconds since the start of day 0 of the day-number scale.
-TCell DateTime(double ms) {
-  if (!std::isfinite(ms) || ms < 0 || ms >= double(kMaxDayNumber + 1) * kMsPerDay) return Null();
+void SetDateTime(TCell* cell, double ms) {
+  if (!std::isfinite(ms) || ms < 0 || ms >= double(kMaxDayNumber + 1) * kMsPerDay)
+    return SetNull(cell);
   const int64_t whole = static_cast<int64_t>(std::llround(ms));
-  std::string date, time;
-  if (!DateText(whole / kMsPerDay, date) || !TimeText(whole % kMsPerDay, time)) return Null();
-  return Text(date + "T" + time);
+  char buf[32];
+  char* end = PutDate(buf, whole / kMsPerDay);
+  if (end) *end++ = 'T';
+  if (end) end = PutTime(end, whole % kMsPerDay);
+  if (!end) return SetNull(cell);
+  SetText(cell, TCell::ctText, buf, end);
 }
 
-TCell Decode(const TFieldDesc& d, const uint8_t* value, const std::string& encoding) {
+// The text of a value: through the code page's table when there is one, else iconv.
+void SetUtf8(TCell* cell, std::string_view bytes, const std::string& encoding,
+             const TCodePageTable* table) {
+  cell->Type = TCell::ctText;
+  if (table && table->Loaded()) {
+    cell->Text.clear();
+    table->AppendUtf8(bytes, cell->Text);
+  } else {
+    cell->Text = ToUtf8(bytes, encoding);
+  }
+}
+
+void Decode(const TFieldDesc& d, const uint8_t* value, const std::string& encoding,
+            const TCodePageTable* table, TCell* cell) {
   const size_t n = d.ValueSize;
-  std::string text;
+  char buf[32];
   switch (d.Kind) {
     case ftString:
-      return Text(ToUtf8(std::string_view(reinterpret_cast<const char*>(value),
-                                          strnlen(reinterpret_cast<const char*>(value), n)),
-                         encoding));
+      return SetUtf8(cell,
+                     std::string_view(reinterpret_cast<const char*>(value),
+                                      strnlen(reinterpret_cast<const char*>(value), n)),
+                     encoding, table);
     case ftSmallint:
-      if (n == 2) return Integer(Load<int16_t>(value));
+      if (n == 2) return SetInteger(cell, Load<int16_t>(value));
       break;
     case ftInteger:
     case ftAutoInc:
-      if (n == 4) return Integer(Load<int32_t>(value));
+      if (n == 4) return SetInteger(cell, Load<int32_t>(value));
       break;
-    case ftBoolean:
-      for (size_t i = 0; i < n; ++i)
-        if (value[i]) return TCell{TCell::ctBool, "true"};
-      return TCell{TCell::ctBool, "false"};
+    case ftBoolean: {
+      bool set = false;
+      for (size_t i = 0; i < n; ++i) set = set || value[i] != 0;
+      const std::string_view word = set ? "true" : "false";
+      return SetText(cell, TCell::ctBool, word.data(), word.data() + word.size());
+    }
     case ftFloat:
     case ftCurrency:
-      if (n == 8) return Float(Load<double>(value));
+      if (n == 8) return SetFloat(cell, Load<double>(value));
       break;
     case ftDate:
-      if (n == 4) return DateText(Load<int32_t>(value), text) ? Text(text) : Null();
+      if (n == 4) {
+        char* end = PutDate(buf, Load<int32_t>(value));
+        return end ? SetText(cell, TCell::ctText, buf, end) : SetNull(cell);
+      }
       break;
     case ftTime:
-      if (n == 4) return TimeText(Load<int32_t>(value), text) ? Text(text) : Null();
+      if (n == 4) {
+        char* end = PutTime(buf, Load<int32_t>(value));
+        return end ? SetText(cell, TCell::ctText, buf, end) : SetNull(cell);
+      }
       break;
     case ftDateTime:
-      if (n == 8) return DateTime(Load<double>(value));
+      if (n == 8) return SetDateTime(cell, Load<double>(value));
       break;
     default:
       break;
   }
-  return Hex(value, n);
+  SetHex(cell, value, n);
+}
+
+bool ReadCellInto(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                  const std::string& encoding, const TCodePageTable* table,
+                  std::vector<uint8_t>& value, TCell* cell) {
+  value.assign(size_t{d.ValueSize} + 1, 0);
+  uint8_t blank = 0;
+  if (TblGetField(h, d.Number, image, value.data(), &blank) != tblOk) return false;
+  if (blank) SetNull(cell);
+  else Decode(d, value.data(), encoding, table, cell);
+  return true;
 }
 
 }  // namespace
@@ -161,11 +214,19 @@ bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
               const std::string& encoding, TCell* cell, TMemoReading* memo) {
   if (memo && memo->Contents && TblIsMemoField(h, d))
     return ReadMemoCell(h, d, image, encoding, cell, memo);
-  std::vector<uint8_t> value(size_t{d.ValueSize} + 1, 0);
-  uint8_t blank = 0;
-  if (TblGetField(h, d.Number, image, value.data(), &blank) != tblOk) return false;
-  *cell = blank ? Null() : Decode(d, value.data(), encoding);
-  return true;
+  std::vector<uint8_t> value;
+  return ReadCellInto(h, d, image, encoding, nullptr, value, cell);
+}
+
+TCellReader::TCellReader(TTableHandle* h, std::string encoding, TMemoReading* memo)
+    : h_(h), encoding_(std::move(encoding)), memo_(memo) {
+  table_.Load(encoding_);
+}
+
+bool TCellReader::Read(const TFieldDesc& d, const uint8_t* image, TCell* cell) {
+  if (memo_ && memo_->Contents && TblIsMemoField(h_, d))
+    return ReadMemoCell(h_, d, image, encoding_, cell, memo_);
+  return ReadCellInto(h_, d, image, encoding_, &table_, value_, cell);
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
+#include "base/codepage/codepage.h"
 
 struct TCell {
   enum TType { ctNull, ctNumber, ctBool, ctText } Type = ctNull;
@@ -47,6 +48,22 @@ struct TMemoReading {
 // False when the engine refuses the field (it does not lie inside the record).
 bool ReadCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
               const std::string& encoding, TCell* cell, TMemoReading* memo = nullptr);
+
+// ReadCell for many records of one table: the value's room is reused, and text of
+// a single-byte code page is read through its table (TCodePageTable).
+class TCellReader {
+ public:
+  // memo as for ReadCell: memo fields give their content when it asks for it.
+  TCellReader(TTableHandle* h, std::string encoding, TMemoReading* memo = nullptr);
+  bool Read(const TFieldDesc& d, const uint8_t* image, TCell* cell);
+
+ private:
+  TTableHandle* h_;
+  std::string encoding_;
+  TMemoReading* memo_;
+  TCodePageTable table_;
+  std::vector<uint8_t> value_;
+};
 
 // Appends text as a JSON string literal, quotes included.
 void AppendJsonString(std::string& out, const std::string& text);

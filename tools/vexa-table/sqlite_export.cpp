@@ -134,6 +134,7 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
     return DbError(db);
   TStmt insert(raw);
   std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
+  TCellReader reader(h, e.Encoding, e.Memo);
   TCell cell;
   TResult r;
   TRecordInfo info;
@@ -141,7 +142,7 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
   while ((r = TblNext(h, image.data(), &info)) == tblOk) {
     if (e.Memo) e.Memo->RecNo = info.RecNo;
     for (const TFieldDesc& d : h->Fields) {
-      if (!ReadCell(h, d, image.data(), e.Encoding, &cell, e.Memo))
+      if (!reader.Read(d, image.data(), &cell))
         return TblResultMessage(tblInvalidFieldDesc);
       if (BindCell(raw, d.Number, ClassOf(h, d, e), cell) != SQLITE_OK) return DbError(db);
     }

@@ -1,0 +1,161 @@
+// The window's start against a bare Qt window, offscreen, in one run:
+//   BM_WindowFirstPaint  TfrmDicMain made over a 1,000,000-headword RO->EN table
+//                        (side index and folded side index beside it), shown, until
+//                        its grid has painted its first screen of entries
+//   BM_BareFirstPaint    a QWidget holding an empty QTableView, shown, until the
+//                        table view has painted
+// Each iteration makes and shows a new window and ends when the paint is done; the
+// application object, fonts and styles are loaded once, before either runs. Prints
+// window / bare window (goal: 1.2 or less).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frm_dic_main.h"
+#include "bench/ratio_reporter.h"
+#include "engine/pdx_writer.h"
+#include "platform/ui/db_grid.h"
+#include "dictionary/fold_index.h"
+
+namespace {
+
+constexpr int kEntries = 1000000;
+
+std::string Headword(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
+  return text;
+}
+
+bool WriteTable(const QString& folder) {
+  std::vector<std::string> words;
+  for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
+  std::sort(words.begin(), words.end());
+  TPdxTableDef def;
+  def.TableName = "re.dat";
+  def.Fields = {{"ROMANA", pxtAlpha, 32}, {"ENGLEZA", pxtAlpha, 75}};
+  const std::string base = folder.toStdString() + "/re";
+  TPdxTableWriter writer;
+  if (writer.Create(base + ".dat", base + ".dx", def) != tblOk) return false;
+  std::vector<uint8_t> record(writer.RecordSize());
+  for (const std::string& word : words) {
+    std::fill(record.begin(), record.end(), 0);
+    std::memcpy(record.data(), word.data(), word.size());
+    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
+                  word.c_str());
+    if (writer.Add(record.data()) != tblOk) return false;
+  }
+  if (writer.Finish() != tblOk) return false;
+  const std::vector<std::string_view> headwords(words.begin(), words.end());
+  return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
+}
+
+const QTemporaryDir& TableFolder() {
+  static QTemporaryDir folder;
+  static const bool written = WriteTable(folder.path());
+  (void)written;
+  return folder;
+}
+
+// Notes the first paint of one widget.
+class TPaintWatch : public QObject {
+ public:
+  bool Painted = false;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Painted = true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Shows window and runs the event loop until target has painted; false after 10 s.
+bool ShowUntilPainted(QWidget* window, QWidget* target) {
+  TPaintWatch watch;
+  target->installEventFilter(&watch);
+  window->show();
+  QElapsedTimer limit;
+  limit.start();
+  while (!watch.Painted && limit.elapsed() < 10000) QCoreApplication::processEvents();
+  // The paint event has been delivered; the frame it drew is flushed by the next pass.
+  QCoreApplication::processEvents();
+  target->removeEventFilter(&watch);
+  return watch.Painted;
+}
+
+void BM_WindowFirstPaint(benchmark::State& state) {
+  const QStringList folders{TableFolder().path()};
+  for (auto _ : state) {
+    auto window = std::make_unique<TfrmDicMain>(folders);
+    auto* grid = window->findChild<TDBGrid*>(QStringLiteral("grdDictionar"));
+    if (!grid || !ShowUntilPainted(window.get(), grid->viewport())) {
+      state.SkipWithError("the window did not paint its grid");
+      return;
+    }
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+
+void BM_BareFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());  // owned by the window
+    auto* view = new QTableView(window.get());
+    auto* model = new QStandardItemModel(0, 2, view);
+    view->setModel(model);
+    layout->addWidget(view);
+    window->resize(400, 300);
+    if (!ShowUntilPainted(window.get(), view->viewport())) {
+      state.SkipWithError("the bare window did not paint");
+      return;
+    }
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_BareFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WindowFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir configHome;  // the window reads and writes its settings here, not in the user's
+  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+  QTemporaryDir runtimeHome;  // a single-instance folder of its own: never hands over
+  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableFolder();  // written before either is timed
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto w = reporter.Ns.find("BM_WindowFirstPaint/min_time:1.000");
+  const auto b = reporter.Ns.find("BM_BareFirstPaint/min_time:1.000");
+  if (w != reporter.Ns.end() && b != reporter.Ns.end() && b->second.Real > 0 && b->second.Cpu > 0)
+    std::printf("window start / bare window: %.2fx wall, %.2fx CPU (goal <= 1.2x: %s)\n",
+                w->second.Real / b->second.Real, w->second.Cpu / b->second.Cpu,
+                w->second.Real / b->second.Real <= 1.2 ? "met" : "NOT met");
+  else
+    std::printf("window start / bare window: n/a (a benchmark did not run)\n");
+  benchmark::Shutdown();
+  return 0;
+}
