@@ -1,13 +1,18 @@
 // TfrmDicMain: the dictionary window. A search box, two direction buttons choosing the
 // shown table (RO->EN "re.dat", EN->RO "er.dat"), a read-only grid over the shown table
 // and three tool buttons. Every change of the search text locates the first entry the
-// text leads to (exact first, then without diacritics); the browse keys move the grid
+// text leads to (exact first, then without diacritics, then as a word form whose stem is
+// a headword, said on a status line "caselor → casă"; when nothing is found, up to five
+// close headwords are offered in a list under the box); the browse keys move the grid
 // while the caret stays in the box; a character typed in the grid goes to the box.
 // Placement, direction and column proportions are kept from one run to the next.
 #pragma once
 
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +23,8 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class TDCMinTray;
 class TJustOne;
@@ -25,6 +32,7 @@ class TTopMost;
 class QRadioButton;
 class QToolButton;
 class TDBGrid;
+class TFormsWorker;
 
 class TfrmDicMain : public QWidget {
   Q_OBJECT
@@ -89,10 +97,27 @@ class TfrmDicMain : public QWidget {
   void SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
                        int32_t& leftPercent, const int32_t& shownPercent);
   QString SearchKey() const;
-  void LocateText(TALPTable& table, const char* keyField, const QString& text);
+  bool LocateText(TALPTable& table, const char* keyField, const QString& text);
   void SetColumnWidths(int32_t percent);
   void CaptureProportion();
   bool Shows(const TALPTable& table) { return dsDictionar.DataSet() == &table; }
+
+  // ---- Word forms and suggestions (frm_dic_main_forms.cpp) ---------------------------
+  void CreateFormsControls();
+  // Starts the word-form thread when a spelling dictionary of a shown language is there.
+  void StartForms();
+  void StopForms();
+  // After a search of the box's text: clears the status line and the suggestions, and when
+  // nothing was found asks the word-form thread.
+  void AskForms(bool found);
+  void FormFound(quint64 request, const QByteArray& key, const QByteArray& headword);
+  void FormNotFound(quint64 request, const QByteArray& key);
+  void AskSuggestions();
+  void Suggested(quint64 request, const QByteArray& key, const QList<QByteArray>& headwords);
+  void HideSuggestions();
+  void TakeSuggestion(QListWidgetItem* item);
+  bool SuggestionKey(int key);
+  void PlaceFormsStatus();
 
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
@@ -120,6 +145,8 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
+  QLabel* lblForms = nullptr;         // the word-form status line
+  QListWidget* lstSuggest = nullptr;  // "did you mean": headwords close to the text
 
   // ---- Desktop components (children, owned by the window) ---------------------------
   QMenu* pmnuTray = nullptr;
@@ -142,4 +169,13 @@ class TfrmDicMain : public QWidget {
   bool FShown = false;
   bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
+
+  // The word-form thread, its worker, the newest request and the text it asked about;
+  // the pause after which suggestions are asked for.
+  QThread FFormsThread;
+  TFormsWorker* FFormsWorker = nullptr;
+  std::atomic<quint64> FFormsRequest{0};
+  QByteArray FFormsKey;
+  bool FFormsRomanian = true;
+  QTimer FSuggestTimer;
 };
