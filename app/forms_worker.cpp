@@ -2,38 +2,26 @@
 
 #include "platform/spell/hunspell_forms.h"
 
-TFormsWorker::TFormsWorker(TFormsTables tables, const std::atomic<quint64>& latest)
-    : FTables(std::move(tables)), FLatest(latest) {}
+TFormsWorker::TFormsWorker(const std::atomic<quint64>& latest) : FLatest(latest) {}
 
 TFormsWorker::~TFormsWorker() = default;
 
-// Made at the first request of a direction, with the spelling dictionary of its headwords.
-TWordFormLookup* TFormsWorker::Lookup(bool romanian) {
-  std::unique_ptr<TWordFormLookup>& lookup = romanian ? FRoEn : FEnRo;
-  const QString& table = romanian ? FTables.RoEnTable : FTables.EnRoTable;
-  if (!lookup && !table.isEmpty()) {
-    const TFormsLanguage language = romanian ? TFormsLanguage::Romanian : TFormsLanguage::English;
-    lookup = std::make_unique<TWordFormLookup>(FTables.Folder.toStdString(), table.toStdString(),
-                                               language, FTables.CodePage);
-    lookup->SetForms(SharedHunspellForms(language));
+void TFormsWorker::Load(quint64 request, bool romanian) {
+  SharedHunspellForms(romanian ? TFormsLanguage::Romanian : TFormsLanguage::English);
+  emit Loaded(request);
+}
+
+void TFormsWorker::Suggest(quint64 request, bool romanian, const QString& text) {
+  if (Stale(request)) return;
+  std::unique_ptr<TWordForms>& forms = romanian ? FSuggestRo : FSuggestEn;
+  bool& looked = romanian ? FLookedRo : FLookedEn;
+  if (!looked) {
+    looked = true;
+    forms = OpenHunspellForms(romanian ? TFormsLanguage::Romanian : TFormsLanguage::English);
   }
-  return lookup.get();
-}
-
-void TFormsWorker::LookUpForm(quint64 request, bool romanian, const QByteArray& key) {
-  if (Stale(request)) return;
-  TWordFormLookup* lookup = Lookup(romanian);
-  const std::string headword = lookup ? lookup->HeadwordOf(key.toStdString()) : std::string();
-  if (headword.empty()) emit FormNotFound(request, key);
-  else emit FormFound(request, key, QByteArray::fromStdString(headword));
-}
-
-void TFormsWorker::Suggest(quint64 request, bool romanian, const QByteArray& key) {
-  if (Stale(request)) return;
-  TWordFormLookup* lookup = Lookup(romanian);
-  QList<QByteArray> headwords;
-  if (lookup)
-    for (const std::string& headword : lookup->Suggest(key.toStdString()))
-      headwords.push_back(QByteArray::fromStdString(headword));
-  emit Suggested(request, key, headwords);
+  QStringList spellings;
+  if (forms)
+    for (const std::string& spelling : forms->Suggestions(text.toStdString()))
+      spellings.push_back(QString::fromStdString(spelling));
+  emit Suggested(request, spellings);
 }

@@ -1,50 +1,40 @@
-// TFormsWorker: the window's word-form step and suggestions, run on a thread of their own
-// so that the keystroke path never waits for the spelling dictionaries (loaded at their
-// first need, about a second) or their suggestions (up to a second). It reads the
-// dictionary tables through tables of its own. A request that a newer one has replaced
-// before its turn is dropped.
+// TFormsWorker: the slow parts of the window's word-form step, on a thread of their own so
+// that the keystroke path never waits for them: loading a language's spelling dictionary
+// (about a second, once per run) and the spelling dictionary's suggestions for a text (up
+// to a second; asked of a copy of the dictionary of the worker's own, so that the word-form
+// step meanwhile keeps its stems at hand). A request that a newer one has replaced before
+// its turn is dropped.
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
-#include "dataset/word_form_lookup.h"
-
-struct TFormsTables {
-  QString Folder;        // the tables' folder
-  QString RoEnTable;     // RO->EN table name (Romanian headwords), empty when not open
-  QString EnRoTable;     // EN->RO table name (English headwords), empty when not open
-  std::string CodePage;  // the tables' code page
-};
+#include "dataset/word_forms.h"
 
 class TFormsWorker : public QObject {
   Q_OBJECT
 
  public:
   // latest: the number of the newest request, raised by the window at every search.
-  TFormsWorker(TFormsTables tables, const std::atomic<quint64>& latest);
+  explicit TFormsWorker(const std::atomic<quint64>& latest);
   ~TFormsWorker() override;
 
-  // Looks key (table bytes) up as a word form in the direction's table; answers through
-  // FormFound when a stem is a headword, else through FormNotFound.
-  void LookUpForm(quint64 request, bool romanian, const QByteArray& key);
-  // Up to five headwords close to key; answers through Suggested.
-  void Suggest(quint64 request, bool romanian, const QByteArray& key);
+  // Loads the language's shared dictionary (SharedHunspellForms); answers through Loaded.
+  void Load(quint64 request, bool romanian);
+  // The spelling dictionary's suggestions for text (UTF-8); answers through Suggested.
+  void Suggest(quint64 request, bool romanian, const QString& text);
 
  signals:
-  void FormFound(quint64 request, const QByteArray& key, const QByteArray& headword);
-  void FormNotFound(quint64 request, const QByteArray& key);
-  void Suggested(quint64 request, const QByteArray& key, const QList<QByteArray>& headwords);
+  void Loaded(quint64 request);
+  void Suggested(quint64 request, const QStringList& spellings);
 
  private:
-  TWordFormLookup* Lookup(bool romanian);
   bool Stale(quint64 request) const { return request != FLatest.load(); }
 
-  TFormsTables FTables;
   const std::atomic<quint64>& FLatest;
-  std::unique_ptr<TWordFormLookup> FRoEn, FEnRo;
+  std::unique_ptr<TWordForms> FSuggestRo, FSuggestEn;
+  bool FLookedRo = false, FLookedEn = false;
 };

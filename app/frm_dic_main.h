@@ -14,9 +14,11 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "dataset/alp_table.h"
+#include "dataset/word_form_lookup.h"
 #include "platform/db/data_source.h"
 
 class QGroupBox;
@@ -110,10 +112,13 @@ class TfrmDicMain : public QWidget {
   // After a search of the box's text: clears the status line and the suggestions, and when
   // nothing was found asks the word-form thread.
   void AskForms(bool found);
-  void FormFound(quint64 request, const QByteArray& key, const QByteArray& headword);
-  void FormNotFound(quint64 request, const QByteArray& key);
+  // The word-form step for the box's text on the shown table, once its language's
+  // dictionary is loaded (else the loading is asked for and the step follows it).
+  void LookUpForm();
+  void FormsLoaded(quint64 request);
   void AskSuggestions();
-  void Suggested(quint64 request, const QByteArray& key, const QList<QByteArray>& headwords);
+  void Suggested(quint64 request, const QStringList& spellings);
+  TWordFormLookup* ShownLookup();
   void HideSuggestions();
   void TakeSuggestion(QListWidgetItem* item);
   bool SuggestionKey(int key);
@@ -170,12 +175,11 @@ class TfrmDicMain : public QWidget {
   bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
 
-  // The word-form thread, its worker, the newest request and the text it asked about;
-  // the pause after which suggestions are asked for.
+  // The word-form thread and its worker, the newest request, the word-form step of each
+  // direction, and the pause after which suggestions are asked for.
   QThread FFormsThread;
   TFormsWorker* FFormsWorker = nullptr;
   std::atomic<quint64> FFormsRequest{0};
-  QByteArray FFormsKey;
-  bool FFormsRomanian = true;
+  std::unique_ptr<TWordFormLookup> FRoForms, FEnForms;  // null: no word forms that way
   QTimer FSuggestTimer;
 };

@@ -1,12 +1,14 @@
 // The dictionary window's third lookup step and its suggestions. When neither the exact
-// nor the folded search finds the box's text, the word-form thread looks the text up as
-// a word form (its stems in the spelling dictionary of the shown direction's headword
-// language that are headwords); a found headword moves the grid and the status line says
-// "caselor → casă". When that finds nothing either, after a short pause the thread
-// offers up to five headwords close to the text in a list under the box; a click, or
-// Down and Enter, takes one into the box. Answers to a text that has since changed are
-// dropped. Without the spelling dictionaries the thread is not started and the lookup is
-// exact and folded only.
+// nor the folded search finds the box's text, the text is looked up as a word form: its
+// stems in the spelling dictionary of the shown direction's headword language that are
+// headwords, tried on the shown table without moving it (a few stem lookups, well under
+// a millisecond each); a headword found moves the grid and the status line says
+// "caselor → casă". The dictionary is loaded on the word-form thread at its first need
+// (the step follows the loading); when the step finds nothing, after a short pause the
+// thread asks for the dictionary's suggestions, and up to five close headwords are
+// offered in a list under the box; a click, or Down and Enter, takes one into the box.
+// Answers to a text that has since changed are dropped. Without the spelling dictionaries
+// the thread is not started and the lookup is exact and folded only.
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -54,19 +56,16 @@ void TfrmDicMain::PlaceFormsStatus() {
 }
 
 void TfrmDicMain::StartForms() {
-  const bool ro = tblRE.Active() && HunspellAvailable(TFormsLanguage::Romanian);
-  const bool en = tblER.Active() && HunspellAvailable(TFormsLanguage::English);
-  if (!ro && !en) return;
-  TFormsTables tables;
-  tables.Folder = QDir::currentPath();
-  if (ro) tables.RoEnTable = QString::fromStdString(tblRE.TableName());
-  if (en) tables.EnRoTable = QString::fromStdString(tblER.TableName());
-  tables.CodePage = SystemAnsiCodePage();
-  FFormsWorker = new TFormsWorker(std::move(tables), FFormsRequest);
+  const std::string codePage = SystemAnsiCodePage();
+  if (tblRE.Active() && HunspellAvailable(TFormsLanguage::Romanian))
+    FRoForms = std::make_unique<TWordFormLookup>(tblRE, TFormsLanguage::Romanian, codePage);
+  if (tblER.Active() && HunspellAvailable(TFormsLanguage::English))
+    FEnForms = std::make_unique<TWordFormLookup>(tblER, TFormsLanguage::English, codePage);
+  if (!FRoForms && !FEnForms) return;
+  FFormsWorker = new TFormsWorker(FFormsRequest);
   FFormsWorker->moveToThread(&FFormsThread);
   connect(&FFormsThread, &QThread::finished, FFormsWorker, &QObject::deleteLater);
-  connect(FFormsWorker, &TFormsWorker::FormFound, this, &TfrmDicMain::FormFound);
-  connect(FFormsWorker, &TFormsWorker::FormNotFound, this, &TfrmDicMain::FormNotFound);
+  connect(FFormsWorker, &TFormsWorker::Loaded, this, &TfrmDicMain::FormsLoaded);
   connect(FFormsWorker, &TFormsWorker::Suggested, this, &TfrmDicMain::Suggested);
   FFormsThread.setObjectName(QStringLiteral("word forms"));
   FFormsThread.start(QThread::LowPriority);
@@ -76,60 +75,83 @@ void TfrmDicMain::StartForms() {
 void TfrmDicMain::StopForms() {
   FSuggestTimer.stop();
   ++FFormsRequest;  // requests still queued are dropped
-  if (!FFormsThread.isRunning()) return;
-  FFormsThread.quit();
-  FFormsThread.wait();
+  if (FFormsThread.isRunning()) {
+    FFormsThread.quit();
+    FFormsThread.wait();
+  }
   FFormsWorker = nullptr;
+  FRoForms.reset();
+  FEnForms.reset();
+}
+
+TWordFormLookup* TfrmDicMain::ShownLookup() {
+  if (Shows(tblRE)) return FRoForms.get();
+  return Shows(tblER) ? FEnForms.get() : nullptr;
 }
 
 void TfrmDicMain::AskForms(bool found) {
-  const quint64 request = ++FFormsRequest;
+  ++FFormsRequest;
   FSuggestTimer.stop();
   lblForms->clear();
   HideSuggestions();
-  if (found || !FFormsWorker || edCuvant->text().isEmpty()) return;
-  FFormsKey = ToAnsiText(edCuvant->text());
-  FFormsRomanian = Shows(tblRE);
+  if (!found && FFormsWorker && !edCuvant->text().isEmpty()) LookUpForm();
+}
+
+void TfrmDicMain::LookUpForm() {
+  TWordFormLookup* lookup = ShownLookup();
+  if (!lookup) return;
+  TWordForms* forms = LoadedHunspellForms(lookup->Language());
+  if (!forms) {
+    QMetaObject::invokeMethod(
+        FFormsWorker,
+        [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE)] {
+          worker->Load(request, ro);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  lookup->SetForms(forms);
+  const std::string key = ToAnsiText(edCuvant->text()).toStdString();
+  std::string headword;
+  RunReportingExceptions([&] { headword = lookup->HeadwordOf(key); });
+  TALPTable& table = Shows(tblRE) ? tblRE : tblER;
+  const char* field = Shows(tblRE) ? "ROMANA" : "ENGLEZA";
+  bool moved = false;
+  if (!headword.empty())
+    RunReportingExceptions([&] { moved = table.Locate(field, TVariant(headword), loPartialKey); });
+  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(headword));
+  else FSuggestTimer.start();
+}
+
+void TfrmDicMain::FormsLoaded(quint64 request) {
+  if (request == FFormsRequest.load()) LookUpForm();
+}
+
+void TfrmDicMain::AskSuggestions() {
+  TWordFormLookup* lookup = ShownLookup();
+  if (!FFormsWorker || !lookup) return;
+  const QString text =
+      QString::fromStdString(lookup->SpellingText(ToAnsiText(edCuvant->text()).toStdString()));
   QMetaObject::invokeMethod(
       FFormsWorker,
-      [worker = FFormsWorker, request, ro = FFormsRomanian, key = FFormsKey] {
-        worker->LookUpForm(request, ro, key);
+      [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE), text] {
+        worker->Suggest(request, ro, text);
       },
       Qt::QueuedConnection);
 }
 
-void TfrmDicMain::FormFound(quint64 request, const QByteArray& /*key*/,
-                            const QByteArray& headword) {
-  if (request != FFormsRequest.load()) return;
-  TALPTable& table = Shows(tblRE) ? tblRE : tblER;
-  const char* field = Shows(tblRE) ? "ROMANA" : "ENGLEZA";
-  bool moved = false;
+void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
+  TWordFormLookup* lookup = ShownLookup();
+  if (request != FFormsRequest.load() || !lookup) return;
+  std::vector<std::string> given;
+  for (const QString& spelling : spellings) given.push_back(spelling.toStdString());
+  std::vector<std::string> headwords;
   RunReportingExceptions([&] {
-    moved = table.Active() && table.Locate(field, TVariant(headword.toStdString()), loPartialKey);
+    headwords = lookup->SuggestFrom(ToAnsiText(edCuvant->text()).toStdString(), given);
   });
-  // The request is the newest, so the box still holds the text it asked about.
-  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(headword.toStdString()));
-}
-
-void TfrmDicMain::FormNotFound(quint64 request, const QByteArray& /*key*/) {
-  if (request == FFormsRequest.load()) FSuggestTimer.start();
-}
-
-void TfrmDicMain::AskSuggestions() {
-  if (!FFormsWorker) return;
-  QMetaObject::invokeMethod(
-      FFormsWorker,
-      [worker = FFormsWorker, request = FFormsRequest.load(), ro = FFormsRomanian,
-       key = FFormsKey] { worker->Suggest(request, ro, key); },
-      Qt::QueuedConnection);
-}
-
-void TfrmDicMain::Suggested(quint64 request, const QByteArray& /*key*/,
-                            const QList<QByteArray>& headwords) {
-  if (request != FFormsRequest.load() || headwords.isEmpty()) return;
+  if (headwords.empty()) return;
   lstSuggest->clear();
-  for (const QByteArray& headword : headwords)
-    lstSuggest->addItem(FromAnsiText(headword.toStdString()));
+  for (const std::string& headword : headwords) lstSuggest->addItem(FromAnsiText(headword));
   const int rows = std::min<int>(kSuggestRows, lstSuggest->count());
   const QPoint below = edCuvant->mapTo(this, QPoint(0, edCuvant->height()));
   lstSuggest->setGeometry(below.x(), below.y() + 1, kSuggestWidth,

@@ -105,12 +105,8 @@ size_t EditDistance(const std::string& a, const std::string& b, size_t limit) {
   return std::min(last[m], limit + 1);
 }
 
-TWordFormLookup::TWordFormLookup(std::string databaseName, std::string tableName,
-                                 TFormsLanguage language, std::string codePage)
-    : FDatabaseName(std::move(databaseName)),
-      FTableName(std::move(tableName)),
-      FCodePage(std::move(codePage)),
-      FLanguage(language) {}
+TWordFormLookup::TWordFormLookup(TALPTable& table, TFormsLanguage language, std::string codePage)
+    : FTable(table), FCodePage(std::move(codePage)), FLanguage(language) {}
 
 TWordFormLookup::~TWordFormLookup() = default;
 
@@ -132,72 +128,44 @@ std::vector<std::string> TWordFormLookup::SpellingsToTry(const std::string& utf8
   return spellings;
 }
 
-// Opened at first use, read-only; a table that cannot be opened is not tried again.
 TALPTable* TWordFormLookup::Table() {
-  if (!FTableLooked) {
-    FTableLooked = true;
-    auto table = std::make_unique<TALPTable>();
-    table->SetDatabaseName(FDatabaseName);
-    table->SetTableName(FTableName);
-    table->SetReadOnly(true);
-    try {
-      table->Open();
-      if (table->FieldCount() > 0 && table->Fields(0)->DataType() == ftString)
-        FTable = std::move(table);
-    } catch (const std::exception&) {
-    }
-  }
-  return FTable.get();
+  return FTable.Active() && FTable.FieldCount() > 0 && FTable.Fields(0)->DataType() == ftString
+             ? &FTable
+             : nullptr;
 }
 
 TALPTable* TWordFormLookup::Folded() {
-  if (!FFoldedLooked) {
-    FFoldedLooked = true;
-    const std::string name = FoldedTableName(FTableName);
-    auto folded = std::make_unique<TALPTable>();
-    folded->SetDatabaseName(FDatabaseName);
-    folded->SetTableName(name);
-    folded->SetReadOnly(true);
-    try {
-      if (!name.empty()) {
-        folded->Open();
-        if (folded->FieldCount() >= 2 && folded->Fields(0)->DataType() == ftString &&
-            folded->Fields(1)->DataType() == ftString)
-          FFolded = std::move(folded);
-      }
-    } catch (const std::exception&) {
-    }
-  }
-  return FFolded.get();
+  TALPTable* table = Table();
+  return table ? table->FoldedTable() : nullptr;
 }
 
-std::string TWordFormLookup::ExactHeadword(const std::string& word) {
-  TALPTable* table = Table();
-  if (!table || word.empty()) return {};
+// The first or second column of the first record whose first column begins with key.
+std::string TWordFormLookup::FirstBeginningWith(TALPTable* table, const std::string& key,
+                                                bool second) {
+  std::string found;
+  if (!table || key.empty()) return found;
   try {
-    if (!table->Locate(table->Fields(0)->FieldName(), TVariant(word), loPartialKey)) return {};
-    const std::string landed = table->Fields(0)->AsString();
-    return landed == word ? landed : std::string();
+    table->PeekRecords(key, 1, [&](std::string_view first, std::string_view other) {
+      found = second ? other : first;
+      return false;
+    });
   } catch (const std::exception&) {
     return {};  // a table the engine cannot read finds nothing
   }
+  return found;
+}
+
+std::string TWordFormLookup::ExactHeadword(const std::string& word) {
+  const std::string landed = FirstBeginningWith(Table(), word, false);
+  return !word.empty() && landed == word ? landed : std::string();
 }
 
 // The headword whose folded form is word's folded form (the first in folded-index order),
 // when the table really holds it: a stale folded index leads nowhere.
 std::string TWordFormLookup::FoldedHeadword(const std::string& word) {
-  TALPTable* folded = Folded();
-  if (!folded || word.empty()) return {};
   const std::string key = FoldText(word);
-  std::string headword;
-  try {
-    if (!folded->Locate(folded->Fields(0)->FieldName(), TVariant(key), loPartialKey)) return {};
-    if (folded->Fields(0)->AsString() != key) return {};
-    headword = folded->Fields(1)->AsString();
-  } catch (const std::exception&) {
-    return {};
-  }
-  return ExactHeadword(headword);
+  if (FirstBeginningWith(Folded(), key, false) != key) return {};
+  return ExactHeadword(FirstBeginningWith(Folded(), key, true));
 }
 
 // A verb headword "a ...", "a se ..." of which stem is a form: the verb, read by the
@@ -211,18 +179,19 @@ std::string TWordFormLookup::VerbHeadword(const std::string& stemUtf8) {
       const std::string beginning = DropLastLetters(stemUtf8, cut, kVerbLettersKept);
       if (beginning.empty()) break;
       const std::string key = prefix + FromUtf8Text(beginning);
+      std::string found;
       try {
-        if (!table->Locate(table->Fields(0)->FieldName(), TVariant(key), loPartialKey)) continue;
-        for (int i = 0; i < kVerbRecords && !table->Eof(); ++i, table->Next()) {
-          const std::string headword = table->Fields(0)->AsString();
-          if (headword.compare(0, key.size(), key) != 0) break;
-          const std::string verb = ToUtf8Text(headword.substr(prefix.size()));
-          if (verb.find(' ') != std::string::npos) continue;
-          if (verb == stemUtf8 || Contains(FForms->Stems(verb), stemUtf8)) return headword;
-        }
+        table->PeekRecords(key, kVerbRecords, [&](std::string_view headword, std::string_view) {
+          if (headword.substr(0, key.size()) != key) return false;
+          const std::string verb = ToUtf8Text(std::string(headword.substr(prefix.size())));
+          if (verb.find(' ') != std::string::npos) return true;
+          if (verb == stemUtf8 || Contains(FForms->Stems(verb), stemUtf8)) found = headword;
+          return found.empty();
+        });
       } catch (const std::exception&) {
         return {};
       }
+      if (!found.empty()) return found;
     }
   }
   return {};
@@ -264,6 +233,7 @@ std::string TWordFormLookup::HeadwordOf(const std::string& key) {
 void TWordFormLookup::AddNearHeadwords(const std::string& key, size_t most,
                                        std::vector<std::string>& out) {
   TALPTable* folded = Folded();
+  const bool viaFolded = folded != nullptr;
   TALPTable* source = folded ? folded : Table();
   if (!source) return;
   const std::string foldedKey = FoldText(key);
@@ -272,19 +242,18 @@ void TWordFormLookup::AddNearHeadwords(const std::string& key, size_t most,
   const size_t shortest = foldedKey.size() > kNearPrefixCut ? foldedKey.size() - kNearPrefixCut : 1;
   for (size_t length = foldedKey.size() - 1; length >= shortest && length > 0; --length) {
     const std::string beginning = foldedKey.substr(0, length);
+    const auto visit = [&](std::string_view first, std::string_view second) {
+      const std::string folded = FoldText(first);
+      if (folded.compare(0, length, beginning) != 0) return false;
+      const size_t distance = EditDistance(foldedKey, folded, limit);
+      if (distance > limit) return true;
+      const std::string headword(viaFolded ? second : first);
+      const auto same = [&](const auto& n) { return n.second == headword; };
+      if (std::none_of(near.begin(), near.end(), same)) near.emplace_back(distance, headword);
+      return true;
+    };
     try {
-      if (!source->Locate(source->Fields(0)->FieldName(), TVariant(beginning), loPartialKey))
-        continue;
-      for (int i = 0; i < kNearRecords && !source->Eof(); ++i, source->Next()) {
-        const std::string first = FoldText(source->Fields(0)->AsString());
-        if (first.compare(0, length, beginning) != 0) break;
-        const size_t distance = EditDistance(foldedKey, first, limit);
-        if (distance > limit) continue;
-        std::string headword =
-            folded ? folded->Fields(1)->AsString() : source->Fields(0)->AsString();
-        const auto same = [&](const auto& n) { return n.second == headword; };
-        if (std::none_of(near.begin(), near.end(), same)) near.emplace_back(distance, headword);
-      }
+      source->PeekRecords(beginning, kNearRecords, visit);
     } catch (const std::exception&) {
       break;
     }
@@ -297,19 +266,22 @@ void TWordFormLookup::AddNearHeadwords(const std::string& key, size_t most,
   }
 }
 
-std::vector<std::string> TWordFormLookup::Suggest(const std::string& key, size_t most,
-                                                  bool withSpelling) {
+std::vector<std::string> TWordFormLookup::Suggest(const std::string& key, size_t most) {
+  if (!FForms || key.empty()) return SuggestFrom(key, {}, most);
+  return SuggestFrom(key, FForms->Suggestions(SpellingText(key)), most);
+}
+
+std::vector<std::string> TWordFormLookup::SuggestFrom(
+    const std::string& key, const std::vector<std::string>& spellingSuggestions, size_t most) {
   std::vector<std::string> out;
   if (key.empty() || most == 0 || !Table()) return out;
-  if (withSpelling && FForms) {
-    for (const std::string& spelling : FForms->Suggestions(ToUtf8Text(key))) {
-      if (out.size() >= most) break;
-      const std::string word = FromUtf8Text(spelling);
-      std::string headword = ExactHeadword(word);
-      if (headword.empty()) headword = FoldedHeadword(word);
-      if (headword.empty()) headword = HeadwordOfStems(FForms->Stems(spelling));
-      if (!headword.empty() && !Contains(out, headword)) out.push_back(std::move(headword));
-    }
+  for (const std::string& spelling : spellingSuggestions) {
+    if (out.size() >= most) break;
+    const std::string word = FromUtf8Text(spelling);
+    std::string headword = ExactHeadword(word);
+    if (headword.empty()) headword = FoldedHeadword(word);
+    if (headword.empty() && FForms) headword = HeadwordOfStems(FForms->Stems(spelling));
+    if (!headword.empty() && !Contains(out, headword)) out.push_back(std::move(headword));
   }
   AddNearHeadwords(key, most, out);
   return out;

@@ -1,7 +1,7 @@
 // TWordFormLookup: the third lookup step (word forms) and the spelling suggestions of one
-// dictionary table. It reads the table and its folded side index through tables of its
-// own, so the shown dataset never moves while candidates are tried. Keys and headwords
-// are in the table's code page; the spelling dictionary is asked in UTF-8.
+// open dictionary table. Candidates are tried with TALPTable::PeekRecords on the table and
+// on its folded side index, so the dataset never moves while they are tried. Keys and
+// headwords are in the table's code page; the spelling dictionary is asked in UTF-8.
 //
 // The word-form step: the spellings of the whole key that the spelling dictionary knows
 // (the key itself; for Romanian also the key with a, i, s, t read as ă â, î, ș, ț, so a
@@ -25,9 +25,8 @@ constexpr size_t kMostSpellings = 128;
 
 class TWordFormLookup {
  public:
-  // databaseName and tableName as for TALPTable (the folded side index is found beside).
-  TWordFormLookup(std::string databaseName, std::string tableName, TFormsLanguage language,
-                  std::string codePage = "windows-1250");
+  // table: the dictionary table, used while it is open (a closed one finds nothing).
+  TWordFormLookup(TALPTable& table, TFormsLanguage language, std::string codePage = "windows-1250");
   ~TWordFormLookup();
   TWordFormLookup(const TWordFormLookup&) = delete;
   TWordFormLookup& operator=(const TWordFormLookup&) = delete;
@@ -40,11 +39,16 @@ class TWordFormLookup {
   // The headword (as stored) that the word form key leads to; empty when none does.
   std::string HeadwordOf(const std::string& key);
   // Up to most headwords close to key, each once: the spelling dictionary's suggestions
-  // that are headwords (or whose stems are), then headwords whose folded form is within
-  // a small edit distance of the folded key, nearest first. withSpelling false leaves
-  // out the spelling dictionary's suggestions, which are slow.
-  std::vector<std::string> Suggest(const std::string& key, size_t most = 5,
-                                   bool withSpelling = true);
+  // for key that are headwords (or whose stems are), then headwords whose folded form is
+  // within a small edit distance of the folded key, nearest first.
+  std::vector<std::string> Suggest(const std::string& key, size_t most = 5);
+  // The same with the spelling dictionary's suggestions given (asked elsewhere of
+  // SpellingText(key): they take up to a second).
+  std::vector<std::string> SuggestFrom(const std::string& key,
+                                       const std::vector<std::string>& spellingSuggestions,
+                                       size_t most = 5);
+  // key as the spelling dictionary is asked about it (UTF-8, Romanian comma forms).
+  std::string SpellingText(const std::string& key) const { return ToUtf8Text(key); }
 
   // The spellings of a UTF-8 word the dictionary is asked about (see above), known or not.
   static std::vector<std::string> SpellingsToTry(const std::string& utf8, TFormsLanguage language);
@@ -52,6 +56,7 @@ class TWordFormLookup {
  private:
   TALPTable* Table();
   TALPTable* Folded();
+  std::string FirstBeginningWith(TALPTable* table, const std::string& key, bool second);
   std::string ExactHeadword(const std::string& word);
   std::string FoldedHeadword(const std::string& word);
   std::string VerbHeadword(const std::string& stemUtf8);
@@ -61,11 +66,10 @@ class TWordFormLookup {
   std::string ToUtf8Text(const std::string& bytes) const;
   std::string FromUtf8Text(const std::string& utf8) const;
 
-  std::string FDatabaseName, FTableName, FCodePage;
+  TALPTable& FTable;
+  std::string FCodePage;
   TFormsLanguage FLanguage;
   TWordForms* FForms = nullptr;
-  std::unique_ptr<TALPTable> FTable, FFolded;
-  bool FTableLooked = false, FFoldedLooked = false;
 };
 
 // Damerau-Levenshtein distance (adjacent transpositions count one) of two byte strings,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -73,15 +74,26 @@ std::unique_ptr<TWordForms> OpenHunspellForms(TFormsLanguage language, const std
 #endif
 }
 
+namespace {
+
+std::mutex gLoadMutex;
+std::unique_ptr<TWordForms> gLoaded[2];
+bool gLooked[2] = {false, false};
+std::atomic<TWordForms*> gReady[2] = {nullptr, nullptr};
+
+int Slot(TFormsLanguage language) { return language == TFormsLanguage::Romanian ? 0 : 1; }
+
+}  // namespace
+
 TWordForms* SharedHunspellForms(TFormsLanguage language) {
-  static std::mutex mutex;
-  static std::unique_ptr<TWordForms> loaded[2];
-  static bool looked[2] = {false, false};
-  const int i = language == TFormsLanguage::Romanian ? 0 : 1;
-  const std::lock_guard lock(mutex);
-  if (!looked[i]) {
-    looked[i] = true;
-    loaded[i] = OpenHunspellForms(language);
+  const int i = Slot(language);
+  const std::lock_guard lock(gLoadMutex);
+  if (!gLooked[i]) {
+    gLooked[i] = true;
+    gLoaded[i] = OpenHunspellForms(language);
+    gReady[i].store(gLoaded[i].get());
   }
-  return loaded[i].get();
+  return gLoaded[i].get();
 }
+
+TWordForms* LoadedHunspellForms(TFormsLanguage language) { return gReady[Slot(language)].load(); }

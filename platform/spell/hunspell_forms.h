@@ -22,3 +22,5 @@ bool HunspellAvailable(TFormsLanguage language, const std::string& folder = Huns
 // thread and kept for the life of the process; null when it cannot be had. Safe to
 // share between threads.
 TWordForms* SharedHunspellForms(TFormsLanguage language);
+// The dictionary SharedHunspellForms has loaded, or null while it has not (never waits).
+TWordForms* LoadedHunspellForms(TFormsLanguage language);

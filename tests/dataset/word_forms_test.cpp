@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/alp_table.h"
 #include "dataset/word_form_lookup.h"
 #include "platform/codepage/codepage.h"
 #include "platform/spell/hunspell_forms.h"
@@ -68,6 +69,7 @@ class WordForms : public ::testing::Test {
     for (const auto& row : rows) headwords.push_back(row.first);
     ASSERT_EQ(WriteFoldedIndex(headwords, dir.PathOf("re-fold.dat"), dir.PathOf("re-fold.dx"), 0),
               0);
+    cwd = std::make_unique<fx::TCurrentDir>(dir.Path());
     forms.StemsOf = {
         {"frumoasele", {"frumoasă", "frumos"}}, {"fișierele", {"fișier"}},
         {"fereastra", {"fereastra"}},
@@ -80,10 +82,22 @@ class WordForms : public ::testing::Test {
     };
   }
   std::string HeadwordOf(const std::string& typedUtf8) {
-    TWordFormLookup lookup(dir.Path(), "re.dat", TFormsLanguage::Romanian);
+    TWordFormLookup lookup(Table(), TFormsLanguage::Romanian);
     lookup.SetForms(&forms);
     return Utf8(lookup.HeadwordOf(Cp1250(typedUtf8)));
   }
+  // The table, open in its folder as the window opens it (side indexes beside it).
+  TALPTable& Table() {
+    if (!table.Active()) {
+      table.SetTableName("re.dat");
+      table.SetReadOnly(true);
+      table.Open();
+    }
+    return table;
+  }
+  void TearDown() override { table.Close(); }
+  std::unique_ptr<fx::TCurrentDir> cwd;
+  TALPTable table;
 };
 
 TEST_F(WordForms, StemsThatAreHeadwords) {
@@ -110,14 +124,26 @@ TEST_F(WordForms, StemsThatAreHeadwords) {
   for (const auto& c : cases) EXPECT_EQ(HeadwordOf(c.Typed), c.Headword) << c.What;
 }
 
+TEST_F(WordForms, TheTableDoesNotMoveWhileFormsAreTried) {
+  TALPTable& t = Table();
+  ASSERT_TRUE(t.Locate("WORD", Cp1250("deschis"), loPartialKey));
+  const int recNo = t.RecNo();
+  EXPECT_EQ(HeadwordOf("salvez"), "a salva");
+  EXPECT_EQ(HeadwordOf("caselor"), "");
+  EXPECT_EQ(t.RecNo(), recNo);
+  EXPECT_EQ(Utf8(t.Fields(0)->AsString()), "deschis");
+  t.Next();
+  EXPECT_EQ(Utf8(t.Fields(0)->AsString()), "fereastră");
+}
+
 TEST_F(WordForms, WithoutASpellingDictionaryNothingIsFound) {
-  TWordFormLookup lookup(dir.Path(), "re.dat", TFormsLanguage::Romanian);
+  TWordFormLookup lookup(Table(), TFormsLanguage::Romanian);
   EXPECT_EQ(lookup.HeadwordOf(Cp1250("frumoasele")), "");
   EXPECT_EQ(lookup.HeadwordOf(""), "");
 }
 
-TEST_F(WordForms, MissingTableFindsNothing) {
-  TWordFormLookup lookup(dir.Path(), "absent.dat", TFormsLanguage::Romanian);
+TEST_F(WordForms, ClosedTableFindsNothing) {
+  TWordFormLookup lookup(table, TFormsLanguage::Romanian);
   lookup.SetForms(&forms);
   EXPECT_EQ(lookup.HeadwordOf(Cp1250("frumoasele")), "");
   EXPECT_TRUE(lookup.Suggest(Cp1250("frumos")).empty());
@@ -125,7 +151,7 @@ TEST_F(WordForms, MissingTableFindsNothing) {
 
 TEST_F(WordForms, SuggestionsAreHeadwordsFromTheDictionaryThenNearOnes) {
   forms.SuggestionsOf = {{"fișierr", {"fișier", "fișierele", "nimic"}}};
-  TWordFormLookup lookup(dir.Path(), "re.dat", TFormsLanguage::Romanian);
+  TWordFormLookup lookup(Table(), TFormsLanguage::Romanian);
   lookup.SetForms(&forms);
   std::vector<std::string> got;
   for (const std::string& s : lookup.Suggest(Cp1250("fişierr"))) got.push_back(Utf8(s));
@@ -135,7 +161,7 @@ TEST_F(WordForms, SuggestionsAreHeadwordsFromTheDictionaryThenNearOnes) {
 }
 
 TEST_F(WordForms, NearHeadwordsWithinASmallEditDistance) {
-  TWordFormLookup lookup(dir.Path(), "re.dat", TFormsLanguage::Romanian);  // no dictionary
+  TWordFormLookup lookup(Table(), TFormsLanguage::Romanian);  // no dictionary
   const struct {
     const char* Typed;
     std::vector<std::string> Near;
@@ -157,7 +183,7 @@ TEST_F(WordForms, NearHeadwordsWithinASmallEditDistance) {
 
 TEST_F(WordForms, AtMostTheAskedNumberOfSuggestions) {
   forms.SuggestionsOf = {{"fereastrx", {"fereastră", "fișier", "frumos", "activ", "deschis"}}};
-  TWordFormLookup lookup(dir.Path(), "re.dat", TFormsLanguage::Romanian);
+  TWordFormLookup lookup(Table(), TFormsLanguage::Romanian);
   lookup.SetForms(&forms);
   EXPECT_EQ(lookup.Suggest(Cp1250("fereastrx"), 3).size(), 3u);
   EXPECT_EQ(lookup.Suggest(Cp1250("fereastrx"), 5).size(), 5u);
@@ -258,9 +284,16 @@ TEST_F(WordFormsFreeDict, WordFormsLeadToTheirHeadwords) {
   const std::unique_ptr<TWordForms> ro = OpenHunspellForms(TFormsLanguage::Romanian);
   const std::unique_ptr<TWordForms> en = OpenHunspellForms(TFormsLanguage::English);
   ASSERT_TRUE(ro && en);
-  TWordFormLookup reLookup(dir_->Path(), "re.dat", TFormsLanguage::Romanian);
+  fx::TCurrentDir cwd(dir_->Path());
+  TALPTable re, er;
+  for (auto [t, name] : {std::pair{&re, "re.dat"}, std::pair{&er, "er.dat"}}) {
+    t->SetTableName(name);
+    t->SetReadOnly(true);
+    t->Open();
+  }
+  TWordFormLookup reLookup(re, TFormsLanguage::Romanian);
   reLookup.SetForms(ro.get());
-  TWordFormLookup erLookup(dir_->Path(), "er.dat", TFormsLanguage::English);
+  TWordFormLookup erLookup(er, TFormsLanguage::English);
   erLookup.SetForms(en.get());
   for (const auto& c : cases) {
     TWordFormLookup& lookup = c.Romanian ? reLookup : erLookup;
@@ -270,7 +303,12 @@ TEST_F(WordFormsFreeDict, WordFormsLeadToTheirHeadwords) {
 
 TEST_F(WordFormsFreeDict, ATypingSlipGetsHeadwordSuggestions) {
   const std::unique_ptr<TWordForms> ro = OpenHunspellForms(TFormsLanguage::Romanian);
-  TWordFormLookup lookup(dir_->Path(), "re.dat", TFormsLanguage::Romanian);
+  fx::TCurrentDir cwd(dir_->Path());
+  TALPTable re;
+  re.SetTableName("re.dat");
+  re.SetReadOnly(true);
+  re.Open();
+  TWordFormLookup lookup(re, TFormsLanguage::Romanian);
   lookup.SetForms(ro.get());
   std::vector<std::string> got;
   for (const std::string& s : lookup.Suggest(Cp1250("fereastrs"))) got.push_back(Utf8(s));

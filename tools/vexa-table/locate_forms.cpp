@@ -61,7 +61,7 @@ TFormsAnswer LocateWithForms(TALPTable& table, const std::string& key, const std
   TFormsLanguage language = TFormsLanguage::English;
   const bool known = HeadwordLanguage(table, language);
   const std::unique_ptr<TWordForms> forms = known ? OpenHunspellForms(language) : nullptr;
-  TWordFormLookup lookup(table.DatabaseName(), table.TableName(), language, encoding);
+  TWordFormLookup lookup(table, language, encoding);
   lookup.SetForms(forms.get());
   const std::string headword = lookup.HeadwordOf(key);
   if (!headword.empty() && table.Locate(field, TVariant(headword), loPartialKey)) {
