@@ -32,12 +32,12 @@
 
 #include "app/frm_dic_main.h"
 #include "dataset/word_form_lookup.h"
-#include "platform/spell/hunspell_forms.h"
+#include "dictionary/fold_index.h"
 #include "engine/fold.h"
 #include "engine/pdx_writer.h"
+#include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
-#include "tools/vexa-table/mkdict_fold.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/pdx_writer.h"
-#include "tools/vexa-table/mkdict_source.h"
+#include "dictionary/source_io.h"
 
 struct TDirectionLayout {
   std::string TableFile;      // "er.dat"

@@ -1,12 +1,12 @@
-#include "tools/vexa-table/mkdict_build.h"
+#include "dictionary/builder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
 #include "engine/paradox.h"
-#include "tools/vexa-table/mkdict_progress.h"
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/progress.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 
