@@ -10,9 +10,10 @@
 //                              finds its headword, the grid moves and the status line says so
 //   BM_WindowStart/0, /1       creating and showing the window without and with the hunspell
 //                              dictionaries at hand (they load at first need, on a thread)
-//   BM_SpellingDictionaryLoad  loading ro_RO and en_US once: time and resident memory taken
+//   BM_SpellingDictionaryLoad  loading ro_RO and en_US: time and heap memory held while loaded
 // Goal: under 1 ms per keystroke; the word-form step under 5 ms.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -282,35 +283,30 @@ void BM_KeystrokeWordForm(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeWordForm)->Unit(benchmark::kMicrosecond);
 
-long ResidentKiB() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  long kib = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
+// Bytes the process has taken from the heap and not given back.
+double HeapMiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Loading a dictionary: the time, and the resident memory it holds while loaded.
+// Loading a dictionary: the time, and the heap memory it holds while loaded.
 void BM_SpellingDictionaryLoad(benchmark::State& state) {
   const auto language = state.range(0) == 0 ? TFormsLanguage::Romanian : TFormsLanguage::English;
   if (!HunspellAvailable(language)) {
     state.SkipWithError("hunspell dictionary not installed");
     return;
   }
-  long held = 0;
+  double held = 0;
   for (auto _ : state) {
-    const long before = ResidentKiB();
+    const double before = HeapMiB();
     std::unique_ptr<TWordForms> forms = OpenHunspellForms(language);
     state.PauseTiming();
-    held = ResidentKiB() - before;
+    held = HeapMiB() - before;
     forms.reset();
     state.ResumeTiming();
   }
   state.SetLabel(HunspellDictionaryName(language));
-  state.counters["resident_MB"] = static_cast<double>(held) / 1024.0;
+  state.counters["heap_MB"] = held;
 }
 BENCHMARK(BM_SpellingDictionaryLoad)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
