@@ -20,7 +20,7 @@
 
 #include "app/forms_worker.h"
 #include "app/frm_dic_main.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/exception_report.h"

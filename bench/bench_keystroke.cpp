@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "app/frm_dic_main.h"
+#include "dataset/fold.h"
 #include "dataset/word_form_lookup.h"
 #include "dictionary/fold_index.h"
-#include "engine/fold.h"
 #include "engine/pdx_writer.h"
 #include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "dataset/alp_table.h"
-#include "engine/fold.h"
-#include "platform/codepage/codepage.h"
+#include "dataset/fold.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

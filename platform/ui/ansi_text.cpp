@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "dataset/alp_table.h"
 #include "dataset/word_form_lookup.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/spell/hunspell_forms.h"
 #include "tests/dataset/dict_fixture.h"
 #include "dictionary/fold_index.h"

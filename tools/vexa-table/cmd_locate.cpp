@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dataset/alp_table.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
 #include "tools/vexa-table/record_format.h"
