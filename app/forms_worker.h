@@ -12,7 +12,7 @@
 #include <atomic>
 #include <memory>
 
-#include "dataset/word_forms.h"
+#include "platform/spell/word_forms.h"
 
 class TFormsWorker : public QObject {
   Q_OBJECT

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset/word_forms.h"
+#include "platform/spell/word_forms.h"
 
 class TALPTable;
 

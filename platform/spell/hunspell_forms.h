@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "dataset/word_forms.h"
+#include "platform/spell/word_forms.h"
 
 // The folder the dictionaries are read from.
 std::string HunspellFolder();

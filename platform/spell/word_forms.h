@@ -1,6 +1,6 @@
-// TWordForms: what the lookup asks of a language's spelling dictionary (hunspell on this
-// platform, see platform/spell), in UTF-8. The lookup works without one: the word-form
-// step and the spelling suggestions are then skipped.
+// TWordForms: what the word-form step of the lookup (dataset/word_form_lookup.h) asks of a
+// language's spelling dictionary (hunspell, see hunspell_forms.h), in UTF-8. The lookup
+// works without one: the word-form step and the spelling suggestions are then skipped.
 #pragma once
 
 #include <string>
