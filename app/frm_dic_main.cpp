@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -44,6 +45,7 @@ TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWi
 }
 
 TfrmDicMain::~TfrmDicMain() {
+  StopForms();
   qApp->removeEventFilter(this);
   dsDictionar.OnStateChange = nullptr;  // no lookups while the window goes away
   grdDictionar->SetDataSource(nullptr);
@@ -80,6 +82,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
     rbER->setChecked(tblER.Active());
     rbRE->setChecked(tblRE.Active());
   }
+  StartForms();
   DesktopCreateLast();
   PopupCreateLast();
 }
@@ -129,8 +132,10 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
 
 // ---- Lookup ------------------------------------------------------------------------------
 
-void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
-  RunReportingExceptions([&] { LocateByRule(table, keyField, text); });
+bool TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
+  bool found = false;
+  RunReportingExceptions([&] { found = LocateByRule(table, keyField, text); });
+  return found;
 }
 
 // The search text, or "a" for an empty box.
@@ -141,11 +146,13 @@ QString TfrmDicMain::SearchKey() const {
 
 void TfrmDicMain::edCuvantChange() {
   const QString text = SearchKey();
+  bool found = false;
   if (Shows(tblRE)) {
-    if (tblRE.Active()) LocateText(tblRE, "ROMANA", text);
+    if (tblRE.Active()) found = LocateText(tblRE, "ROMANA", text);
   } else if (tblER.Active()) {
-    LocateText(tblER, "ENGLEZA", text);
+    found = LocateText(tblER, "ENGLEZA", text);
   }
+  AskForms(found);
 }
 
 // Like the lookup, with the text as it is, also when empty.
@@ -173,7 +180,7 @@ void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const 
   if (!table.Active()) return;
   dsDictionar.SetDataSet(&table);
   SetColumnWidths(shownPercent);
-  LocateText(table, keyField, SearchKey());
+  AskForms(LocateText(table, keyField, SearchKey()));
 }
 
 // ---- Columns -------------------------------------------------------------------------------
@@ -232,6 +239,7 @@ void TfrmDicMain::resizeEvent(QResizeEvent* event) {
   grdDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
   GetMinMaxInfo();
   FormResize();
+  PlaceFormsStatus();
 }
 
 void TfrmDicMain::moveEvent(QMoveEvent* event) {
@@ -282,6 +290,8 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (SuggestionKey(key)) return true;
+  if (lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:

@@ -1,13 +1,18 @@
 // TfrmDicMain: the dictionary window. A search box, two direction buttons choosing the
 // shown table (RO->EN "re.dat", EN->RO "er.dat"), a read-only grid over the shown table
 // and three tool buttons. Every change of the search text locates the first entry the
-// text leads to (exact first, then without diacritics); the browse keys move the grid
+// text leads to (exact first, then without diacritics, then as a word form whose stem is
+// a headword, said on a status line "caselor → casă"; when nothing is found, up to five
+// close headwords are offered in a list under the box); the browse keys move the grid
 // while the caret stays in the box; a character typed in the grid goes to the box.
 // Placement, direction and column proportions are kept from one run to the next.
 #pragma once
 
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +20,7 @@
 #include "app/popup_lookup.h"
 
 #include "dataset/alp_table.h"
+#include "dataset/word_form_lookup.h"
 #include "platform/db/data_source.h"
 
 class QAction;
@@ -22,6 +28,8 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class TDCMinTray;
 class TJustOne;
@@ -31,6 +39,7 @@ class QToolButton;
 class TDBGrid;
 class TWordScan;
 class TfrmWordPopup;
+class TFormsWorker;
 
 class TfrmDicMain : public QWidget {
   Q_OBJECT
@@ -105,10 +114,30 @@ class TfrmDicMain : public QWidget {
   void SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
                        int32_t& leftPercent, const int32_t& shownPercent);
   QString SearchKey() const;
-  void LocateText(TALPTable& table, const char* keyField, const QString& text);
+  bool LocateText(TALPTable& table, const char* keyField, const QString& text);
   void SetColumnWidths(int32_t percent);
   void CaptureProportion();
   bool Shows(const TALPTable& table) { return dsDictionar.DataSet() == &table; }
+
+  // ---- Word forms and suggestions (frm_dic_main_forms.cpp) ---------------------------
+  void CreateFormsControls();
+  // Starts the word-form thread when a spelling dictionary of a shown language is there.
+  void StartForms();
+  void StopForms();
+  // After a search of the box's text: clears the status line and the suggestions, and when
+  // nothing was found asks the word-form thread.
+  void AskForms(bool found);
+  // The word-form step for the box's text on the shown table, once its language's
+  // dictionary is loaded (else the loading is asked for and the step follows it).
+  void LookUpForm();
+  void FormsLoaded(quint64 request);
+  void AskSuggestions();
+  void Suggested(quint64 request, const QStringList& spellings);
+  TWordFormLookup* ShownLookup();
+  void HideSuggestions();
+  void TakeSuggestion(QListWidgetItem* item);
+  bool SuggestionKey(int key);
+  void PlaceFormsStatus();
 
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
@@ -148,6 +177,8 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
+  QLabel* lblForms = nullptr;         // the word-form status line
+  QListWidget* lstSuggest = nullptr;  // "did you mean": headwords close to the text
 
   // ---- Desktop components (children, owned by the window) ---------------------------
   QMenu* pmnuTray = nullptr;
@@ -175,4 +206,12 @@ class TfrmDicMain : public QWidget {
   bool FShown = false;
   bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
+
+  // The word-form thread and its worker, the newest request, the word-form step of each
+  // direction, and the pause after which suggestions are asked for.
+  QThread FFormsThread;
+  TFormsWorker* FFormsWorker = nullptr;
+  std::atomic<quint64> FFormsRequest{0};
+  std::unique_ptr<TWordFormLookup> FRoForms, FEnForms;  // null: no word forms that way
+  QTimer FSuggestTimer;
 };

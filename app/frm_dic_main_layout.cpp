@@ -118,6 +118,7 @@ void TfrmDicMain::CreateControls() {
   setTabOrder(rbRE, rbER);
   setTabOrder(rbER, edCuvant);
   grdDictionar->setFocus();
+  CreateFormsControls();
   CreateTables();
 }
 

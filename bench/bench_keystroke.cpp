@@ -4,11 +4,22 @@
 //   BM_KeystrokeFoldedFallback one character of a word typed without its diacritics: the
 //                              exact search finds nothing, the folded one finds the word
 //   BM_BrowseKeyToGridUpdated  Down in the search box: the grid's next row, repainted
-// Goal: under 1 ms per keystroke.
+//   BM_WordFormLookup          the word-form step alone: hunspell stems of a Romanian word
+//                              form tried as headwords on the table
+//   BM_KeystrokeWordForm       a word form typed: exact and folded miss, the word-form step
+//                              finds its headword, the grid moves and the status line says so
+//   BM_WindowStart/0, /1       creating and showing the window without and with the hunspell
+//                              dictionaries at hand (they load at first need, on a thread)
+//   BM_SpellingDictionaryLoad  loading ro_RO and en_US: time and heap memory held while loaded
+// Goal: under 1 ms per keystroke; the word-form step under 5 ms.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,10 +33,12 @@
 
 #include "app/frm_dic_main.h"
 #include "dataset/fold.h"
+#include "dataset/word_form_lookup.h"
+#include "dictionary/fold_index.h"
 #include "engine/pdx_writer.h"
+#include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
-#include "dictionary/fold_index.h"
 
 namespace {
 
@@ -40,6 +53,13 @@ std::string Headword(int i) {
   if (text[1] == 't') text[1] = '\xFE';
   return text;
 }
+
+// Real Romanian headwords among the made-up ones, and word forms of them as they are typed
+// (UTF-8), which neither the exact nor the folded search finds.
+const char* const kRealHeadwords[] = {"a alerga", "a salva", "activ",     "deschis", "eroare",
+                                      "fereastră", "fişier", "frumos", "imagine"};
+const char* const kWordForms[] = {"alergând", "salvez",     "activele", "deschisă", "erorile",
+                                  "fisierele", "fişierele", "frumoasele", "imaginile"};
 
 bool WriteTable(const QString& folder, const std::vector<std::string>& words) {
   TPdxTableDef def;
@@ -61,21 +81,40 @@ bool WriteTable(const QString& folder, const std::vector<std::string>& words) {
   return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
 }
 
-// The window over the big table, shown offscreen, with the caret in the search box.
-struct TWindowFixture {
+// The big table with its side index and folded side index, written once.
+struct TBigTable {
   QTemporaryDir folder;
   std::vector<std::string> words;
   std::vector<std::string> folded;  // words with ş or ţ, without them
+  bool written = false;
+
+  TBigTable() {
+    for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
+    for (const char* real : kRealHeadwords)
+      words.push_back(ToAnsiText(QString::fromUtf8(real)).toStdString());
+    std::sort(words.begin(), words.end());
+    for (const std::string& word : words)
+      if (FoldText(word) != word) folded.push_back(FoldText(word));
+    written = WriteTable(folder.path(), words);
+  }
+};
+
+TBigTable& BigTable() {
+  static TBigTable table;
+  return table;
+}
+
+// The window over the big table, shown offscreen, with the caret in the search box.
+struct TWindowFixture {
+  QTemporaryDir& folder = BigTable().folder;
+  std::vector<std::string>& words = BigTable().words;
+  std::vector<std::string>& folded = BigTable().folded;
   std::unique_ptr<TfrmDicMain> window;
   QLineEdit* box = nullptr;
   TDBGrid* grid = nullptr;
 
   TWindowFixture() {
-    for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
-    std::sort(words.begin(), words.end());
-    for (const std::string& word : words)
-      if (FoldText(word) != word) folded.push_back(FoldText(word));
-    if (!WriteTable(folder.path(), words)) return;
+    if (!BigTable().written) return;
     window = std::make_unique<TfrmDicMain>(QStringList{folder.path()});
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return;
@@ -97,6 +136,30 @@ TWindowFixture& Fixture() {
   if (!gFixture) gFixture = std::make_unique<TWindowFixture>();
   return *gFixture;
 }
+
+// Window creation and show over the big table; the argument says whether the hunspell
+// dictionaries are at hand (1) or not (0, an empty dictionary folder).
+void BM_WindowStart(benchmark::State& state) {
+  if (!BigTable().written) {
+    state.SkipWithError("cannot build the table");
+    return;
+  }
+  gFixture.reset();  // one window at a time: a second would hand over to the first
+  QTemporaryDir noDictionaries;
+  if (state.range(0) == 0) qputenv("VEXA_HUNSPELL_DIR", noDictionaries.path().toLocal8Bit());
+  const bool available = HunspellAvailable(TFormsLanguage::Romanian);
+  for (auto _ : state) {
+    auto window = std::make_unique<TfrmDicMain>(QStringList{BigTable().folder.path()});
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) state.SkipWithError("window not shown");
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+  }
+  qunsetenv("VEXA_HUNSPELL_DIR");
+  state.counters["hunspell"] = available ? 1 : 0;
+}
+BENCHMARK(BM_WindowStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeToGridUpdated(benchmark::State& state) {
   TWindowFixture& f = Fixture();
@@ -163,6 +226,89 @@ void BM_BrowseKeyToGridUpdated(benchmark::State& state) {
   state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_BrowseKeyToGridUpdated)->Unit(benchmark::kMicrosecond);
+
+// The word-form step as the window runs it after a miss, on the big table.
+void BM_WordFormLookup(benchmark::State& state) {
+  TWordForms* forms = SharedHunspellForms(TFormsLanguage::Romanian);
+  if (!BigTable().written || !forms) {
+    state.SkipWithError(forms ? "cannot build the table" : "hunspell-ro not installed");
+    return;
+  }
+  gFixture.reset();  // the window's table would hold the side index: one table at a time
+  QDir::setCurrent(BigTable().folder.path());  // as the window opens it
+  TALPTable table;
+  table.SetTableName("re.dat");
+  table.SetReadOnly(true);
+  table.Open();
+  TWordFormLookup lookup(table, TFormsLanguage::Romanian);
+  lookup.SetForms(forms);
+  std::vector<std::string> keys;
+  for (const char* form : kWordForms)
+    keys.push_back(ToAnsiText(QString::fromUtf8(form)).toStdString());
+  size_t next = 0;
+  benchmark::IterationCount found = 0;
+  for (auto _ : state) found += !lookup.HeadwordOf(keys[next++ % keys.size()]).empty();
+  if (found != state.iterations()) state.SkipWithError("a word form did not find its headword");
+  state.counters["goal_us"] = 5000;
+}
+BENCHMARK(BM_WordFormLookup)->Unit(benchmark::kMicrosecond);
+
+// A word form typed as one change of the box's text, up to the grid drawn on its headword
+// and the status line set (the dictionary was loaded by the benchmark before).
+void BM_KeystrokeWordForm(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  if (!f.Ready() || !SharedHunspellForms(TFormsLanguage::Romanian)) {
+    state.SkipWithError(f.Ready() ? "hunspell-ro not installed" : "cannot build the table");
+    return;
+  }
+  auto* status = f.window->findChild<QLabel*>(QStringLiteral("lblForms"));
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.box->clear();
+    const QString form = QString::fromUtf8(kWordForms[next++ % std::size(kWordForms)]);
+    state.ResumeTiming();
+    f.box->setText(form);
+    QElapsedTimer waited;
+    waited.start();
+    while (status->text().isEmpty() && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (status->text().isEmpty()) {
+      state.SkipWithError("the word form was not found");
+      break;
+    }
+    f.grid->viewport()->repaint();
+  }
+  state.counters["goal_us"] = 5000;
+}
+BENCHMARK(BM_KeystrokeWordForm)->Unit(benchmark::kMicrosecond);
+
+// Bytes the process has taken from the heap and not given back.
+double HeapMiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Loading a dictionary: the time, and the heap memory it holds while loaded.
+void BM_SpellingDictionaryLoad(benchmark::State& state) {
+  const auto language = state.range(0) == 0 ? TFormsLanguage::Romanian : TFormsLanguage::English;
+  if (!HunspellAvailable(language)) {
+    state.SkipWithError("hunspell dictionary not installed");
+    return;
+  }
+  double held = 0;
+  for (auto _ : state) {
+    const double before = HeapMiB();
+    std::unique_ptr<TWordForms> forms = OpenHunspellForms(language);
+    state.PauseTiming();
+    held = HeapMiB() - before;
+    forms.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(HunspellDictionaryName(language));
+  state.counters["heap_MB"] = held;
+}
+BENCHMARK(BM_SpellingDictionaryLoad)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/table_paths.h"
@@ -63,6 +65,17 @@ class TALPTable : public TDataSet {
   // the smallest that begins with the folded key (ties: table order). False, the
   // record unchanged, when none does or the table has no folded side index.
   bool LocateFolded(const std::string& key);
+  // The folded side index table beside this one (opened at first use while this table
+  // is open); null when there is none.
+  TALPTable* FoldedTable();
+
+  // Reads, without moving the dataset, up to most records from the first one whose first
+  // column begins with key, in table order: visit gets the text of the first and second
+  // columns (as stored, up to a zero byte) and answers whether to go on. The records the
+  // framework holds and the engine's position stay as they were. False when no record
+  // begins with key (see alp_peek.cpp).
+  using TPeekVisitor = std::function<bool(std::string_view first, std::string_view second)>;
+  bool PeekRecords(const std::string& key, int most, const TPeekVisitor& visit);
 
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -116,7 +129,6 @@ class TALPTable : public TDataSet {
   int32_t IndexStartBlock(const std::string& key);
   const TFieldDesc* DescOf(const TField* field) const;
   bool LocateFoldedKey(const std::string& key);
-  TALPTable* FoldedTable();  // opened at first use while this table is open; null when absent
   void CloseFoldedTable();
 
   THandlePtr FHandle;

@@ -1,4 +1,4 @@
-// vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]
+// vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold] [--forms]
 // Opens TABLE the way the dictionary window does (its folder becomes the
 // current folder, the bare file name is the table name, so the side index is
 // found beside it), runs Locate with KEY and prints the record found as JSON.
@@ -13,12 +13,14 @@
 #include "dataset/alp_table.h"
 #include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
+#include "tools/vexa-table/locate_forms.h"
 #include "tools/vexa-table/record_format.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]\n"
+    "                         [--forms]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
@@ -28,6 +30,12 @@ constexpr const char* kHelp =
     "                  headword whose folded form (lower case, letters with diacritics\n"
     "                  as their base letters) is the smallest that begins with the folded\n"
     "                  KEY, through the folded side index (re.dat -> re-fold.dat/.dx)\n"
+    "  --forms         the dictionary window's lookup: KEY in lower case, exact, then\n"
+    "                  folded, then the word forms: the stems of KEY in the spelling\n"
+    "                  dictionary of the headword language (hunspell ro_RO for ROMANA,\n"
+    "                  en_US for ENGLEZA) that are headwords; prints the rule that found\n"
+    "                  the record (\"exact\", \"folded\" or \"caselor → casă\") before it;\n"
+    "                  when none does, up to five headwords close to KEY on stderr\n"
     "Exit 0 when found; 1 and \"not found\" on stderr when not.\n";
 
 struct TLocateArgs {
@@ -36,6 +44,7 @@ struct TLocateArgs {
   bool HaveKey = false;
   bool NoIndex = false;
   bool Fold = false;
+  bool Forms = false;
   long Context = 0;
   std::string Encoding = kWindows1250;
 };
@@ -51,6 +60,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
       o.NoIndex = true;
     } else if (a == "--fold") {
       o.Fold = true;
+    } else if (a == "--forms") {
+      o.Forms = true;
     } else if (a == "--context" || a == "--encoding") {
       if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
       const std::string& v = args[++i];
@@ -89,6 +100,16 @@ int Refuse(const std::string& message) {
   return ReportError("locate", message, kExitRefused);
 }
 
+// "not found" on stderr, and the headwords close to the key on a line of their own.
+int NotFound(const std::vector<std::string>& suggestions) {
+  std::string message = "not found\n";
+  for (size_t i = 0; i < suggestions.size(); ++i)
+    message += (i == 0 ? "did you mean: " : ", ") + suggestions[i];
+  if (!suggestions.empty()) message += "\n";
+  std::fputs(message.c_str(), stderr);
+  return kExitNotFound;
+}
+
 int RunLocate(const std::vector<std::string>& args) {
   TLocateArgs o;
   if (int code = ParseOptions(args, o)) return code < 0 ? kExitOk : code;
@@ -110,13 +131,16 @@ int RunLocate(const std::vector<std::string>& args) {
     std::string key;
     if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
-    if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
-                  loPartialKey)) {
-      std::fputs("not found\n", stderr);
-      return kExitNotFound;
-    }
     const std::string encoding = TableTextEncoding(h, o.Encoding);
     std::string out;
+    if (o.Forms) {
+      const TFormsAnswer answer = LocateWithForms(t, LowerCaseBytes(key, o.Encoding), encoding);
+      if (!answer.Found) return NotFound(answer.Suggestions);
+      out = answer.Rule + "\n";
+    } else if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
+                         loPartialKey)) {
+      return NotFound({});
+    }
     for (long shown = 0; shown <= o.Context && !t.Eof(); ++shown) {
       if (shown > 0) {
         t.Next();

@@ -1,0 +1,205 @@
+// The dictionary window's third lookup step and its suggestions. When neither the exact
+// nor the folded search finds the box's text, the text is looked up as a word form: its
+// stems in the spelling dictionary of the shown direction's headword language that are
+// headwords, tried on the shown table without moving it (a few stem lookups, well under
+// a millisecond each); a headword found moves the grid and the status line says
+// "caselor → casă". The dictionary is loaded on the word-form thread at its first need
+// (the step follows the loading); when the step finds nothing, after a short pause the
+// thread asks for the dictionary's suggestions, and up to five close headwords are
+// offered in a list under the box; a click, or Down and Enter, takes one into the box.
+// Answers to a text that has since changed are dropped. Without the spelling dictionaries
+// the thread is not started and the lookup is exact and folded only.
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "app/forms_worker.h"
+#include "app/frm_dic_main.h"
+#include "base/codepage/codepage.h"
+#include "platform/spell/hunspell_forms.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/exception_report.h"
+
+namespace {
+
+constexpr int kSuggestPauseMs = 250;  // typing pause before suggestions are asked for
+constexpr int kSuggestRows = 5;
+constexpr int kSuggestWidth = 180;
+const QString kArrow = QStringLiteral(" \u2192 ");
+
+}  // namespace
+
+void TfrmDicMain::CreateFormsControls() {
+  lblForms = new QLabel(this);
+  lblForms->setObjectName(QStringLiteral("lblForms"));
+  lblForms->setTextFormat(Qt::PlainText);
+  lstSuggest = new QListWidget(this);
+  lstSuggest->setObjectName(QStringLiteral("lstSuggest"));
+  lstSuggest->setToolTip(QStringLiteral("Did you mean"));
+  lstSuggest->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstSuggest->hide();
+  FSuggestTimer.setSingleShot(true);
+  FSuggestTimer.setInterval(kSuggestPauseMs);
+  connect(&FSuggestTimer, &QTimer::timeout, this, &TfrmDicMain::AskSuggestions);
+  connect(lstSuggest, &QListWidget::itemClicked, this, &TfrmDicMain::TakeSuggestion);
+}
+
+// The status line takes the room right of the tool buttons, level with the search box.
+void TfrmDicMain::PlaceFormsStatus() {
+  const int left = gbButtons->geometry().right() + 9;
+  lblForms->setGeometry(left, 30, std::max(0, width() - left - 8), 21);
+}
+
+void TfrmDicMain::StartForms() {
+  const std::string codePage = SystemAnsiCodePage();
+  if (tblRE.Active() && HunspellAvailable(TFormsLanguage::Romanian))
+    FRoForms = std::make_unique<TWordFormLookup>(tblRE, TFormsLanguage::Romanian, codePage);
+  if (tblER.Active() && HunspellAvailable(TFormsLanguage::English))
+    FEnForms = std::make_unique<TWordFormLookup>(tblER, TFormsLanguage::English, codePage);
+  if (!FRoForms && !FEnForms) return;
+  FFormsWorker = new TFormsWorker(FFormsRequest);
+  FFormsWorker->moveToThread(&FFormsThread);
+  connect(&FFormsThread, &QThread::finished, FFormsWorker, &QObject::deleteLater);
+  connect(FFormsWorker, &TFormsWorker::Loaded, this, &TfrmDicMain::FormsLoaded);
+  connect(FFormsWorker, &TFormsWorker::Suggested, this, &TfrmDicMain::Suggested);
+  FFormsThread.setObjectName(QStringLiteral("word forms"));
+  FFormsThread.start(QThread::LowPriority);
+}
+
+// Waits for the request under way (at most a dictionary load or one suggestion search).
+void TfrmDicMain::StopForms() {
+  FSuggestTimer.stop();
+  ++FFormsRequest;  // requests still queued are dropped
+  if (FFormsThread.isRunning()) {
+    FFormsThread.quit();
+    FFormsThread.wait();
+  }
+  FFormsWorker = nullptr;
+  FRoForms.reset();
+  FEnForms.reset();
+}
+
+TWordFormLookup* TfrmDicMain::ShownLookup() {
+  if (Shows(tblRE)) return FRoForms.get();
+  return Shows(tblER) ? FEnForms.get() : nullptr;
+}
+
+void TfrmDicMain::AskForms(bool found) {
+  ++FFormsRequest;
+  FSuggestTimer.stop();
+  lblForms->clear();
+  HideSuggestions();
+  if (!found && FFormsWorker && !edCuvant->text().isEmpty()) LookUpForm();
+}
+
+void TfrmDicMain::LookUpForm() {
+  TWordFormLookup* lookup = ShownLookup();
+  if (!lookup) return;
+  TWordForms* forms = LoadedHunspellForms(lookup->Language());
+  if (!forms) {
+    QMetaObject::invokeMethod(
+        FFormsWorker,
+        [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE)] {
+          worker->Load(request, ro);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  lookup->SetForms(forms);
+  const std::string key = ToAnsiText(edCuvant->text()).toStdString();
+  std::string headword;
+  RunReportingExceptions([&] { headword = lookup->HeadwordOf(key); });
+  TALPTable& table = Shows(tblRE) ? tblRE : tblER;
+  const char* field = Shows(tblRE) ? "ROMANA" : "ENGLEZA";
+  bool moved = false;
+  if (!headword.empty())
+    RunReportingExceptions([&] { moved = table.Locate(field, TVariant(headword), loPartialKey); });
+  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(headword));
+  else FSuggestTimer.start();
+}
+
+void TfrmDicMain::FormsLoaded(quint64 request) {
+  if (request == FFormsRequest.load()) LookUpForm();
+}
+
+void TfrmDicMain::AskSuggestions() {
+  TWordFormLookup* lookup = ShownLookup();
+  if (!FFormsWorker || !lookup) return;
+  const QString text =
+      QString::fromStdString(lookup->SpellingText(ToAnsiText(edCuvant->text()).toStdString()));
+  QMetaObject::invokeMethod(
+      FFormsWorker,
+      [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE), text] {
+        worker->Suggest(request, ro, text);
+      },
+      Qt::QueuedConnection);
+}
+
+void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
+  TWordFormLookup* lookup = ShownLookup();
+  if (request != FFormsRequest.load() || !lookup) return;
+  std::vector<std::string> given;
+  for (const QString& spelling : spellings) given.push_back(spelling.toStdString());
+  std::vector<std::string> headwords;
+  RunReportingExceptions([&] {
+    headwords = lookup->SuggestFrom(ToAnsiText(edCuvant->text()).toStdString(), given);
+  });
+  if (headwords.empty()) return;
+  lstSuggest->clear();
+  for (const std::string& headword : headwords) lstSuggest->addItem(FromAnsiText(headword));
+  const int rows = std::min<int>(kSuggestRows, lstSuggest->count());
+  const QPoint below = edCuvant->mapTo(this, QPoint(0, edCuvant->height()));
+  lstSuggest->setGeometry(below.x(), below.y() + 1, kSuggestWidth,
+                          rows * lstSuggest->sizeHintForRow(0) + 2 * lstSuggest->frameWidth());
+  lstSuggest->show();
+  lstSuggest->raise();
+}
+
+void TfrmDicMain::HideSuggestions() {
+  if (!lstSuggest->isVisible()) return;
+  const bool hadFocus = lstSuggest->hasFocus();
+  lstSuggest->hide();
+  lstSuggest->clear();
+  if (hadFocus) edCuvant->setFocus();
+}
+
+void TfrmDicMain::TakeSuggestion(QListWidgetItem* item) {
+  if (!item) return;
+  const QString headword = item->text();
+  HideSuggestions();
+  edCuvant->setFocus();
+  edCuvant->setText(headword);
+}
+
+// Keys while the suggestions are shown: Down in the box goes to the list; in the list,
+// Enter takes the current headword, Escape (or Up on the first row) goes back to the box,
+// the other keys move in the list. Answers whether the key was used here.
+bool TfrmDicMain::SuggestionKey(int key) {
+  if (!lstSuggest->isVisible()) return false;
+  if (!lstSuggest->hasFocus()) {
+    if (key != Qt::Key_Down || !edCuvant->hasFocus()) return false;
+    lstSuggest->setFocus();
+    lstSuggest->setCurrentRow(0);
+    return true;
+  }
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      TakeSuggestion(lstSuggest->currentItem());
+      return true;
+    case Qt::Key_Escape:
+      edCuvant->setFocus();
+      return true;
+    case Qt::Key_Up:
+      if (lstSuggest->currentRow() > 0) return false;
+      edCuvant->setFocus();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,41 @@
+// TALPTable::PeekRecords: records read through the side index without moving the dataset,
+// for lookups that try several keys before one of them moves the list (the word forms).
+// The scan is Locate's; the engine's position is restored afterwards and the framework's
+// buffers are never touched.
+#include <algorithm>
+
+#include "dataset/alp_table.h"
+
+namespace {
+
+// The text of one column of a record image, up to its first zero byte; empty when the
+// column does not lie within the image.
+std::string_view ColumnText(const std::vector<uint8_t>& image, const TTableHandle& h, size_t i) {
+  if (i >= h.Fields.size()) return {};
+  const TFieldDesc& f = h.Fields[i];
+  if (size_t{f.Offset} + f.FileWidth > image.size()) return {};
+  const std::string_view text(reinterpret_cast<const char*>(image.data()) + f.Offset, f.FileWidth);
+  return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
+}  // namespace
+
+bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor& visit) {
+  TTableHandle* h = FHandle.get();
+  if (!h || most <= 0) return false;
+  // As in LocateKey: with the handle open these position calls fail only when a block
+  // cannot be read; the scan then ends and the saved position is put back anyway.
+  int32_t saved = 0;
+  (void)TblGetPosition(h, &saved);
+  const bool found = LocateKey(std::string(), TVariant(key), loPartialKey, false);
+  if (found) {
+    uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
+    TResult c = tblOk;
+    for (int n = 0; c == tblOk && n < most; ++n) {
+      if (!visit(ColumnText(FScanImage, *h, 0), ColumnText(FScanImage, *h, 1))) break;
+      c = TblNext(h, image, nullptr);
+    }
+  }
+  (void)TblGotoPosition(h, saved);
+  return found;
+}
