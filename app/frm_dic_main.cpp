@@ -45,6 +45,7 @@ TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWi
 TfrmDicMain::~TfrmDicMain() {
   qApp->removeEventFilter(this);
   dsDictionar.OnStateChange = nullptr;  // no lookups while the window goes away
+  dsDictionar.OnDataChange = nullptr;
   grdDictionar->SetDataSource(nullptr);
   dsDictionar.SetDataSet(nullptr);
 }
@@ -62,6 +63,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
   RunReportingExceptions([this] {
     FRoPercent = ReadFormInteger(*this, QStringLiteral("RoPercent"), 50);
     FEnPercent = ReadFormInteger(*this, QStringLiteral("EnPercent"), 50);
+    FArticlePercent = ReadFormInteger(*this, QStringLiteral("ArticlePercent"), FArticlePercent);
   });
   MakeTableFolderCurrent(tableFolders);
   if (OpenTable(tblRE)) rbRE->setEnabled(true);
@@ -129,7 +131,7 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
 
 void TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
   RunReportingExceptions(
-      [&] { table.Locate(keyField, TVariant(ToAnsiText(text).toStdString()), loPartialKey); });
+      [&] { table.Locate(keyField, TVariant(ToAnsiKey(text).toStdString()), loPartialKey); });
 }
 
 // The search text, or "a" for an empty box.
@@ -227,8 +229,9 @@ void TfrmDicMain::FormResize() {
 
 void TfrmDicMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The grid keeps its distance to all four edges.
-  grdDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
+  // The grid and its article pane keep their distance to all four edges.
+  splDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
+  ApplyArticlePercent();
   GetMinMaxInfo();
   FormResize();
 }
@@ -319,6 +322,7 @@ void TfrmDicMain::FormClose() {
     CaptureProportion();
     WriteFormInteger(*this, QStringLiteral("RoPercent"), FRoPercent);
     WriteFormInteger(*this, QStringLiteral("EnPercent"), FEnPercent);
+    WriteFormInteger(*this, QStringLiteral("ArticlePercent"), ArticlePercent());
   });
 }
 

@@ -23,6 +23,8 @@ class TDCMinTray;
 class TJustOne;
 class TTopMost;
 class QRadioButton;
+class QSplitter;
+class QTextBrowser;
 class QToolButton;
 class TDBGrid;
 
@@ -64,6 +66,7 @@ class TfrmDicMain : public QWidget {
   void CreateSenseGroup();
   void CreateButtonsGroup();
   void CreateGrid();
+  void CreateArticlePane();
   void CreateTables();
   void ConnectHandlers();
 
@@ -94,6 +97,14 @@ class TfrmDicMain : public QWidget {
   void CaptureProportion();
   bool Shows(const TALPTable& table) { return dsDictionar.DataSet() == &table; }
 
+  // ---- Article pane (frm_dic_main_article.cpp) --------------------------------------
+  // Shows the shown table's current entry: its headword in bold, then its article (the
+  // translation where the table has no article column).
+  void dsDictionarDataChange();
+  // The pane's share of the split, in percent, as the splitter reports it now.
+  int ArticlePercent() const;
+  void ApplyArticlePercent();
+
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
   bool DesktopCreateFirst();
@@ -115,7 +126,9 @@ class TfrmDicMain : public QWidget {
   QGroupBox* gbSense = nullptr;
   QRadioButton* rbRE = nullptr;
   QRadioButton* rbER = nullptr;
+  QSplitter* splDictionar = nullptr;  // the grid above, the article pane below
   TDBGrid* grdDictionar = nullptr;
+  QTextBrowser* memArticol = nullptr;
   QGroupBox* gbButtons = nullptr;
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
@@ -138,6 +151,9 @@ class TfrmDicMain : public QWidget {
 
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;
+  int32_t FArticlePercent = 30;   // the article pane's share of the split
+  bool FArticlePercentApplied = false;
+  QString FArticleShown;          // what the pane holds, so an unchanged entry costs nothing
   bool FKeyPreview = true;
   bool FShown = false;
   bool FPlacementAwaitsFrame = false;

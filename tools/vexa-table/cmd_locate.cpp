@@ -2,15 +2,23 @@
 // Opens TABLE the way the dictionary window does (its folder becomes the
 // current folder, the bare file name is the table name, so the side index is
 // found beside it), runs Locate with KEY and prints the record found as JSON.
+// KEY is first put in lower case, as the window's search box does with what is
+// typed, and a character the table's code page lacks is looked for as its
+// closest letters (ê as e), as the dictionary builder stores headwords.
+#include <locale.h>
 #include <unistd.h>
+#include <wctype.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dataset/alp_table.h"
+#include "platform/codepage/closest_letters.h"
 #include "platform/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/record_format.h"
@@ -21,6 +29,8 @@ constexpr const char* kHelp =
     "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
+    "KEY is put in lower case first, as the window's search box does; a character\n"
+    "the table's code page lacks is looked for as its closest letters (ê as e).\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
     "  --context N     also print the N records after the one found\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
@@ -85,6 +95,42 @@ std::string StoredKeyEncoding(const TTableHandle* h, const std::string& encoding
   return IsDBaseFamily(h->Format) || IsClarionFamily(h->Format) ? "CP866" : encoding;
 }
 
+// text in lower case by the Unicode rules of the C.UTF-8 locale (ASCII alone
+// when that locale is missing); a malformed byte is kept as it is.
+std::string LowerUtf8(const std::string& text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string out;
+  out.reserve(text.size());
+  mbstate_t in{};
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80 || !utf8) {
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    wchar_t wide = 0;
+    const locale_t old = uselocale(utf8);
+    const size_t n = mbrtowc(&wide, text.data() + i, text.size() - i, &in);
+    char bytes[MB_LEN_MAX];
+    size_t m = static_cast<size_t>(-1);
+    if (n != 0 && n <= text.size() - i) {
+      mbstate_t outState{};
+      m = wcrtomb(bytes, static_cast<wchar_t>(towlower_l(static_cast<wint_t>(wide), utf8)),
+                  &outState);
+    }
+    uselocale(old);
+    if (m == static_cast<size_t>(-1) || n == 0 || n > text.size() - i) {
+      in = mbstate_t{};
+      out.push_back(text[i++]);
+      continue;
+    }
+    out.append(bytes, m);
+    i += n;
+  }
+  return out;
+}
+
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "vexa-table locate: %s\n", message.c_str());
   return kExitRefused;
@@ -109,7 +155,8 @@ int RunLocate(const std::vector<std::string>& args) {
     TTableHandle* h = t.Handle();
     if (o.NoIndex) h->Index.Forgo();
     std::string key;
-    if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
+    if (!Utf8ToCodePageClosest(LowerUtf8(o.Key), StoredKeyEncoding(h, o.Encoding),
+                               TClosestFor::Headword, key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
     if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
                   loPartialKey)) {
