@@ -151,9 +151,9 @@ class TfrmDicMain : public QWidget {
 
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;
-  int32_t FArticlePercent = 30;   // the article pane's share of the split
+  int32_t FArticlePercent = 30;  // the article pane's share of the split
   bool FArticlePercentApplied = false;
-  QString FArticleShown;          // what the pane holds, so an unchanged entry costs nothing
+  QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
   bool FKeyPreview = true;
   bool FShown = false;
   bool FPlacementAwaitsFrame = false;

@@ -32,13 +32,15 @@ class TestArticlePane : public QObject {
     QTest::newRow("one line") << "casă"
                               << "house"
                               << "<b>casă</b><br>house";
-    QTest::newRow("senses on lines of their own")
-        << "run" << "1. a alerga\n2. a conduce\r\n"
-        << "<b>run</b><br>1. a alerga<br>2. a conduce";
+    QTest::newRow("senses on lines of their own") << "run"
+                                                  << "1. a alerga\n2. a conduce\r\n"
+                                                  << "<b>run</b><br>1. a alerga<br>2. a conduce";
     QTest::newRow("markup characters are text") << "<b>"
                                                 << "a & b <i>"
                                                 << "<b>&lt;b&gt;</b><br>a &amp; b &lt;i&gt;";
-    QTest::newRow("no article") << "x" << "" << "<b>x</b>";
+    QTest::newRow("no article") << "x"
+                                << ""
+                                << "<b>x</b>";
   }
   void articleHtml() {
     QFETCH(QString, headword);
@@ -97,7 +99,8 @@ class TestArticlePane : public QObject {
       splitter->setSizes({total / 2, total - total / 2});
       first.Control<QToolButton>("btnClose")->click();
     }
-    QVERIFY2(ReadSettings().contains(QLatin1String("ArticlePercent=50")), qPrintable(ReadSettings()));
+    QVERIFY2(ReadSettings().contains(QLatin1String("ArticlePercent=50")),
+             qPrintable(ReadSettings()));
     WindowUnderTest second(tables.Path());
     QVERIFY(second.Show());
     const QList<int> sizes = second.Control<QSplitter>("splDictionar")->sizes();

@@ -43,9 +43,13 @@ const TCase kCases[] = {
     {"жизнь", "", "zhizn", 5},
     {"λόγος", "", "logos", 5},
     {"漢字x", "x", "x", 2},
-    {"a\xF0\x9F\x98\x80" "b", "ab", "ab", 1},
-    {"a\xFF" "b", "ab", "ab", 1},  // a malformed byte is left out, never '?'
-    {"ce?", "ce?", "ce?", 0},      // a question mark of the text stays
+    {"a\xF0\x9F\x98\x80"
+     "b",
+     "ab", "ab", 1},
+    {"a\xFF"
+     "b",
+     "ab", "ab", 1},           // a malformed byte is left out, never '?'
+    {"ce?", "ce?", "ce?", 0},  // a question mark of the text stays
     {"‐‑−", "---", "---", 3},
     {"½ ²", "1/2 2", "1/2 2", 2},
 };
@@ -60,7 +64,8 @@ TEST(ClosestLetters, TableOfCasesInWindows1250) {
       const char* want = use == TClosestFor::Headword ? c.Headword : c.Text;
       EXPECT_EQ(ToUtf8(out, "windows-1250"), want);
       EXPECT_EQ(replaced, c.Replaced);
-      EXPECT_EQ(out.find('?') == std::string::npos, std::string(want).find('?') == std::string::npos);
+      EXPECT_EQ(out.find('?') == std::string::npos,
+                std::string(want).find('?') == std::string::npos);
     }
   }
 }

@@ -32,7 +32,8 @@ class TestAnsiText : public QObject {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("held letters as ToAnsiText")
         << QStringLiteral("ăâî șț") << QByteArray("\xE3\xE2\xEE \xBA\xFE");
-    QTest::newRow("closest letters") << QStringLiteral("acquêt œuvre") << QByteArray("acquet oeuvre");
+    QTest::newRow("closest letters")
+        << QStringLiteral("acquêt œuvre") << QByteArray("acquet oeuvre");
     QTest::newRow("other scripts left out") << QStringLiteral("жx") << QByteArray("x");
     QTest::newRow("outside the BMP left out") << QStringLiteral("a\U0001F600b") << QByteArray("ab");
   }

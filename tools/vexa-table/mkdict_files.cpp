@@ -25,5 +25,6 @@ bool TFileSet::Commit(std::string* error) {
     }
   }
   committed_ = true;
+  for (const std::string& name : dropped_) std::remove(FinalPath(name).c_str());
   return true;
 }

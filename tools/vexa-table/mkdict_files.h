@@ -18,8 +18,11 @@ class TFileSet {
   // Adds a file (a bare name such as "er.dat") and answers the temporary path
   // to write it at. A leftover file at that path from an earlier run is removed.
   std::string Add(const std::string& name);
-  // Renames every temporary file onto its final name. False (error set) when a
-  // rename fails; files renamed before it stay new.
+  // A file of an earlier build that this build does not make: removed by Commit,
+  // after every new file is in place.
+  void Drop(const std::string& name) { dropped_.push_back(name); }
+  // Renames every temporary file onto its final name, then removes the dropped
+  // files. False (error set) when a rename fails; files renamed before it stay new.
   bool Commit(std::string* error);
 
   std::string FinalPath(const std::string& name) const { return dir_ + "/" + name; }
@@ -28,5 +31,6 @@ class TFileSet {
  private:
   std::string dir_;
   std::vector<std::string> names_;
+  std::vector<std::string> dropped_;
   bool committed_ = false;
 };

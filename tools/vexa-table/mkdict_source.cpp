@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/vexa-table/mkdict_dictd_headword.h"
 #include "tools/vexa-table/mkdict_progress.h"
 #include "tools/vexa-table/mkdict_text.h"
 
@@ -54,13 +55,6 @@ std::string DropNumbering(const std::string& line) {
   if (i > 0 && i + 1 < line.size() && (line[i] == '.' || line[i] == ')') && line[i + 1] == ' ')
     return line.substr(i + 2);
   return line;
-}
-
-// "abort /ɐbˈɔːt/" -> "abort": a trailing part between slashes after a blank.
-std::string DropPronunciation(const std::string& line) {
-  if (line.size() < 2 || line.back() != '/') return line;
-  size_t open = line.rfind(" /", line.size() - 2);
-  return open == std::string::npos ? line : line.substr(0, open);
 }
 
 // Lines of a file read through zlib (plain or gzip) in large chunks.
@@ -195,8 +189,7 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
       skips->Add("index entry beyond the end of the .dict file", parts[0]);
       continue;
     }
-    TDictEntry e = ParseDictdBody(dict.substr(offset, length));
-    if (e.Headword.empty()) e.Headword = SquashBlanks(parts[0]);
+    TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
     ++*entries;
     sink->Entry(e.Headword, e.Translations);
   }
@@ -265,6 +258,7 @@ void TSkipLog::Add(const std::string& reason, const std::string& example) {
   TReason& r = reasons_[reason];
   ++r.Count;
   if (r.Examples.size() < kMaxExamples) r.Examples.push_back(example);
+  if (listing_) std::fprintf(listing_, "%s\t%s\n", reason.c_str(), example.c_str());
 }
 
 int64_t TSkipLog::Total() const {
@@ -273,7 +267,7 @@ int64_t TSkipLog::Total() const {
   return total;
 }
 
-TDictEntry ParseDictdBody(const std::string& body) {
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body) {
   TDictEntry e;
   std::istringstream lines(body);
   bool first = true;
@@ -281,13 +275,14 @@ TDictEntry ParseDictdBody(const std::string& body) {
     line = SquashBlanks(line);
     if (line.empty()) continue;
     if (first) {
-      e.Headword = SquashBlanks(DropPronunciation(line));
+      e.Headword = DictdHeadword(indexWord, line, &e.FirstLineRest);
       first = false;
       continue;
     }
     std::string translation = SquashBlanks(DropNumbering(line));
     if (!translation.empty()) e.Translations.push_back(std::move(translation));
   }
+  if (first) e.Headword = SquashBlanks(indexWord);  // an empty article
   return e;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,10 +24,13 @@ class TEntrySink {
   virtual void Expect(int64_t /*bytes*/) {}
 };
 
-// Reasons things were left out, each with a count and a few examples.
+// Reasons things were left out or changed, each with a count and a few examples;
+// with a listing, every one of them is also written there as "reason TAB example".
 class TSkipLog {
  public:
   void Add(const std::string& reason, const std::string& example);
+  // listing: an open file the caller owns, or null for none.
+  void SetListing(std::FILE* listing) { listing_ = listing; }
   int64_t Total() const;
   struct TReason {
     int64_t Count = 0;
@@ -36,6 +40,7 @@ class TSkipLog {
 
  private:
   std::map<std::string, TReason> reasons_;
+  std::FILE* listing_ = nullptr;
 };
 
 enum class TSourceKind { Dictd, Tsv, StarDict, Dsl, Xdxf };
@@ -52,12 +57,15 @@ bool ReadDictSource(const std::string& path, TEntrySink* sink, TSkipLog* skips, 
 // One source entry (dictd body), text in UTF-8 with blanks squashed.
 struct TDictEntry {
   std::string Headword;
+  std::string FirstLineRest;  // what follows the headword on its line (pronunciation...)
   std::vector<std::string> Translations;
 };
 
-// A dictd body: headword line (pronunciation between slashes dropped), then
-// translations one per line, numbered ("1. a abandona") or not.
-TDictEntry ParseDictdBody(const std::string& body);
+// A dictd body named indexWord in the .index: headword line (the headword as
+// DictdHeadword finds it, then pronunciation, part of speech...), then the
+// translations one per line, numbered ("1. a abandona") or not; the numbering
+// is left out of the translations.
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body);
 
 // Per-format readers (mkdict_stardict.cpp, mkdict_dsl.cpp, mkdict_xdxf.cpp).
 bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
