@@ -324,6 +324,16 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
   auto found = er.Find("many");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->Text.rfind("traducere numarul 0; ", 0), 0u);  // the first of its records
+  // locate --article: the headword, then every record's translation of it, a line each.
+  TRun article = RunTool(dir, "locate " + (dir / "out/er.dat") + " MANY --article");
+  ASSERT_EQ(article.Exit, 0) << article.Err;
+  std::string lines;
+  for (const TRecord& r : records)
+    if (r.Key == "many") lines += r.Text + "\n";
+  EXPECT_EQ(article.Out, "many\n" + lines);
+  article = RunTool(dir, "locate " + (dir / "out/er.dat") + " lacking --article");
+  EXPECT_EQ(article.Out, "lacking\nschwa e\n");
+  EXPECT_EQ(RunTool(dir, "locate " + (dir / "out/er.dat") + " x --article --context 1").Exit, 2);
   auto lacking = er.Find("lacking");
   ASSERT_TRUE(lacking);
   EXPECT_EQ(lacking->Text, "schwa e");  // the closest letter, never '?'

@@ -26,13 +26,16 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]\n"
+    "usage: vexa-table locate TABLE KEY [--no-index] [--context N | --article] [--encoding NAME]\n"
+    "                          [--fold]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
     "KEY is put in lower case first, as the window's search box does; a character\n"
     "the table's code page lacks is looked for as its closest letters (ê as e).\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
     "  --context N     also print the N records after the one found\n"
+    "  --article       print the found headword's whole article as text: the headword,\n"
+    "                  then the other columns of each of its records, a line each\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "  --fold          when no first column begins with KEY, the first record of the\n"
     "                  headword whose folded form (lower case, letters with diacritics\n"
@@ -46,6 +49,7 @@ struct TLocateArgs {
   bool HaveKey = false;
   bool NoIndex = false;
   bool Fold = false;
+  bool Article = false;
   long Context = 0;
   std::string Encoding = "windows-1250";
 };
@@ -61,6 +65,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
       o.NoIndex = true;
     } else if (a == "--fold") {
       o.Fold = true;
+    } else if (a == "--article") {
+      o.Article = true;
     } else if (a == "--context" || a == "--encoding") {
       if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
       const std::string& v = args[++i];
@@ -86,6 +92,7 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
   }
   if (o.Table.empty()) return UsageError("locate", "TABLE missing");
   if (!o.HaveKey) return UsageError("locate", "KEY missing");
+  if (o.Article && o.Context > 0) return UsageError("locate", "--article and --context together");
   return 0;
 }
 
@@ -131,6 +138,36 @@ std::string LowerUtf8(const std::string& text) {
   return out;
 }
 
+// The text of field d of the active record (empty when blank).
+bool CellText(TALPTable& t, const TFieldDesc& d, const std::string& encoding, std::string* text) {
+  TCell cell;
+  if (!ReadCell(t.Handle(), d, t.ActiveBuffer(), encoding, &cell)) return false;
+  *text = cell.Type == TCell::ctNull ? std::string() : cell.Text;
+  return true;
+}
+
+// The headword of the active record, then the other columns of it and of every record
+// after it with the same headword, one line each: the whole article a table without an
+// article column holds, spread over records.
+bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) {
+  const std::vector<TFieldDesc>& fields = t.Handle()->Fields;
+  if (fields.empty()) return false;
+  std::string headword, cell;
+  if (!CellText(t, fields[0], encoding, &headword)) return false;
+  out += headword + "\n";
+  for (bool first = true; !t.Eof(); first = false) {
+    if (!first) {
+      t.Next();
+      if (t.Eof() || !CellText(t, fields[0], encoding, &cell) || cell != headword) break;
+    }
+    for (size_t f = 1; f < fields.size(); ++f) {
+      if (!CellText(t, fields[f], encoding, &cell)) return false;
+      if (!cell.empty()) out += cell + "\n";
+    }
+  }
+  return true;
+}
+
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "vexa-table locate: %s\n", message.c_str());
   return kExitRefused;
@@ -165,6 +202,11 @@ int RunLocate(const std::vector<std::string>& args) {
     }
     const std::string encoding = TableTextEncoding(h, o.Encoding);
     std::string out;
+    if (o.Article) {
+      if (!AppendArticle(out, t, encoding)) return Refuse(TblResultMessage(tblInvalidFieldDesc));
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      return FinishOutput("locate");
+    }
     for (long shown = 0; shown <= o.Context && !t.Eof(); ++shown) {
       if (shown > 0) {
         t.Next();
