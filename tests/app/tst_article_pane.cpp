@@ -1,6 +1,7 @@
 // The article pane below the grid: it shows the selected entry (headword in bold, then
 // its article; the translation where the table has no article column), follows every
 // move of the selection, holds selectable text, and keeps its share between runs.
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QtTest>
@@ -80,6 +81,21 @@ class TestArticlePane : public QObject {
     QApplication::sendEvent(w.Grid()->viewport(), &wheel);
     QTRY_VERIFY(PaneText(w) != beforeWheel);
     QCOMPARE(PaneText(w), Expected(w));
+    // A click on another row.
+    const int rowHeight = w.Grid()->fontMetrics().height() + 3;
+    const int row = w.Grid()->SelectedRow() == 2 ? 3 : 2;
+    const QString beforeClick = PaneText(w);
+    QTest::mouseClick(w.Grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(20, row * rowHeight + rowHeight / 2));
+    QTRY_VERIFY(PaneText(w) != beforeClick);
+    QCOMPARE(PaneText(w), Expected(w));
+    // The scroll bar's thumb dragged to the end.
+    QScrollBar* bar = w.Grid()->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("\u0163ar\u0103"));  // the last: ţară
+    QCOMPARE(PaneText(w), QStringLiteral("\u0163ar\u0103\ncountry"));
     w.RoEn()->setChecked(false);
     w.EnRo()->setChecked(true);  // the other direction: its own entry
     QTRY_COMPARE(PaneText(w), Expected(w));
