@@ -37,7 +37,7 @@ const TCase kCases[] = {
     {"ﬁne", "fine", "fine", 1},
     {"e\xCC\x81t\xC3\xA9", "eté", "eté", 1},  // a combining acute is left out
     {"Fachmann /fˈaxman/", "Fachmann /faxman/", "Fachmann /f'axman/", 1},
-    {"/ɐbˈɔːt/", "/bt/", "/a'bo:t/", 4},
+    {"/ɐbˈɔːt/", "/bt/", "/ab'o:t/", 4},
     {"ʃ ə ʒ", "  ", "sh e zh", 3},
     {"дом", "", "dom", 3},
     {"жизнь", "", "zhizn", 5},

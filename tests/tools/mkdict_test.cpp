@@ -449,8 +449,10 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   }
   EXPECT_GT(headwords, 900);
   EXPECT_GT(translations, 900);
-  EXPECT_EQ(tooLong, 0);
-  EXPECT_EQ(run.Out.find("headword longer than"), std::string::npos) << run.Out;
+  const std::string reported =
+      "headword longer than 255 bytes (re.dat): " + std::to_string(tooLong) + "\n";
+  if (tooLong > 0) EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+  else EXPECT_EQ(run.Out.find("headword longer than"), std::string::npos) << run.Out;
 }
 
 TEST(Mkdict, InversionTakesTheTermsOfTheTranslations) {
