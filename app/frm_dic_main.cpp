@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "platform/settings/form_settings.h"
