@@ -25,7 +25,7 @@
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "dataset/alp_table.h"
 #include "engine/fold.h"
 #include "engine/pdx_writer.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 #if __has_include(<sqlite3.h>)
 #include <sqlite3.h>

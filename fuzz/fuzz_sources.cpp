@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/vexa-table/mkdict_dsl.h"
-#include "tools/vexa-table/mkdict_stardict.h"
+#include "dictionary/dsl.h"
+#include "dictionary/stardict.h"
 
 namespace {
 

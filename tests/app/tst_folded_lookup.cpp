@@ -8,7 +8,7 @@
 
 #include "engine/fold.h"
 #include "tests/ui/offscreen_main.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 #include "window_fixture.h"
 
 namespace {

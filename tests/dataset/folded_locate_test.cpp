@@ -17,7 +17,7 @@
 #include "engine/fold.h"
 #include "platform/codepage/codepage.h"
 #include "tests/dataset/dict_fixture.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The headword of a dictd entry: the index word as the article's first line writes it,
 // the rest of that line kept apart for the article.
-#include "tools/vexa-table/mkdict_dictd_headword.h"
+#include "dictionary/dictd_headword.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "engine/tbl.h"
 #include "platform/codepage/codepage.h"
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 namespace fs = std::filesystem;
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/builder.h"
+#include "dictionary/file_set.h"
+#include "dictionary/fold_index.h"
+#include "dictionary/source.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
-#include "tools/vexa-table/mkdict_build.h"
-#include "tools/vexa-table/mkdict_files.h"
-#include "tools/vexa-table/mkdict_fold.h"
-#include "tools/vexa-table/mkdict_source.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
-// XDXF dictionaries: <xdxf> with <ar> articles, each with one or more <k> keys.
-#include <cstring>
+#include "dictionary/xdxf.h"
 
-#include "tools/vexa-table/mkdict_article.h"
-#include "tools/vexa-table/mkdict_source.h"
-#include "tools/vexa-table/mkdict_text.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dictionary/article.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 

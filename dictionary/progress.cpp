@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_progress.h"
+#include "dictionary/progress.h"
 
 #include <unistd.h>
 

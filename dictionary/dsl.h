@@ -1,9 +1,18 @@
-// Parts of the DSL reader, open to tests and fuzzing.
+// DSL dictionaries (NAME.dsl, NAME.dsl.dz): the reader and its parts, open to
+// tests and fuzzing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/source_io.h"
+
+// Feeds the cards of the DSL file at path to sink. False with *error set when it
+// cannot be read or is not a DSL dictionary.
+bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+             std::string* error);
 
 // The text of a DSL file as UTF-8: UTF-16 LE or BE after its byte-order mark,
 // UTF-8 with or without one. A broken UTF-16 unit becomes U+FFFD.

@@ -1,10 +1,18 @@
-// Parts of the StarDict reader, open to tests and fuzzing.
+// StarDict dictionaries (NAME.ifo with .idx[.gz], .dict[.dz], .syn beside it):
+// the reader and its parts, open to tests and fuzzing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/source_io.h"
+
+// Feeds the entries of the StarDict dictionary described by ifoPath to sink.
+// False with *error set when it cannot be read or is damaged.
+bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+                  std::string* error);
 
 struct TStarDictInfo {
   std::string Version, SameTypeSequence, BookName;

@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_files.h"
+#include "dictionary/file_set.h"
 
 #include <cerrno>
 #include <cstdio>

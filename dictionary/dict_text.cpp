@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/dict_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
-#include "tools/vexa-table/mkdict_build.h"
+#include "dictionary/builder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
+#include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
 #include "engine/paradox.h"
 #include "platform/codepage/codepage.h"
-#include "tools/vexa-table/mkdict_progress.h"
-#include "tools/vexa-table/mkdict_text.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // DSL dictionaries: headword lines at the start of a line, card lines
 // indented by tab or space, markup in square brackets.
-#include "tools/vexa-table/mkdict_dsl.h"
+#include "dictionary/dsl.h"
 
 #include <cstdint>
 
-#include "tools/vexa-table/mkdict_article.h"
-#include "tools/vexa-table/mkdict_progress.h"
-#include "tools/vexa-table/mkdict_source.h"
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/article.h"
+#include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
 
 namespace {
 

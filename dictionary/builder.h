@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/source_io.h"
 #include "engine/pdx_writer.h"
 #include "platform/codepage/closest_letters.h"
-#include "tools/vexa-table/mkdict_source.h"
 
 // The widest headword a direction can hold: the widest Paradox alpha column.
 constexpr size_t kMaxHeadwordBytes = 255;

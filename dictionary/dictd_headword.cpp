@@ -1,11 +1,11 @@
-#include "tools/vexa-table/mkdict_dictd_headword.h"
+#include "dictionary/dictd_headword.h"
 
 #include <locale.h>
 #include <wctype.h>
 
 #include <cstdint>
 
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "tools/vexa-table/mkdict_article.h"
+#include "dictionary/article.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/vexa-table/mkdict_fold.h"
+#include "dictionary/fold_index.h"
 
 #include <algorithm>
 #include <cstring>

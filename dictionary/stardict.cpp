@@ -7,11 +7,10 @@
 #include <cstring>
 #include <map>
 
-#include "tools/vexa-table/mkdict_article.h"
-#include "tools/vexa-table/mkdict_progress.h"
-#include "tools/vexa-table/mkdict_source.h"
-#include "tools/vexa-table/mkdict_stardict.h"
-#include "tools/vexa-table/mkdict_text.h"
+#include "dictionary/article.h"
+#include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
+#include "dictionary/stardict.h"
 
 namespace {
 

@@ -1,0 +1,116 @@
+#include "dictionary/dictd.h"
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+#include "dictionary/dict_text.h"
+#include "dictionary/dictd_headword.h"
+#include "dictionary/progress.h"
+
+namespace {
+
+// dictd numbers: base64 digits, most significant first. False on a foreign digit.
+bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.empty() || text.size() > 8) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    const char* p = c ? std::strchr(kDigits, c) : nullptr;
+    if (!p) return false;
+    v = v * 64 + static_cast<uint64_t>(p - kDigits);
+  }
+  *value = v;
+  return true;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    parts.push_back(line.substr(start, tab - start));
+  parts.push_back(line.substr(start));
+  return parts;
+}
+
+bool IsDatabaseEntry(const std::string& headword) {
+  return headword.rfind("00database", 0) == 0 || headword.rfind("00-database", 0) == 0;
+}
+
+// "1. a abandona" -> "a abandona"; "2) x" -> "x".
+std::string DropNumbering(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  if (i > 0 && i + 1 < line.size() && (line[i] == '.' || line[i] == ')') && line[i + 1] == ' ')
+    return line.substr(i + 2);
+  return line;
+}
+
+}  // namespace
+
+bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+               std::string* error) {
+  TLineReader lines(indexPath);
+  if (!lines.Open()) {
+    *error = "cannot read " + indexPath;
+    return false;
+  }
+  std::string dict;
+  const std::string base = indexPath.substr(0, indexPath.size() - std::strlen(".index"));
+  if (!ReadMaybeCompressed(base + ".dict.dz", &dict) &&
+      !ReadMaybeCompressed(base + ".dict", &dict)) {
+    *error = "cannot read " + base + ".dict.dz or " + base + ".dict";
+    return false;
+  }
+  sink->Expect(static_cast<int64_t>(dict.size()));
+  TProgress progress("reading " + BaseNameOf(indexPath), FileSize(indexPath));
+  int64_t valid = 0;
+  for (std::string_view view; lines.Next(&view); progress.Advance(lines.Offset())) {
+    const std::string line(view);
+    if (line.empty()) continue;
+    auto parts = SplitTabs(line);
+    uint64_t offset = 0, length = 0;
+    if (parts.size() < 3 || !DecodeDictdNumber(parts[1], &offset) ||
+        !DecodeDictdNumber(parts[2], &length)) {
+      skips->Add("malformed index line", line);
+      continue;
+    }
+    ++valid;
+    if (IsDatabaseEntry(parts[0])) continue;
+    if (offset > dict.size() || length > dict.size() - offset) {
+      skips->Add("index entry beyond the end of the .dict file", parts[0]);
+      continue;
+    }
+    TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
+    ++*entries;
+    sink->Entry(e.Headword, e.Translations);
+  }
+  if (lines.Failed()) {
+    *error = "cannot read " + indexPath + ": damaged compressed data";
+    return false;
+  }
+  if (valid == 0 && *entries == 0 && FileSize(indexPath) > 0) {
+    *error = indexPath + ": not a dictd index (no line \"headword TAB offset TAB length\")";
+    return false;
+  }
+  return true;
+}
+
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body) {
+  TDictEntry e;
+  std::istringstream lines(body);
+  bool first = true;
+  for (std::string line; std::getline(lines, line);) {
+    line = SquashBlanks(line);
+    if (line.empty()) continue;
+    if (first) {
+      e.Headword = DictdHeadword(indexWord, line, &e.FirstLineRest);
+      first = false;
+      continue;
+    }
+    std::string translation = SquashBlanks(DropNumbering(line));
+    if (!translation.empty()) e.Translations.push_back(std::move(translation));
+  }
+  if (first) e.Headword = SquashBlanks(indexWord);  // an empty article
+  return e;
+}

@@ -1,0 +1,28 @@
+// dictd dictionaries: NAME.index ("headword TAB offset TAB length", numbers in
+// base64 digits) with NAME.dict or NAME.dict.dz beside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/source_io.h"
+
+// Feeds the entries of the dictd dictionary whose index is at indexPath to sink.
+// False with *error set when it cannot be read or is not a dictd index.
+bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
+               std::string* error);
+
+// One source entry (dictd body), text in UTF-8 with blanks squashed.
+struct TDictEntry {
+  std::string Headword;
+  std::string FirstLineRest;  // what follows the headword on its line (pronunciation...)
+  std::vector<std::string> Translations;
+};
+
+// A dictd body named indexWord in the .index: headword line (the headword as
+// DictdHeadword finds it, then pronunciation, part of speech...), then the
+// translations one per line, numbered ("1. a abandona") or not; the numbering
+// is left out of the translations.
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body);
