@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "dictionary/article.h"
-#include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 

@@ -64,9 +64,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-bool StartsWith(std::string_view s, std::string_view head) {
-  return s.substr(0, head.size()) == head;
-}
+bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 TLineReader::TLineReader(const std::string& path) : f_(gzopen(path.c_str(), "rb")) {
   if (f_) gzbuffer(f_, 1 << 17);

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "dictionary/article.h"
-#include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "dictionary/stardict.h"
+#include "dictionary/dict_text.h"
 
 namespace {
 
