@@ -24,7 +24,7 @@ class TJustOne;
 class TTopMost;
 class QRadioButton;
 class QSplitter;
-class QTextBrowser;
+class QPlainTextEdit;
 class QToolButton;
 class TDBGrid;
 
@@ -128,7 +128,7 @@ class TfrmDicMain : public QWidget {
   QRadioButton* rbER = nullptr;
   QSplitter* splDictionar = nullptr;  // the grid above, the article pane below
   TDBGrid* grdDictionar = nullptr;
-  QTextBrowser* memArticol = nullptr;
+  QPlainTextEdit* memArticol = nullptr;
   QGroupBox* gbButtons = nullptr;
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;

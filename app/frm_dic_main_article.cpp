@@ -1,8 +1,10 @@
 // The article pane below the grid: it follows every move of the shown table's current
 // record (typing, keys, wheel, scroll bar, mouse), and its share of the split is kept
 // from one run to the next.
+#include <QPlainTextEdit>
 #include <QSplitter>
-#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "app/article_text.h"
@@ -18,15 +20,28 @@ constexpr int kMaxArticlePercent = 90;
 
 void TfrmDicMain::dsDictionarDataChange() {
   TDataSet* shown = dsDictionar.DataSet();
-  QString html;
+  QString headword, article;
   RunReportingExceptions([&] {
     if (!shown || !shown->Active() || shown->FieldCount() < 2 || shown->IsEmpty()) return;
-    html = ArticleHtml(FromAnsiText(shown->Fields(0)->DisplayText()),
-                       FromAnsiText(shown->Fields(1)->DisplayText()));
+    headword = FromAnsiText(shown->Fields(0)->DisplayText());
+    article = FromAnsiText(shown->Fields(1)->DisplayText());
   });
-  if (html == FArticleShown) return;
-  FArticleShown = html;
-  memArticol->setHtml(html);
+  const QString shownNow = headword + QLatin1Char('\n') + article;
+  if (shownNow == FArticleShown) return;  // the same entry again: nothing to redo
+  FArticleShown = shownNow;
+  // Built through the document: no markup to parse on a keystroke.
+  QTextDocument* document = memArticol->document();
+  document->clear();
+  if (headword.isEmpty() && article.isEmpty()) return;
+  QTextCursor cursor(document);
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  cursor.insertText(headword, bold);
+  const QTextCharFormat plain;
+  for (const QString& line : ArticleLines(article)) {
+    cursor.insertBlock();
+    cursor.insertText(line, plain);
+  }
 }
 
 int TfrmDicMain::ArticlePercent() const {

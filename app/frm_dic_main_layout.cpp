@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTextBrowser>
 #include <QToolButton>
 
 #include "app/frm_dic_main.h"
@@ -174,9 +174,11 @@ void TfrmDicMain::CreateGrid() {
 }
 
 void TfrmDicMain::CreateArticlePane() {
-  memArticol = Make<QTextBrowser>(splDictionar, "memArticol", QRect(0, 236, 649, 96));
+  // Plain text with formats: its layout is cheap enough to follow every keystroke.
+  memArticol = Make<QPlainTextEdit>(splDictionar, "memArticol", QRect(0, 236, 649, 96));
   memArticol->setFocusPolicy(Qt::ClickFocus);  // selectable and copyable, not in the tab order
-  memArticol->setOpenLinks(false);
+  memArticol->setReadOnly(true);
+  memArticol->setUndoRedoEnabled(false);
   memArticol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   memArticol->setFont(TahomaFont(13, false));
   splDictionar->addWidget(memArticol);

@@ -407,10 +407,13 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   };
   const uint32_t h = Store(headword, TClosestFor::Headword);
   const std::string_view hText = View(h);
-  const bool fits = !hText.empty() && hText.size() <= kMaxHeadwordBytes;
+  if (hText.empty()) {  // nothing a user could type: no headword, nor a translation of one
+    skips_->Add(kNothingLeft, std::string(headword));
+    return;
+  }
+  const bool fits = hText.size() <= kMaxHeadwordBytes;
   const uint32_t hPrefix = LowerPrefix(hText);
   if (fits) direct.CountEntry();
-  else if (hText.empty()) skips_->Add(kNothingLeft, std::string(headword));
   else tooLong(direct, headword);
   for (const std::string& t : translations) {
     if (t.empty()) continue;

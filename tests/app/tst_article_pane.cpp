@@ -1,9 +1,10 @@
 // The article pane below the grid: it shows the selected entry (headword in bold, then
 // its article; the translation where the table has no article column), follows every
 // move of the selection, holds selectable text, and keeps its share between runs.
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "app/article_text.h"
@@ -13,8 +14,8 @@
 class TestArticlePane : public QObject {
   Q_OBJECT
 
-  static QTextBrowser* Pane(const WindowUnderTest& w) {
-    return w.Control<QTextBrowser>("memArticol");
+  static QPlainTextEdit* Pane(const WindowUnderTest& w) {
+    return w.Control<QPlainTextEdit>("memArticol");
   }
   // The pane's text: headword, then one line per article line.
   static QString PaneText(const WindowUnderTest& w) { return Pane(w)->toPlainText(); }
@@ -26,28 +27,29 @@ class TestArticlePane : public QObject {
   void initTestCase() { SetUpApplicationTitle(); }
   void init() { QFile::remove(SettingsFile()); }
 
-  void articleHtml_data() {
-    QTest::addColumn<QString>("headword");
+  void articleLines_data() {
     QTest::addColumn<QString>("article");
-    QTest::addColumn<QString>("html");
-    QTest::newRow("one line") << "casă"
-                              << "house"
-                              << "<b>casă</b><br>house";
-    QTest::newRow("senses on lines of their own") << "run"
-                                                  << "1. a alerga\n2. a conduce\r\n"
-                                                  << "<b>run</b><br>1. a alerga<br>2. a conduce";
-    QTest::newRow("markup characters are text") << "<b>"
-                                                << "a & b <i>"
-                                                << "<b>&lt;b&gt;</b><br>a &amp; b &lt;i&gt;";
-    QTest::newRow("no article") << "x"
-                                << ""
-                                << "<b>x</b>";
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "house" << QStringList{"house"};
+    QTest::newRow("senses on lines of their own") << "1. a alerga\n2. a conduce\r\n"
+                                                  << QStringList{"1. a alerga", "2. a conduce"};
+    QTest::newRow("blank lines inside kept, around left out") << "\nrun\n\nalerga\n\n"
+                                                              << QStringList{"run", "", "alerga"};
+    QTest::newRow("no article") << "" << QStringList{};
   }
-  void articleHtml() {
-    QFETCH(QString, headword);
+  void articleLines() {
     QFETCH(QString, article);
-    QFETCH(QString, html);
-    QCOMPARE(ArticleHtml(headword, article), html);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ArticleLines(article), lines);
+  }
+
+  void markupCharactersAreShownAsText() {
+    TableFolder tables(false, false);
+    QVERIFY(WriteEnRo(tables.Path(), {{"<b>", "a & b <i>x</i>"}, {"zz", "z"}}) == tblOk);
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("<"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("<b>\na & b <i>x</i>"));
   }
 
   void twoColumnTableShowsTheTranslationOfTheSelectedRow() {
@@ -59,7 +61,8 @@ class TestArticlePane : public QObject {
     w.Type(QStringLiteral("cas"));
     QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
     QCOMPARE(PaneText(w), QStringLiteral("casă\nhouse"));
-    QVERIFY(Pane(w)->toHtml().contains(QLatin1String("font-weight:700")));  // bold headword
+    QVERIFY(
+        Pane(w)->document()->toHtml().contains(QLatin1String("font-weight:700")));  // bold headword
   }
 
   void paneFollowsEveryMoveOfTheSelection() {

@@ -473,6 +473,21 @@ TEST(Mkdict, InversionTakesTheTermsOfTheTranslations) {
                                             {Cp1250("locuinţă"), "house"}}));
 }
 
+TEST(Mkdict, HeadwordsOfOtherScriptsAreLeftOutAndNamed) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv", "дом\tcasă\nœuvre\toperă\n");
+  TRun run =
+      RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out") + " --verbose");
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("headword of nothing but characters left out (other scripts)\tдом\n"),
+            std::string::npos)
+      << run.Out;
+  TDictTable er(dir / "out/er.dat"), re(dir / "out/re.dat");
+  ASSERT_TRUE(er.Ok() && re.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"oeuvre", Cp1250("operă")}}));
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("operă"), "oeuvre"}}));
+}
+
 TEST(Mkdict, NotesInParenthesesStayWithTheTranslationWhenInverted) {
   TScratchDir dir;
   WriteText(dir / "en.tsv",
