@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test dicts package bench fuzz asan clean
+.PHONY: setup configure build run test package bench fuzz asan clean
 
 setup:
 	bash scripts/setup
@@ -14,10 +14,9 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-dicts: build
-	bash scripts/build-dicts $(BUILD)/bin
-
-run: setup build dicts
+# The build writes the default dictionaries into $(BUILD)/share/vexa-dictionary, where
+# the program finds them (../share/vexa-dictionary from its folder), as installed.
+run: setup build
 	$(BUILD)/bin/vexa-dictionary
 
 test: setup build

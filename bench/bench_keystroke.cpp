@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/frm_dic_main.h"
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"

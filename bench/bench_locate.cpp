@@ -24,7 +24,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "dataset/alp_table.h"
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "engine/pdx_writer.h"
 #include "dictionary/fold_index.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "dataset/alp_table.h"
-#include "engine/fold.h"
+#include "dataset/fold.h"
 
 std::string FoldedTableName(const std::string& tableName) {
   const size_t dot = tableName.find('.');

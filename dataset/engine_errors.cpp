@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dataset/alp_table.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 void RaiseOnEngineError(TResult code) {
   if (code >= 1 && code <= 16) throw ZARERazidovaz(TblResultMessage(code));

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/codepage/codepage.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "engine/paradox.h"
-#include "platform/codepage/codepage.h"
 
 namespace {
 

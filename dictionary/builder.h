@@ -12,7 +12,7 @@
 // headword. The headword column is as wide as the longest headword of the
 // direction (at most kMaxHeadwordBytes, the widest alpha column); a longer
 // headword is logged and left out. Characters Windows-1250 lacks are stored
-// as their closest letters (platform/codepage/closest_letters.h), never '?'.
+// as their closest letters (base/codepage/closest_letters.h), never '?'.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/codepage/closest_letters.h"
 #include "dictionary/source_io.h"
 #include "engine/pdx_writer.h"
-#include "platform/codepage/closest_letters.h"
 
 // The widest headword a direction can hold: the widest Paradox alpha column.
 constexpr size_t kMaxHeadwordBytes = 255;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Text rules of the dictionary builder: trimming, Windows-1250 conversion
-// (through platform/codepage) and lower case in Windows-1250.
+// (through base/codepage) and lower case in Windows-1250.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "engine/pdx_writer.h"
 
 namespace {

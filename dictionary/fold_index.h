@@ -1,7 +1,7 @@
 // The folded side index of a dictionary direction: a Paradox keyed table of our
 // own writer, with its primary index, that leads from the folded form of a
 // headword (lower case, letters with diacritics as their base letters; see
-// engine/fold.h) to the headword as the direction's table stores it.
+// dataset/fold.h) to the headword as the direction's table stores it.
 //
 // Fields: FOLDED alpha W (the key), HEADWORD alpha W, W = the longest headword.
 // One record per distinct headword, in ascending order of (folded form, stored

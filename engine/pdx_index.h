@@ -29,7 +29,7 @@
 
 #include "engine/bytes.h"
 #include "engine/index_cache.h"
-#include "platform/file/os_file.h"
+#include "base/file/os_file.h"
 
 struct TTableHandle;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/column_type.h"
+#include "base/column_type.h"
 #include "engine/file_stamp.h"
 #include "engine/pdx_index.h"
-#include "platform/file/os_file.h"
+#include "base/file/os_file.h"
 
 // ---- Result codes -------------------------------------------------------
 using TResult = uint16_t;

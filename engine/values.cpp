@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calendar.h"
+#include "base/calendar.h"
 #include "engine/family.h"
 #include "engine/tbl.h"
 

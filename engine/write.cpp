@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "engine/calendar.h"
+#include "base/calendar.h"
 #include "engine/clarion.h"
 #include "engine/dbase.h"
 #include "engine/ejm.h"
 #include "engine/family.h"
 #include "engine/paradox.h"
 #include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/column_type.h"
+#include "base/column_type.h"
 
 using TFieldType = TColumnType;
 

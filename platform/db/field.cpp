@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/calendar.h"
+#include "base/calendar.h"
 #include "platform/db/dataset.h"
 
 // ---- TFieldDefs --------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/codepage/closest_letters.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/closest_letters.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/fold.h"
+#include "dataset/fold.h"
 #include "tests/ui/offscreen_main.h"
 #include "dictionary/fold_index.h"
 #include "window_fixture.h"

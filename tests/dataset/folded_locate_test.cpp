@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dataset/alp_table.h"
-#include "engine/fold.h"
-#include "platform/codepage/codepage.h"
+#include "dataset/fold.h"
+#include "base/codepage/codepage.h"
 #include "tests/dataset/dict_fixture.h"
 #include "dictionary/fold_index.h"
 

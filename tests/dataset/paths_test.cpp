@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dataset/alp_table.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "tests/dataset/dict_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // UTF-8 to Windows-1250 without question marks: what the code page lacks becomes
 // its closest letters; IPA and other scripts are left out of a headword only.
-#include "platform/codepage/closest_letters.h"
+#include "base/codepage/closest_letters.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <gtest/gtest.h>
 

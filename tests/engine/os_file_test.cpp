@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/table_builder.h"
-#include "platform/file/os_file.h"
+#include "base/file/os_file.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ extern "C" {
 #include <charconv>
 #include <climits>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #endif
 
 namespace {

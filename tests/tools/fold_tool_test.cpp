@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "dictionary/fold_index.h"
 
 namespace fs = std::filesystem;

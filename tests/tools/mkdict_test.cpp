@@ -19,7 +19,7 @@
 
 #include "engine/bytes.h"
 #include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace fs = std::filesystem;
 

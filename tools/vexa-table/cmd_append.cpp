@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/csv_read.h"
 #include "tools/vexa-table/field_input.h"

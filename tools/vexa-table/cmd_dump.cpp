@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/tbl.h"
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/record_format.h"
 #include "tools/vexa-table/sqlite_export.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/field_input.h"
 #include "tools/vexa-table/record_format.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage/closest_letters.h"
+#include "base/codepage/codepage.h"
 #include "dataset/alp_table.h"
-#include "platform/codepage/closest_letters.h"
-#include "platform/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/record_format.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/calendar.h"
-#include "platform/codepage/codepage.h"
+#include "base/calendar.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

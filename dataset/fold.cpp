@@ -1,4 +1,4 @@
-#include "engine/fold.h"
+#include "dataset/fold.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/codepage/closest_letters.h"
+#include "base/codepage/closest_letters.h"
 
 #include <array>
 #include <map>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

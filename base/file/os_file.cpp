@@ -1,4 +1,4 @@
-#include "platform/file/os_file.h"
+#include "base/file/os_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

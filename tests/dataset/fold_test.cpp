@@ -1,13 +1,13 @@
 // Folding of Windows-1250 bytes: every one of the 256 bytes checked against a table
 // written as the letters themselves, and the prefix test the lookup relies on.
-#include "engine/fold.h"
+#include "dataset/fold.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "platform/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 
