@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/frm_dic_main.h"
+#include "dataset/table_paths.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/lower_case_validator.h"
 
@@ -188,10 +189,10 @@ void TfrmDicMain::CreateArticlePane() {
 
 void TfrmDicMain::CreateTables() {
   dsDictionar.AutoEdit = false;
-  SetUpTable(tblRE, "tblRE", "re.dat");
+  SetUpTable(tblRE, "tblRE", kRomanianEnglishTable);
   tblREROMANA = AddTextField(tblRE, "ROMANA", "Romanian", 30, 32);
   tblREENGLEZA = AddTextField(tblRE, "ENGLEZA", "English", 75, 75);
-  SetUpTable(tblER, "tblER", "er.dat");
+  SetUpTable(tblER, "tblER", kEnglishRomanianTable);
   tblERENGLEZA = AddTextField(tblER, "ENGLEZA", "English", 30, 31);
   tblERROMANA = AddTextField(tblER, "ROMANA", "Romanian", 80, 70);
 }

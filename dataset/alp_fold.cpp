@@ -9,12 +9,6 @@
 #include "dataset/alp_table.h"
 #include "dataset/fold.h"
 
-std::string FoldedTableName(const std::string& tableName) {
-  const size_t dot = tableName.find('.');
-  if (dot == std::string::npos) return {};
-  return tableName.substr(0, dot) + "-fold" + tableName.substr(dot);
-}
-
 bool TALPTable::LocateFolded(const std::string& key) {
   DoBeforeScroll();
   const bool found = LocateFoldedKey(key);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dataset/table_paths.h"
+#include "engine/key_compare.h"
 #include "engine/tbl.h"
 #include "platform/db/dataset.h"
 
@@ -20,21 +22,6 @@ class ZARERazidovaz : public std::runtime_error {
 
 // Raises ZARERazidovaz for codes 1..16; returns quietly for 0 and above 16.
 void RaiseOnEngineError(TResult code);
-// Whether a DatabaseName text names a folder: empty, or holding ":", "\" or "/"
-// (a "\" that is the second byte of a double-byte character does not count).
-bool IsPathLike(const std::string& text);
-// The folder text ready for a file name: a separator appended unless the text
-// is empty or already ends in ":", "\" or "/". A text holding "/" gets "/".
-std::string AppendPathSeparator(const std::string& text);
-// The side index file of a table: TableName up to and including its first "."
-// followed by "dx" (re.dat -> re.dx, dict -> dx).
-std::string IndexFileName(const std::string& tableName);
-// The folded side index table of a table: TableName with "-fold" before its first
-// "." (re.dat -> re-fold.dat, whose side index is re-fold.dx); empty for a name
-// without ".", which has no folded side index.
-std::string FoldedTableName(const std::string& tableName);
-// Compares length bytes of key and stored as unsigned bytes: -1, 0 or 1.
-int CompareKeyBytes(const uint8_t* key, const uint8_t* stored, size_t length);
 
 // Record buffer layout (offsets in bytes): the record image (R), calculated
 // fields (C), 4 bytes per blob field, record number (4), update status (1),

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/codepage/codepage.h"
+#include "dataset/table_paths.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "engine/paradox.h"
@@ -123,26 +124,29 @@ std::vector<std::string_view> TranslationTerms(std::string_view text) {
   return terms;
 }
 
+namespace {
+
+// The files of a direction, all named after its table by the dataset's rules.
+TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
+  const std::string foldTable = FoldedTableName(table);
+  return {table, IndexFileName(table), foldTable, IndexFileName(foldTable), key, text};
+}
+
+}  // namespace
+
 TDirectionLayout EnglishRomanianLayout() {
-  return {"er.dat",
-          "er.dx",
-          "er-fold.dat",
-          "er-fold.dx",
-          {"ENGLEZA", pxtAlpha, 31},  // until Plan
-          {"ROMANA", pxtAlpha, 70}};
+  return Layout(kEnglishRomanianTable, {"ENGLEZA", pxtAlpha, 31} /* until Plan */,
+                {"ROMANA", pxtAlpha, 70});
 }
 
 TDirectionLayout RomanianEnglishLayout() {
-  return {"re.dat",
-          "re.dx",
-          "re-fold.dat",
-          "re-fold.dx",
-          {"ROMANA", pxtAlpha, 32},  // until Plan
-          {"ENGLEZA", pxtAlpha, 75}};
+  return Layout(kRomanianEnglishTable, {"ROMANA", pxtAlpha, 32} /* until Plan */,
+                {"ENGLEZA", pxtAlpha, 75});
 }
 
 int64_t MaxRecords(const TDirectionLayout& layout) {
-  const int64_t perBlock = (4096 - kParadoxBlockHeader) / (layout.Key.Size + layout.Text.Size);
+  const int64_t perBlock =
+      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout.Key.Size + layout.Text.Size);
   return perBlock * kPdxMaxBlocks;
 }
 
@@ -220,7 +224,8 @@ bool TDictDirection::Plan(std::string* error) {
   layout_.Key.Size = static_cast<uint8_t>(std::min(longest, kMaxHeadwordBytes));
   // The writer moves a run of equal keys that does not fit the rest of a block
   // whole into the next block (unless it fills a block on its own): count alike.
-  const int64_t perBlock = (4096 - kParadoxBlockHeader) / (layout_.Key.Size + layout_.Text.Size);
+  const int64_t perBlock =
+      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout_.Key.Size + layout_.Text.Size);
   int64_t blocks = 0, held = 0, run = 0;
   ForEachRecord([&](std::string_view, std::string_view, bool first, int64_t) {
     if (held == perBlock) {

@@ -6,36 +6,14 @@
 #include <cstdio>
 
 #include "base/codepage/codepage.h"
+#include "base/codepage/cp1250_letters.h"
 
 namespace {
 
 // Space and the control characters (tab, CR, LF, zero byte...) count as blanks.
 bool IsBlank(char c) { return static_cast<uint8_t>(c) <= 0x20 || c == 0x7F; }
 
-// Windows-1250 upper-case letters and their lower-case twins outside 0xC0..0xDE.
-constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kUpperToLower = {{
-    {0x8A, 0x9A},
-    {0x8C, 0x9C},
-    {0x8D, 0x9D},
-    {0x8E, 0x9E},
-    {0x8F, 0x9F},
-    {0xA3, 0xB3},
-    {0xA5, 0xB9},
-    {0xAA, 0xBA},
-    {0xAF, 0xBF},
-    {0xBC, 0xBE},
-}};
-
-constexpr std::array<uint8_t, 256> BuildLowerTable() {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<uint8_t>(c + 32);
-  for (int c = 0xC0; c <= 0xDE; ++c)
-    if (c != 0xD7) t[c] = static_cast<uint8_t>(c + 32);  // 0xD7 is the multiplication sign
-  for (auto [upper, lower] : kUpperToLower) t[upper] = lower;
-  return t;
-}
-constexpr std::array<uint8_t, 256> kLower = BuildLowerTable();
+constexpr const std::array<uint8_t, 256>& kLower = kCp1250Lower;
 
 // The code point at text[i] and the length of its UTF-8 sequence (1 for a stray byte).
 char32_t DecodeUtf8(std::string_view text, size_t i, size_t* length) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* kDictCodePage = "windows-1250";
+#include "base/codepage/codepage.h"
+
+constexpr const char* kDictCodePage = kWindows1250;
 
 // Leading and trailing blanks (space and control characters) removed; inner
 // runs of blanks become one space.

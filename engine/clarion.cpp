@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = kClaHeaderSize;
-constexpr size_t kFieldSize = 27;
-constexpr size_t kNameBytes = 16;
-constexpr size_t kPictureSize = 258;
 constexpr uint8_t kOneByteInteger = 5;
 constexpr uint8_t kPackedDecimal = 8;
 
@@ -34,14 +30,14 @@ TSectionCounts ReadCounts(TBytes head) {
 // Offset where the sections end and the records begin, or nullopt when a
 // descriptor that must be read to step over its section lies outside head.
 std::optional<uint64_t> SectionsEnd(TBytes head, const TSectionCounts& c) {
-  uint64_t at = kHeaderSize + kFieldSize * uint64_t{c.Fields};
+  uint64_t at = kClaHeaderSize + kClaFieldSize * uint64_t{c.Fields};
   if (at > head.size()) return std::nullopt;
   for (int k = 0; k < c.Keys; ++k) {
     uint8_t components = 0;
     if (!ReadU8(head, at, &components)) return std::nullopt;
     at += 19 + 6 * uint64_t{components};
   }
-  at += kPictureSize * uint64_t{c.Pictures};
+  at += kClaPictureSize * uint64_t{c.Pictures};
   for (int a = 0; a < c.Arrays; ++a) {
     uint16_t elements = 0;
     if (at > head.size() || !ReadU16LE(head, static_cast<size_t>(at) + 2, &elements))
@@ -54,7 +50,7 @@ std::optional<uint64_t> SectionsEnd(TBytes head, const TSectionCounts& c) {
 // Characters 5..15 of the stored name, up to its first 00, without leading and
 // trailing blanks and control characters.
 std::string_view ClarionName(const uint8_t* raw) {
-  const uint8_t* end = std::find(raw, raw + kNameBytes, uint8_t{0});
+  const uint8_t* end = std::find(raw, raw + kClaFieldNameSize, uint8_t{0});
   std::string_view text(reinterpret_cast<const char*>(raw), static_cast<size_t>(end - raw));
   if (text.size() < 5) return {};
   text = text.substr(4, 11);
@@ -102,22 +98,33 @@ TResult TblParseClarion(TTableHandle* h) {
   const uint32_t records = HeadU32LE<kClaRecordsAt>(head);
   const uint32_t deleted = HeadU32LE<kClaDeletedAt>(head);
   const uint16_t recordSize = HeadU16LE<kClaRecordSizeAt>(head);
-  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
-  if (TResult r = TblSetCounter(deleted, &h->DeletedCount)) return r;
+  if (TResult r = TblSetCounter(h, "record", records, &h->RecordCount)) return r;
+  if (TResult r = TblSetCounter(h, "deleted record", deleted, &h->DeletedCount)) return r;
   if (TResult r = TblSetRecordLayout(h, recordSize, 5)) return r;
 
   auto end = SectionsEnd(head, counts);
   const int64_t fileSize = h->FileHandle.Size();
-  if (!end || fileSize < 0 || *end > static_cast<uint64_t>(fileSize)) return tblInvalidFile;
+  if (!end) {
+    h->Refusal = "Clarion: the sections of " + std::to_string(counts.Fields) + " fields, " +
+                 std::to_string(counts.Keys) + " keys, " + std::to_string(counts.Pictures) +
+                 " pictures and " + std::to_string(counts.Arrays) +
+                 " arrays run past the " + std::to_string(head.size()) + " header bytes read";
+    return tblInvalidFile;
+  }
+  if (fileSize < 0 || *end > static_cast<uint64_t>(fileSize)) {
+    h->Refusal = "Clarion: the header sections end at byte " + std::to_string(*end) +
+                 ", past the file size " + std::to_string(fileSize);
+    return tblInvalidFile;
+  }
   h->DataStart = static_cast<int32_t>(*end);  // at most the file size, below 2^31
 
   h->FieldCount = counts.Fields;
   h->Fields.clear();
   h->Fields.reserve(counts.Fields);
   for (uint16_t n = 1; n <= counts.Fields; ++n) {
-    const uint8_t* raw = head.data() + kHeaderSize + kFieldSize * (n - 1);
+    const uint8_t* raw = head.data() + kClaHeaderSize + kClaFieldSize * (n - 1);
     TFieldDesc d = ReadField(h, raw, n);
-    if (!TblFieldFitsImage(h, d.Offset, d.FileWidth)) return tblInvalidFile;
+    if (TResult r = TblCheckFieldFits(h, n, d.Offset, d.FileWidth)) return r;
     h->Fields.push_back(d);
   }
   return tblOk;

@@ -41,6 +41,9 @@ constexpr size_t kClaPicturesAt = 15;
 constexpr size_t kClaArraysAt = 17;
 constexpr size_t kClaRecordSizeAt = 19;
 constexpr size_t kClaHeaderSize = 85;
+constexpr size_t kClaFieldSize = 27;      // one field descriptor
+constexpr size_t kClaFieldNameSize = 16;  // the name inside it, from its byte 1
+constexpr size_t kClaPictureSize = 258;   // one picture
 
 // Bytes of the file the parser needs: the offset where the sections end when
 // head holds all of them, otherwise the whole file (fileSize).

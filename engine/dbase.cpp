@@ -49,7 +49,7 @@ TResult TblParseDBase(TTableHandle* h) {
   const uint32_t records = HeadU32LE<kDbfRecordsAt>(head);
   const uint16_t headerLength = HeadU16LE<kDbfHeaderLengthAt>(head);
   const uint16_t recordSize = HeadU16LE<kDbfRecordSizeAt>(head);
-  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
+  if (TResult r = TblSetCounter(h, "record", records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;
   if (TResult r = TblSetRecordLayout(h, recordSize, 1)) return r;
@@ -75,7 +75,8 @@ TResult TblParseDBase(TTableHandle* h) {
       return tblInvalidFile;
     }
     TFieldDesc d = ReadDescriptor(h, head, at, layout);
-    if (!TblFieldFitsImage(h, offset, d.FileWidth)) return tblInvalidFile;
+    if (TResult r = TblCheckFieldFits(h, static_cast<uint32_t>(number), offset, d.FileWidth))
+      return r;
     d.Number = static_cast<uint16_t>(h->Fields.size() + 1);
     d.Offset = static_cast<uint16_t>(offset);
     offset += d.FileWidth;

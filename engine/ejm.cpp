@@ -1,15 +1,11 @@
 #include "engine/ejm.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "engine/fields.h"
 #include "engine/head.h"
-
-namespace {
-constexpr size_t kDescriptorsAt = kEjmDescriptorsAt;
-constexpr size_t kDescriptorSize = kEjmDescriptorSize;
-}  // namespace
 
 uint32_t TblEjmHeaderLength(TBytes head) { return HeadU16LE<kEjmHeaderLengthAt>(head); }
 
@@ -22,24 +18,33 @@ TResult TblParseEjm(TTableHandle* h) {
   const uint32_t deleted = HeadU32LE<kEjmDeletedAt>(head);
   h->DataStart = headerLength;
   h->FieldCount = fieldCount;
-  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
-  if (TResult r = TblSetCounter(deleted, &h->DeletedCount)) return r;
+  if (TResult r = TblSetCounter(h, "record", records, &h->RecordCount)) return r;
+  if (TResult r = TblSetCounter(h, "deleted record", deleted, &h->DeletedCount)) return r;
   if (TResult r = TblSetRecordLayout(h, recordSize, 1)) return r;
 
   // Descriptors and names lie inside the stated header.
   const size_t limit = std::min<size_t>(head.size(), headerLength);
-  if (!InBounds(limit, kDescriptorsAt, kDescriptorSize * fieldCount)) return tblInvalidFile;
-  h->NamesOffset = static_cast<int32_t>(kDescriptorsAt + kDescriptorSize * fieldCount);
+  if (!InBounds(limit, kEjmDescriptorsAt, kEjmDescriptorSize * fieldCount)) {
+    h->Refusal = "EJM: the descriptors of " + std::to_string(fieldCount) + " fields end at byte " +
+                 std::to_string(kEjmDescriptorsAt + kEjmDescriptorSize * fieldCount) +
+                 ", past the stated header length " + std::to_string(headerLength);
+    return tblInvalidFile;
+  }
+  h->NamesOffset = static_cast<int32_t>(kEjmDescriptorsAt + kEjmDescriptorSize * fieldCount);
 
   h->Fields.assign(fieldCount, TFieldDesc{});
   size_t namePos = static_cast<size_t>(h->NamesOffset);
   uint32_t offset = 0;
   for (uint16_t n = 1; n <= fieldCount; ++n) {
-    const uint8_t* raw = head.data() + kDescriptorsAt + kDescriptorSize * (n - 1);
+    const uint8_t* raw = head.data() + kEjmDescriptorsAt + kEjmDescriptorSize * (n - 1);
     std::string_view name;
     auto next = TblReadZeroTerminated(head, namePos, limit, &name);
-    if (!next) return tblInvalidFile;
-    if (!TblFieldFitsImage(h, offset, raw[1])) return tblInvalidFile;
+    if (!next) {
+      h->Refusal = "EJM: the name of field " + std::to_string(n) +
+                   " does not end before the stated header length " + std::to_string(headerLength);
+      return tblInvalidFile;
+    }
+    if (TResult r = TblCheckFieldFits(h, n, offset, raw[1])) return r;
     TFieldDesc& d = h->Fields[n - 1];
     d.Number = n;
     TblCopyFieldName(name, d.Name);

@@ -132,10 +132,32 @@ std::optional<size_t> TblReadZeroTerminated(TBytes bytes, size_t offset, size_t 
   return static_cast<size_t>(zero - bytes.data()) + 1;
 }
 
+namespace {
+
+TResult Refuse(TTableHandle* h, const std::string& why) {
+  h->Refusal = std::string(TblFamilyName(h->Format)) + ": " + why;
+  return tblInvalidFile;
+}
+
+}  // namespace
+
+const char* TblFamilyName(TFormatKind format) {
+  if (IsDBaseFamily(format)) return "dBASE";
+  if (IsParadoxFamily(format)) return "Paradox";
+  if (IsClarionFamily(format)) return "Clarion";
+  return IsEjmFamily(format) ? "EJM" : "table";
+}
+
 TResult TblSetRecordLayout(TTableHandle* h, uint16_t recordSize, uint8_t prefixSize) {
   const bool sequential = IsSequentialFamily(h->Format);
-  if (recordSize == 0 || recordSize < prefixSize) return tblInvalidFile;
-  if (sequential && recordSize > kMaxSequentialRecord) return tblInvalidFile;
+  if (recordSize == 0) return Refuse(h, "the record size is 0");
+  if (recordSize < prefixSize)
+    return Refuse(h, "the record size " + std::to_string(recordSize) + " is below the " +
+                         std::to_string(prefixSize) + "-byte record prefix");
+  if (sequential && recordSize > kMaxSequentialRecord)
+    return Refuse(h, "the record size " + std::to_string(recordSize) +
+                         " is above the largest record, " + std::to_string(kMaxSequentialRecord) +
+                         " bytes");
   h->RecordSize = recordSize;
   h->PrefixSize = prefixSize;
   h->DataSize = static_cast<uint16_t>(recordSize - prefixSize);
@@ -146,12 +168,22 @@ TResult TblSetRecordLayout(TTableHandle* h, uint16_t recordSize, uint8_t prefixS
   return tblOk;
 }
 
-TResult TblSetCounter(uint32_t stored, int32_t* counter) {
-  if (stored > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return tblInvalidFile;
+TResult TblSetCounter(TTableHandle* h, const char* what, uint32_t stored, int32_t* counter) {
+  constexpr uint32_t kMax = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+  if (stored > kMax)
+    return Refuse(h, std::string("the ") + what + " count " + std::to_string(stored) +
+                         " is above " + std::to_string(kMax));
   *counter = static_cast<int32_t>(stored);
   return tblOk;
 }
 
 bool TblFieldFitsImage(const TTableHandle* h, uint32_t offset, uint32_t fileWidth) {
   return offset <= h->DataSize && fileWidth <= h->DataSize - offset;
+}
+
+TResult TblCheckFieldFits(TTableHandle* h, uint32_t number, uint32_t offset, uint32_t fileWidth) {
+  if (TblFieldFitsImage(h, offset, fileWidth)) return tblOk;
+  return Refuse(h, "field " + std::to_string(number) + " (offset " + std::to_string(offset) +
+                       ", " + std::to_string(fileWidth) + " bytes) ends past the record data of " +
+                       std::to_string(h->DataSize) + " bytes");
 }

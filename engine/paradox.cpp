@@ -30,7 +30,7 @@ TResult ReadHeaderValues(TTableHandle* h, TBytes head, uint16_t* recordSize) {
   const uint16_t firstBlock = HeadU16LE<kPdxFirstBlockAt>(head);
   const uint16_t lastBlock = HeadU16LE<kPdxLastBlockAt>(head);
   const uint8_t fieldCount = HeadU8<kPdxFieldCountAt>(head);  // byte 34 is not read
-  if (TResult r = TblSetCounter(records, &h->RecordCount)) return r;
+  if (TResult r = TblSetCounter(h, "record", records, &h->RecordCount)) return r;
   h->DataStart = headerLength;
   h->DeletedCount = 0;
   h->FieldCount = fieldCount;
@@ -51,7 +51,12 @@ TResult TblParseParadox(TTableHandle* h) {
   if (TResult r = ReadHeaderValues(h, head, &recordSize)) return r;
   if (TResult r = TblSetRecordLayout(h, recordSize, 0)) return r;
   // A record must fit the data area of one block.
-  if (recordSize > h->BlockSize - kParadoxBlockHeader) return tblInvalidFile;
+  if (recordSize > h->BlockSize - kParadoxBlockHeader) {
+    h->Refusal = "Paradox: the record size " + std::to_string(recordSize) + " does not fit the " +
+                 std::to_string(h->BlockSize - kParadoxBlockHeader) + " bytes of records in a " +
+                 std::to_string(h->BlockSize) + "-byte block";
+    return tblInvalidFile;
+  }
 
   // Field information and names lie inside the stated header.
   const size_t limit = std::min<size_t>(head.size(), static_cast<size_t>(h->DataStart));
@@ -78,7 +83,7 @@ TResult TblParseParadox(TTableHandle* h) {
     }
     const uint8_t code = head[info + 2 * (n - 1)], sizeByte = head[info + 2 * (n - 1) + 1];
     const uint8_t size = code == kBcdCode ? kBcdBytes : sizeByte;
-    if (!TblFieldFitsImage(h, offset, size)) return tblInvalidFile;
+    if (TResult r = TblCheckFieldFits(h, n, offset, size)) return r;
     d.Number = n;
     TblCopyFieldName(name, d.Name);
     d.Kind = TblMapFieldType(h, code, sizeByte, 0);

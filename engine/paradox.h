@@ -103,6 +103,9 @@ constexpr size_t kPdxBlockLastAt = 4;
 
 // Bytes of the block header in front of the records of a Paradox block.
 constexpr int32_t kParadoxBlockHeader = 6;
+// Block size of the tables and indexes the writer makes unless told otherwise.
+constexpr uint8_t kPdxDefaultBlockKiB = 4;
+constexpr int32_t kPdxDefaultBlockSize = kPdxDefaultBlockKiB * 1024;
 
 // The stored Paradox short (value + 8000h, high byte first) as its 16 bits:
 // false when the two bytes do not lie inside b.

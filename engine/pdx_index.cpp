@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/key_compare.h"
 #include "engine/paradox.h"
 #include "engine/pdx_stamp.h"
 #include "engine/tbl.h"
@@ -17,13 +18,9 @@ namespace {
 
 // One read takes the header and, in the usual layout, the top block with it:
 // a 2048-byte header and a 4 KiB block.
-constexpr int32_t kIndexHeadRead = 6144;
+// The header and the first block of an index the writer makes, read at once.
+constexpr int32_t kIndexHeadRead = kHeadSize + kPdxDefaultBlockSize;
 
-// Compares n bytes as unsigned values: -1, 0 or 1.
-int CompareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
-  const int c = n == 0 ? 0 : std::memcmp(a, b, n);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
 
 }  // namespace
 
@@ -167,7 +164,7 @@ int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t key
     size_t lo = 0, hi = count;
     while (hi - lo > 1) {
       const size_t mid = (lo + hi) / 2;
-      if (CompareBytes(key_.data(), entry(mid).data(), k) < 0) hi = mid;
+      if (CompareKeyBytes(key_.data(), entry(mid).data(), k) < 0) hi = mid;
       else lo = mid;
     }
     // A key below entry 0 descends into entry 0, as the scan would find it there.

@@ -99,13 +99,13 @@ TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recor
   const size_t nameAt = infoAt + 2 * n + 4 + (isIndex ? 0 : 4 * n);
   const size_t used =
       isIndex ? nameAt + kTableNameSize : nameAt + kTableNameSize + namesSize + 2 * n + 9;
-  if (used > static_cast<size_t>(kPdxHeaderSize)) return tblInvalidFieldDesc;
+  if (used > static_cast<size_t>(kHeadSize)) return tblInvalidFieldDesc;
 
-  header->assign(kPdxHeaderSize, 0);
+  header->assign(kHeadSize, 0);
   TMutableBytes h(*header);
   const uint16_t count = static_cast<uint16_t>(blocks);
   HeadPutU16LE<kPdxRecordSizeAt>(h, recordSize);
-  HeadPutU16LE<kPdxHeaderSizeAt>(h, kPdxHeaderSize);
+  HeadPutU16LE<kPdxHeaderSizeAt>(h, kHeadSize);
   HeadPutU8<kPdxFileTypeAt>(h, fileType);
   HeadPutU8<kPdxBlockKiBAt>(h, def.BlockKiB);
   HeadPutU32LE<kPdxRecordsAt>(h, static_cast<uint32_t>(records));
@@ -194,7 +194,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
     data_.reset();
     return tblCannotOpen;
   }
-  data_->SeekEnd(kPdxHeaderSize);
+  data_->SeekEnd(kHeadSize);
   return tblOk;
 }
 
@@ -273,7 +273,7 @@ TResult TPdxTableWriter::Finish() {
   if (blockCount_ > 0) {
     // The last block has no successor.
     uint8_t zero[2] = {0, 0};
-    int64_t last = kPdxHeaderSize + static_cast<int64_t>(blockCount_ - 1) * blockSize_;
+    int64_t last = kHeadSize + static_cast<int64_t>(blockCount_ - 1) * blockSize_;
     if (!data_->WriteAt(last, zero, 2)) return tblCannotWrite;
   }
   std::vector<uint8_t> header;

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/paradox.h"
 #include "engine/tbl.h"
 
 // Paradox field type codes this writer accepts.
@@ -63,13 +64,11 @@ struct TPdxField {
 struct TPdxTableDef {
   std::string TableName;          // stored in the headers, e.g. "er.dat"
   std::vector<TPdxField> Fields;  // Fields[0] is the primary key
-  uint8_t BlockKiB = 4;           // 1 to 4
+  uint8_t BlockKiB = kPdxDefaultBlockKiB;  // 1 to 4
   uint16_t CodePage = 1250;
   uint32_t Stamp = 0;  // pair stamp written into the table's and the index's header; 0 = none
 };
 
-constexpr int32_t kPdxHeaderSize = 2048;
-static_assert(kPdxHeaderSize == kHeadSize, "the writer's header is a fixed head");
 constexpr int32_t kPdxMaxBlocks = 32767;  // block numbers are stored as signed shorts
 
 class TBufferedOut;
@@ -123,7 +122,7 @@ class TPdxTableWriter {
   bool failed_ = false;
 };
 
-// Builds the header bytes of a table or index file (kPdxHeaderSize bytes).
+// Builds the header bytes of a table or index file (kHeadSize bytes).
 // fileType 0 = keyed table, 1 = primary index. Answers 14 when the field
 // list is empty or does not fit the header.
 TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recordSize,

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* kDefaultAnsiCodePage = "windows-1250";
+constexpr const char* kWindows1250 = "windows-1250";
+constexpr const char* kDefaultAnsiCodePage = kWindows1250;
 
 // True when iconv can convert between codePage and UTF-8.
 bool IsKnownCodePage(const std::string& codePage);

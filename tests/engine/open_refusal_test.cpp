@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <string>
 
 #include "engine/open_support.h"
 #include "engine/table_builder.h"
@@ -13,6 +15,7 @@ struct TRefusalCase {
   const char* what;
   std::function<tb::TByteVec()> build;
   TResult expected;
+  const char* check = "";  // for "Invalid file": what the detail says (a regular expression)
 };
 void PrintTo(const TRefusalCase& c, std::ostream* os);
 
@@ -26,6 +29,21 @@ TEST_P(OpenRefusal, AnswersTheCodeAndLeavesNoHandle) {
   THandlePtr h;
   EXPECT_EQ(open_support::Open(path, h), GetParam().expected) << GetParam().what;
   EXPECT_EQ(h == nullptr, GetParam().expected != tblOk);
+}
+
+// Every "Invalid file" names the check that failed and the values that disagree.
+TEST_P(OpenRefusal, NamesItsOwnCheck) {
+  auto path = dir.Write("t", GetParam().build());
+  THandlePtr h;
+  std::string detail;
+  EXPECT_EQ(TblOpen(path, true, false, h, &detail), GetParam().expected) << GetParam().what;
+  if (GetParam().expected != tblInvalidFile) {
+    EXPECT_EQ(detail.empty(), GetParam().expected == tblOk) << GetParam().what << ": " << detail;
+    return;
+  }
+  EXPECT_TRUE(std::regex_search(detail, std::regex(GetParam().check)))
+      << GetParam().what << ": " << detail;
+  EXPECT_EQ(detail.find("do not fit together"), std::string::npos) << detail;
 }
 
 void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.what; }
@@ -50,20 +68,20 @@ tb::TByteVec Patched(tb::TByteVec v, size_t at, std::initializer_list<uint8_t> b
 INSTANTIATE_TEST_SUITE_P(
     DBase, OpenRefusal,
     ::testing::Values(
-        TRefusalCase{"record size 0", [] { return Dbf().RecordSize(0).Build(); }, tblInvalidFile},
+        TRefusalCase{"record size 0", [] { return Dbf().RecordSize(0).Build(); }, tblInvalidFile, "record size is 0"},
         TRefusalCase{"record size above 32768", [] { return Dbf().RecordSize(32769).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size 32769 is above the largest record"},
         TRefusalCase{"record size 32768 is usable", [] { return Dbf().RecordSize(32768).Build(); },
                      tblOk},
         TRefusalCase{"field past the record", [] { return Dbf().RecordSize(15).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "field 2 \\(offset 10, 5 bytes\\) ends past the record data of 14 bytes"},
         TRefusalCase{"field ends at the record end", [] { return Dbf().RecordSize(16).Build(); },
                      tblOk},
-        TRefusalCase{"no terminator", [] { return Dbf().NoTerminator().Build(); }, tblInvalidFile},
+        TRefusalCase{"no terminator", [] { return Dbf().NoTerminator().Build(); }, tblInvalidFile, "no end mark"},
         TRefusalCase{"terminator past the stated header",
-                     [] { return Dbf().HeaderLength(64).Build(); }, tblInvalidFile},
+                     [] { return Dbf().HeaderLength(64).Build(); }, tblInvalidFile, "stated header length 64"},
         TRefusalCase{"record count above 2^31-1",
-                     [] { return Dbf().RecordCount(0x80000000u).Build(); }, tblInvalidFile},
+                     [] { return Dbf().RecordCount(0x80000000u).Build(); }, tblInvalidFile, "record count 2147483648 is above 2147483647"},
         TRefusalCase{"descriptor list filling 64 KiB without terminator",
                      [] {
                        // descriptors of width 1 everywhere: they all fit the record
@@ -71,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::fill(v.begin(), v.begin() + 32, 0);
                        return Patched(v, 0, {0x03, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x80});
                      },
-                     tblInvalidFile},
+                     tblInvalidFile, "stated header length"},
         TRefusalCase{"header of 34 bytes with one empty record",
                      [] { return tb::TDbfBuilder().RecordCount(1).RawRecord({' '}).Build(); },
                      tblOk}));
@@ -79,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Paradox, OpenRefusal,
     ::testing::Values(
-        TRefusalCase{"record size 0", [] { return Px().RecordSize(0).Build(); }, tblInvalidFile},
+        TRefusalCase{"record size 0", [] { return Px().RecordSize(0).Build(); }, tblInvalidFile, "record size is 0"},
         TRefusalCase{"field past the record", [] { return Px().RecordSize(11).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "ends past the record data"},
         TRefusalCase{"record larger than a block",
                      [] {
                        return tb::TPxBuilder(0x0C, 1)
@@ -92,35 +110,35 @@ INSTANTIATE_TEST_SUITE_P(
                            .Field("E", tb::pxAlpha, 255)
                            .Build();
                      },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size 1275 does not fit the 1018 bytes of records in a 1024-byte block"},
         TRefusalCase{"names past the stated header", [] { return Px().HeaderLength(400).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "name of field"},
         TRefusalCase{"field information past the stated header",
-                     [] { return Px().HeaderLength(100).Build(); }, tblInvalidFile},
+                     [] { return Px().HeaderLength(100).Build(); }, tblInvalidFile, "information of 2 fields"},
         TRefusalCase{"field count byte larger than the names",
-                     [] { return Px().FieldCountByte(255).Build(); }, tblInvalidFile},
+                     [] { return Px().FieldCountByte(255).Build(); }, tblInvalidFile, "name of field|ends past the record data"},
         TRefusalCase{"names without terminator up to the header end",
                      [] {
                        auto v = Px().Build();
                        std::fill(v.begin() + 385 + 12, v.begin() + 2048, 'n');
                        return v;
                      },
-                     tblInvalidFile},
+                     tblInvalidFile, "name of field 1 does not end"},
         TRefusalCase{"block size 16 KiB", [] { return Px().BlockSizeByte(16).Build(); },
                      tblUnsupportedFormat}));
 
 INSTANTIATE_TEST_SUITE_P(
     Clarion, OpenRefusal,
     ::testing::Values(
-        TRefusalCase{"record size 0", [] { return Cla().RecordSize(0).Build(); }, tblInvalidFile},
+        TRefusalCase{"record size 0", [] { return Cla().RecordSize(0).Build(); }, tblInvalidFile, "record size is 0"},
         TRefusalCase{"record size below the prefix", [] { return Cla().RecordSize(4).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size 4 is below the 5-byte record prefix"},
         TRefusalCase{"record size of the prefix alone",
                      [] { return tb::TClarionBuilder().RecordSize(5).Build(); }, tblOk},
         TRefusalCase{"record size above 32768", [] { return Cla().RecordSize(40000).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size 40000 is above the largest record"},
         TRefusalCase{"field past the record", [] { return Cla().RecordSize(16).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "field 2 .* ends past the record data"},
         TRefusalCase{"field offset far past the record",
                      [] {
                        return tb::TClarionBuilder()
@@ -128,24 +146,24 @@ INSTANTIATE_TEST_SUITE_P(
                            .RecordSize(20)
                            .Build();
                      },
-                     tblInvalidFile},
+                     tblInvalidFile, "field 1 \\(offset 65000, 10 bytes\\) ends past the record data"},
         TRefusalCase{"sections past the file", [] { return Cla().TruncateAfterHeader().Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "past the file size"},
         TRefusalCase{"pictures past the file", [] { return Cla().PictureCountWord(1).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "past the file size|header bytes read"},
         TRefusalCase{"65535 fields claimed", [] { return Cla().FieldCountWord(65535).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "65535 fields.*header bytes read"},
         TRefusalCase{"deleted count above 2^31-1",
-                     [] { return Cla().DeletedCount(0xFFFFFFFFu).Build(); }, tblInvalidFile},
+                     [] { return Cla().DeletedCount(0xFFFFFFFFu).Build(); }, tblInvalidFile, "deleted record count 4294967295"},
         TRefusalCase{"header only",
                      [] {
                        return tb::TByteVec{'C', '3'};
                      },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size is 0"},
         TRefusalCase{
             "array descriptor beyond 64 KiB of header",
             [] { return Cla().Pictures(300).Array(1).Record(tb::Padded("a", 12)).Build(); },
-            tblInvalidFile},
+            tblInvalidFile, "header bytes read|past the file size"},
         TRefusalCase{"pictures beyond 64 KiB with nothing to read after them",
                      [] { return Cla().Pictures(300).Record(tb::Padded("a", 12)).Build(); },
                      tblOk}));
@@ -153,17 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Ejm, OpenRefusal,
     ::testing::Values(
-        TRefusalCase{"record size 0", [] { return Ejm().RecordSize(0).Build(); }, tblInvalidFile},
+        TRefusalCase{"record size 0", [] { return Ejm().RecordSize(0).Build(); }, tblInvalidFile, "record size is 0"},
         TRefusalCase{"record size above 32768", [] { return Ejm().RecordSize(33000).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "record size 33000 is above the largest record"},
         TRefusalCase{"field past the record", [] { return Ejm().RecordSize(14).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "ends past the record data"},
         TRefusalCase{"names past the stated header", [] { return Ejm().HeaderLength(93).Build(); },
-                     tblInvalidFile},
+                     tblInvalidFile, "name of field .* stated header length 93"},
         TRefusalCase{"descriptors past the stated header",
-                     [] { return Ejm().HeaderLength(88).Build(); }, tblInvalidFile},
+                     [] { return Ejm().HeaderLength(88).Build(); }, tblInvalidFile, "descriptors of 2 fields end at byte 91, past the stated header length 88"},
         TRefusalCase{"field count larger than the header",
-                     [] { return Ejm().FieldCountWord(60000).Build(); }, tblInvalidFile},
+                     [] { return Ejm().FieldCountWord(60000).Build(); }, tblInvalidFile, "descriptors of 60000 fields"},
         TRefusalCase{"three bytes of signature",
                      [] {
                        return tb::TByteVec{0x09, 0x04, 0x4A};
@@ -173,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [] {
                        return tb::TByteVec{0x09, 0x04, 0x4A, 0x13};
                      },
-                     tblInvalidFile}));
+                     tblInvalidFile, "record size is 0"}));
 
 }  // namespace
 

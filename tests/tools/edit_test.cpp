@@ -353,6 +353,8 @@ TEST_F(EditTool, RecordsAnIndexDependsOnAreNotAddedRemovedOrRekeyed) {
       {"keyed.db", SamplePx(true, 0), nullptr, "Name=x", "S=1", "a primary index"},
       {"t.dbf", SampleDbf(true), "t.dx", "NAME=x", "QTY=1", "a side index"},
       {"re.dat", SamplePx(true), "re-fold.dx", "Name=x", "L=1", "a side index"},
+      // A table named without a dot: its side index is "dx", as the dataset names it.
+      {"dict", SampleDbf(true), "dx", "NAME=x", "QTY=1", "a side index (" },
   };
   for (const TCase& c : cases) {
     const std::string table = dir.Write(c.file, c.bytes);
@@ -374,6 +376,14 @@ TEST_F(EditTool, RecordsAnIndexDependsOnAreNotAddedRemovedOrRekeyed) {
     EXPECT_EQ(set.exitCode, 0) << c.file << ": " << set.err;
     if (c.sideIndex) std::filesystem::remove(dir.PathOf(c.sideIndex));
   }
+}
+
+TEST_F(EditTool, AFileNamedLikeAnotherRuleIsNoSideIndex) {
+  // "dict.dx" is not what the dataset opens beside "dict" (that is "dx").
+  const std::string table = dir.Write("dict", SampleDbf(true));
+  dir.Write("dict.dx", {1, 2, 3});
+  const TRun del = Run({"delete", table, "1"});
+  EXPECT_EQ(del.exitCode, 0) << del.err;
 }
 
 // ---- Sharing and failed writes -------------------------------------------------------------

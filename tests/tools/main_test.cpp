@@ -57,4 +57,43 @@ TEST(ToolMain, BadUsageExitsWithTwoAndUsageOnStderr) {
   }
 }
 
+// Each command's errors: one line "vexa-table <command>: <what>" on stderr, nothing
+// on stdout, and the exit code of its kind.
+TEST(ToolMain, EveryErrorIsOneLineNamingTheCommand) {
+  tb::TTempDir dir;
+  const std::string table = dir.Write("t.dbf", tb::TDbfBuilder().Field("A", 'C', 4).Build());
+  const std::string junk = dir.Write("junk.dat", tb::Bytes("not a table at all"));
+  const std::string csv = dir.Write("new.csv", tb::Bytes("A\nx\n"));
+  const std::string missing = dir.PathOf("missing.dbf");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* what;  // the text after "vexa-table <command>: "
+  } cases[] = {
+      {{"info"}, 2, "FILE missing"},
+      {{"info", missing}, 3, "Cannot open file"},
+      {{"info", junk}, 3, "Unsupported file format: its first bytes match no known table format"},
+      {{"dump", junk}, 3, "Unsupported file format: its first bytes match no known table format"},
+      {{"dump", table, "--format", "xml"}, 2, "unknown format"},
+      {{"locate", junk, "a"}, 3, "Unsupported file format"},
+      {{"locate", table}, 2, "KEY missing"},
+      {{"mkdict", "--out", dir.PathOf("d")}, 2, "no source"},
+      {{"mkdict", "--en-ro", dir.PathOf("none.tsv"), "--out", dir.PathOf("d")}, 3, "cannot read"},
+      {{"append", junk, "--from", csv}, 3, "Unsupported file format"},
+      {{"append", table}, 2, "--from FILE.csv missing"},
+      {{"set", table, "7", "A=x"}, 1, "record 7 not found"},
+      {{"set", table, "x", "A=x"}, 2, "RECNO must be a record number"},
+      {{"delete", junk, "1"}, 3, "Unsupported file format"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = tooltest::RunTool(dir, c.args);
+    const std::string shown = c.args.front() + " " + c.what;
+    EXPECT_EQ(r.exitCode, c.exitCode) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+    const std::string head = "vexa-table " + c.args.front() + ": ";
+    EXPECT_EQ(r.err.rfind(head + c.what, 0), 0u) << shown << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
+  }
+}
+
 }  // namespace

@@ -37,7 +37,7 @@ constexpr const char* kHelp =
 
 struct TAppendArgs {
   std::string Table, From;
-  std::string Encoding = "windows-1250";
+  std::string Encoding = kWindows1250;
 };
 
 int ParseOptions(const std::vector<std::string>& args, TAppendArgs& o) {

@@ -35,7 +35,7 @@ struct TDumpOptions {
   bool Json = false;
   bool Sqlite = false;
   std::string Out, Table;
-  std::string Encoding = "windows-1250";
+  std::string Encoding = kWindows1250;
 };
 
 // Parses the arguments; answers 0 to go on, or the exit code to end with (-1: help shown).
@@ -84,9 +84,7 @@ void Emit(std::string& out, bool flush) {
 }
 
 int Refuse(TResult code, const std::string& detail = {}) {
-  std::fprintf(stderr, "vexa-table dump: %s%s%s\n", TblResultMessage(code),
-               detail.empty() ? "" : ": ", detail.c_str());
-  return kExitRefused;
+  return ReportError("dump", RefusalText(code, detail), kExitRefused);
 }
 
 void AppendJsonHead(std::string& out, const TTableHandle* h, const std::string& encoding) {
@@ -163,8 +161,7 @@ int DumpToSqlite(THandlePtr& h, const TDumpOptions& o, const std::string& encodi
   const std::string error = ExportToSqlite(h.get(), {o.Out, table, encoding}, &records);
   TblClose(h);
   if (!error.empty()) {
-    std::fprintf(stderr, "vexa-table dump: %s\n", error.c_str());
-    return kExitRefused;
+    return ReportError("dump", error, kExitRefused);
   }
   std::printf("wrote %lld records to table %s of %s\n", static_cast<long long>(records),
               table.c_str(), o.Out.c_str());

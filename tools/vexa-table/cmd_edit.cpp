@@ -45,7 +45,7 @@ struct TEditArgs {
   std::string Table;
   int32_t RecNo = 0;
   std::vector<TAssignment> Assignments;
-  std::string Encoding = "windows-1250";
+  std::string Encoding = kWindows1250;
 };
 
 // Parses TABLE RECNO [FIELD=VALUE...]; answers 0, an exit code, or -1 after help.
@@ -89,8 +89,7 @@ int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
   if (int rc = OpenForWriting(cmd, o.Table, h)) return rc;
   const TResult r = GoToRecord(h.get(), o.RecNo, image);
   if (r == tblAtEnd) {
-    std::fprintf(stderr, "vexa-table %s: record %d not found\n", cmd.c_str(), int(o.RecNo));
-    return kExitNotFound;
+    return ReportError(cmd, "record " + std::to_string(o.RecNo) + " not found", kExitNotFound);
   }
   if (r != tblOk && !(r == tblRecordDeleted && cmd == "delete"))
     return EditRefused(cmd, TblResultMessage(r));

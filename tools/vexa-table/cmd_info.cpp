@@ -56,9 +56,7 @@ int RunInfo(const std::vector<std::string>& args) {
   THandlePtr h;
   std::string detail;
   if (TResult code = TblOpen(path, true, false, h, &detail)) {
-    std::fprintf(stderr, "vexa-table info: %s%s%s\n", TblResultMessage(code),
-                 detail.empty() ? "" : ": ", detail.c_str());
-    return kExitRefused;
+    return ReportError("info", RefusalText(code, detail), kExitRefused);
   }
   PrintHeader(*h);
   PrintFields(*h);

@@ -51,7 +51,7 @@ struct TLocateArgs {
   bool Fold = false;
   bool Article = false;
   long Context = 0;
-  std::string Encoding = "windows-1250";
+  std::string Encoding = kWindows1250;
 };
 
 int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
@@ -169,8 +169,7 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
 }
 
 int Refuse(const std::string& message) {
-  std::fprintf(stderr, "vexa-table locate: %s\n", message.c_str());
-  return kExitRefused;
+  return ReportError("locate", message, kExitRefused);
 }
 
 int RunLocate(const std::vector<std::string>& args) {

@@ -88,8 +88,7 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "vexa-table mkdict: %s\n", message.c_str());
-  return kExitRefused;
+  return ReportError("mkdict", message, kExitRefused);
 }
 
 // Feeds the sources of one direction to the builder. Answers false (error

@@ -18,8 +18,17 @@ constexpr int kExitNotFound = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRefused = 3;
 
-// Prints "vexa-table <cmd>: <message>" on stderr and answers kExitUsage.
+// Every error of the tool goes out through here, as one line on stderr:
+// "vexa-table <cmd>: <what>" ("vexa-table: <what>" when cmd is empty).
+// Answers exitCode.
+int ReportError(const std::string& cmd, const std::string& what, int exitCode);
+
+// ReportError with kExitUsage.
 int UsageError(const std::string& cmd, const std::string& message);
+
+// The text of an engine refusal: its message, then the detail when there is one
+// ("Invalid file: <detail>").
+std::string RefusalText(int code, const std::string& detail = {});
 
 // Flushes stdout. Answers kExitOk when everything written has gone out; else
 // prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.

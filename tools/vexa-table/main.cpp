@@ -38,15 +38,23 @@ TCommandRegistrar::TCommandRegistrar(const char* name, const char* summary, TCom
   Commands()[name] = TCommand{summary, fn};
 }
 
+int ReportError(const std::string& cmd, const std::string& what, int exitCode) {
+  std::fprintf(stderr, "vexa-table%s%s: %s\n", cmd.empty() ? "" : " ", cmd.c_str(), what.c_str());
+  return exitCode;
+}
+
 int UsageError(const std::string& cmd, const std::string& message) {
-  std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), message.c_str());
-  return kExitUsage;
+  return ReportError(cmd, message, kExitUsage);
+}
+
+std::string RefusalText(int code, const std::string& detail) {
+  std::string text = TblResultMessage(static_cast<TResult>(code));
+  return detail.empty() ? text : text + ": " + detail;
 }
 
 int FinishOutput(const std::string& cmd) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
-  std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), TblResultMessage(tblCannotWrite));
-  return kExitRefused;
+  return ReportError(cmd, TblResultMessage(tblCannotWrite), kExitRefused);
 }
 
 int main(int argc, char** argv) {
@@ -65,8 +73,7 @@ int main(int argc, char** argv) {
   }
   auto it = Commands().find(name);
   if (it == Commands().end()) {
-    std::fprintf(stderr, "vexa-table: unknown command \"%s\"\n", name.c_str());
-    return kExitUsage;
+    return ReportError("", "unknown command \"" + name + "\"", kExitUsage);
   }
   std::vector<std::string> args(argv + 2, argv + argc);
   return it->second.fn(args);

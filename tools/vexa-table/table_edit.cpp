@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dataset/table_paths.h"
 #include "engine/dbase.h"
 #include "engine/head.h"
 #include "engine/paradox.h"
@@ -36,19 +37,22 @@ std::string WhyNotWritable(const std::string& path) {
   return "";
 }
 
-// The side index file of a table: its name up to the first '.', then ".dx".
-std::string SideIndexPath(const std::string& path, const char* suffix) {
+// The side indexes the dataset would open beside the table at path: its own
+// and that of its folded side index table, named by the dataset's rules.
+std::vector<std::string> SideIndexPaths(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.find('.', nameStart);
-  return path.substr(0, dot == std::string::npos ? path.size() : dot) + suffix;
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(folder.size());
+  std::vector<std::string> paths{folder + IndexFileName(name)};
+  const std::string folded = FoldedTableName(name);
+  if (!folded.empty()) paths.push_back(folder + IndexFileName(folded));
+  return paths;
 }
 
 }  // namespace
 
 int EditRefused(const std::string& cmd, const std::string& message) {
-  std::fprintf(stderr, "vexa-table %s: %s\n", cmd.c_str(), message.c_str());
-  return kExitRefused;
+  return ReportError(cmd, message, kExitRefused);
 }
 
 int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& h) {
@@ -73,9 +77,8 @@ TTableIndex TableIndex(const TTableHandle* h, const std::string& path) {
   }
   if (IsDBaseFamily(h->Format) && (HeadU8<kDbfFlagsAt>(head) & 1))
     index = TTableIndex{true, -1, "a production index"};
-  for (const char* suffix : {".dx", "-fold.dx"}) {
-    if (!index.Present && Exists(SideIndexPath(path, suffix)))
-      index = TTableIndex{true, 1, "a side index (" + SideIndexPath(path, suffix) + ")"};
+  for (const std::string& side : SideIndexPaths(path)) {
+    if (!index.Present && Exists(side)) index = TTableIndex{true, 1, "a side index (" + side + ")"};
   }
   return index;
 }
