@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "app/frm_word_popup.h"
@@ -48,6 +49,7 @@ TfrmDicMain::~TfrmDicMain() {
   StopForms();
   qApp->removeEventFilter(this);
   dsDictionar.OnStateChange = nullptr;  // no lookups while the window goes away
+  dsDictionar.OnDataChange = nullptr;
   grdDictionar->SetDataSource(nullptr);
   dsDictionar.SetDataSet(nullptr);
 }
@@ -65,6 +67,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
   RunReportingExceptions([this] {
     FRoPercent = ReadFormInteger(*this, QStringLiteral("RoPercent"), 50);
     FEnPercent = ReadFormInteger(*this, QStringLiteral("EnPercent"), 50);
+    FArticlePercent = ReadFormInteger(*this, QStringLiteral("ArticlePercent"), FArticlePercent);
   });
   MakeTableFolderCurrent(tableFolders);
   if (OpenTable(tblRE)) rbRE->setEnabled(true);
@@ -235,8 +238,9 @@ void TfrmDicMain::FormResize() {
 
 void TfrmDicMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The grid keeps its distance to all four edges.
-  grdDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
+  // The grid and its article pane keep their distance to all four edges.
+  splDictionar->setGeometry(8, 72, std::max(0, width() - 16), std::max(0, height() - 80));
+  ApplyArticlePercent();
   GetMinMaxInfo();
   FormResize();
   PlaceFormsStatus();
@@ -330,6 +334,7 @@ void TfrmDicMain::FormClose() {
     CaptureProportion();
     WriteFormInteger(*this, QStringLiteral("RoPercent"), FRoPercent);
     WriteFormInteger(*this, QStringLiteral("EnPercent"), FEnPercent);
+    WriteFormInteger(*this, QStringLiteral("ArticlePercent"), ArticlePercent());
   });
 }
 

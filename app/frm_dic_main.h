@@ -35,6 +35,8 @@ class TDCMinTray;
 class TJustOne;
 class TTopMost;
 class QRadioButton;
+class QSplitter;
+class QPlainTextEdit;
 class QToolButton;
 class TDBGrid;
 class TWordScan;
@@ -89,6 +91,7 @@ class TfrmDicMain : public QWidget {
   void CreateSenseGroup();
   void CreateButtonsGroup();
   void CreateGrid();
+  void CreateArticlePane();
   void CreateTables();
   void ConnectHandlers();
 
@@ -139,6 +142,14 @@ class TfrmDicMain : public QWidget {
   bool SuggestionKey(int key);
   void PlaceFormsStatus();
 
+  // ---- Article pane (frm_dic_main_article.cpp) --------------------------------------
+  // Shows the shown table's current entry: its headword in bold, then its article (the
+  // translation where the table has no article column).
+  void dsDictionarDataChange();
+  // The pane's share of the split, in percent, as the splitter reports it now.
+  int ArticlePercent() const;
+  void ApplyArticlePercent();
+
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
   bool DesktopCreateFirst();
@@ -172,7 +183,9 @@ class TfrmDicMain : public QWidget {
   QGroupBox* gbSense = nullptr;
   QRadioButton* rbRE = nullptr;
   QRadioButton* rbER = nullptr;
+  QSplitter* splDictionar = nullptr;  // the grid above, the article pane below
   TDBGrid* grdDictionar = nullptr;
+  QPlainTextEdit* memArticol = nullptr;
   QGroupBox* gbButtons = nullptr;
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
@@ -202,6 +215,9 @@ class TfrmDicMain : public QWidget {
 
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;
+  int32_t FArticlePercent = 30;  // the article pane's share of the split
+  bool FArticlePercentApplied = false;
+  QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
   bool FKeyPreview = true;
   bool FShown = false;
   bool FPlacementAwaitsFrame = false;

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "app/frm_dic_main.h"
@@ -111,6 +113,7 @@ void TfrmDicMain::CreateControls() {
   setFont(TahomaFont(11, false));
   resize(665, 412);  // client size as designed
   CreateGrid();      // first in tab order, so it has the focus at start
+  CreateArticlePane();
   CreateSenseGroup();
   CreateSearchGroup();
   CreateButtonsGroup();
@@ -161,10 +164,28 @@ void TfrmDicMain::CreateButtonsGroup() {
 }
 
 void TfrmDicMain::CreateGrid() {
-  grdDictionar = Make<TDBGrid>(this, "grdDictionar", QRect(8, 72, 649, 332));
+  // The grid's place holds a splitter: the grid above, the article pane below.
+  splDictionar = Make<QSplitter>(this, "splDictionar", QRect(8, 72, 649, 332));
+  splDictionar->setOrientation(Qt::Vertical);
+  splDictionar->setChildrenCollapsible(false);
+  grdDictionar = Make<TDBGrid>(splDictionar, "grdDictionar", QRect(0, 0, 649, 232));
+  splDictionar->addWidget(grdDictionar);
   grdDictionar->setFont(TahomaFont(11, true));
   grdDictionar->SetTitleFont(TahomaFont(13, true));
   grdDictionar->SetDataSource(&dsDictionar);
+}
+
+void TfrmDicMain::CreateArticlePane() {
+  // Plain text with formats: its layout is cheap enough to follow every keystroke.
+  memArticol = Make<QPlainTextEdit>(splDictionar, "memArticol", QRect(0, 236, 649, 96));
+  memArticol->setFocusPolicy(Qt::ClickFocus);  // selectable and copyable, not in the tab order
+  memArticol->setReadOnly(true);
+  memArticol->setUndoRedoEnabled(false);
+  memArticol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  memArticol->setFont(TahomaFont(13, false));
+  splDictionar->addWidget(memArticol);
+  splDictionar->setStretchFactor(0, 1);
+  splDictionar->setStretchFactor(1, 0);
 }
 
 void TfrmDicMain::CreateTables() {
@@ -190,6 +211,7 @@ void TfrmDicMain::ConnectHandlers() {
   connect(btnOnTop, &QToolButton::clicked, this, &TfrmDicMain::btnOnTopClick);
   connect(btnAbout, &QToolButton::clicked, this, &TfrmDicMain::btnAboutClick);
   dsDictionar.OnStateChange = [this](TDataSource&) { dsDictionarStateChange(); };
+  dsDictionar.OnDataChange = [this](TDataSource&, TField*) { dsDictionarDataChange(); };
   edCuvant->installEventFilter(this);
   qApp->installEventFilter(this);  // key preview: the window sees keys before its controls
 }

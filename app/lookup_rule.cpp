@@ -6,7 +6,7 @@
 #include "platform/ui/ansi_text.h"
 
 bool LocateByStep(TALPTable& table, const char* keyField, const QString& text, TLookupStep step) {
-  const std::string key = ToAnsiText(text).toStdString();
+  const std::string key = ToAnsiKey(text).toStdString();
   switch (step) {
     case TLookupStep::Exact:
       return table.Locate(keyField, TVariant(key), loPartialKey);

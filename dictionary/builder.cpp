@@ -5,10 +5,11 @@
 #include <unordered_set>
 
 #include "dictionary/clip_text.h"
+#include "base/codepage/codepage.h"
 #include "dataset/table_paths.h"
-#include "engine/paradox.h"
-#include "dictionary/progress.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
+#include "engine/paradox.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int64_t kPairsPerRecord = 8;  // translations a direction takes per re
 constexpr size_t kMaxTranslation = size_t{1} << 20;
 constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
+constexpr const char* kNothingLeft = "headword of nothing but characters left out (other scripts)";
 
 // Arena texts: a length (7 bits a byte, low bits first, top bit = more) then the bytes.
 void AppendSized(std::string& arena, std::string_view bytes) {
@@ -94,7 +96,36 @@ size_t MatchingOpen(std::string_view s) {
   return std::string_view::npos;
 }
 
+// "1. a abandona" -> "a abandona"; "2) x" -> "x".
+std::string_view WithoutNumbering(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i > 0 && i + 1 < text.size() && (text[i] == '.' || text[i] == ')') && text[i + 1] == ' ')
+    return text.substr(i + 2);
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string_view> TranslationTerms(std::string_view text) {
+  std::vector<std::string_view> terms;
+  int depth = 0;
+  size_t start = 0;
+  auto cut = [&](size_t end) {
+    std::string_view term =
+        TrimSpaces(WithoutNumbering(TrimSpaces(text.substr(start, end - start))));
+    if (!term.empty()) terms.push_back(term);
+    start = end + 1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    else if ((c == ';' || c == ',') && depth == 0) cut(i);
+  }
+  cut(text.size());
+  return terms;
+}
 
 namespace {
 
@@ -107,15 +138,18 @@ TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text)
 }  // namespace
 
 TDirectionLayout EnglishRomanianLayout() {
-  return Layout(kEnglishRomanianTable, {"ENGLEZA", pxtAlpha, 31}, {"ROMANA", pxtAlpha, 70});
+  return Layout(kEnglishRomanianTable, {"ENGLEZA", pxtAlpha, 31} /* until Plan */,
+                {"ROMANA", pxtAlpha, 70});
 }
 
 TDirectionLayout RomanianEnglishLayout() {
-  return Layout(kRomanianEnglishTable, {"ROMANA", pxtAlpha, 32}, {"ENGLEZA", pxtAlpha, 75});
+  return Layout(kRomanianEnglishTable, {"ROMANA", pxtAlpha, 32} /* until Plan */,
+                {"ENGLEZA", pxtAlpha, 75});
 }
 
 int64_t MaxRecords(const TDirectionLayout& layout) {
-  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout.Key.Size + layout.Text.Size);
+  const int64_t perBlock =
+      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout.Key.Size + layout.Text.Size);
   return perBlock * kPdxMaxBlocks;
 }
 
@@ -188,9 +222,13 @@ bool TDictDirection::Plan(std::string* error) {
   sorting.Advance(0);  // the phase is shown as it begins
   SortByKey(pairs_.begin(), pairs_.end(), 0);
   sorting.Advance(PairCount());
+  size_t longest = 1;
+  for (const TPair& p : pairs_) longest = std::max(longest, View(p.Key).size());
+  layout_.Key.Size = static_cast<uint8_t>(std::min(longest, kMaxHeadwordBytes));
   // The writer moves a run of equal keys that does not fit the rest of a block
   // whole into the next block (unless it fills a block on its own): count alike.
-  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout_.Key.Size + layout_.Text.Size);
+  const int64_t perBlock =
+      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout_.Key.Size + layout_.Text.Size);
   int64_t blocks = 0, held = 0, run = 0;
   ForEachRecord([&](std::string_view, std::string_view, bool first, int64_t) {
     if (held == perBlock) {
@@ -339,17 +377,32 @@ uint32_t TDictionaryBuilder::StoreRaw(std::string_view bytes) {
   return at;
 }
 
-uint32_t TDictionaryBuilder::Store(std::string_view utf8) {
+uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
     return StoreRaw(utf8);
-  std::string lacking, text;
-  if (!ToDictText(utf8, &text, &lacking))
-    throw TBuildRefused(std::string("this system cannot convert UTF-8 text to ") + kDictCodePage +
-                        " (iconv lacks the conversion)");
-  if (!lacking.empty())
-    skips_->Add("character Windows-1250 lacks, stored as '?'",
-                lacking + " in \"" + ClipText(utf8) + "\"");
+  std::string text;
+  int replaced = 0;
+  Utf8ToCodePageClosest(utf8, kDictCodePage, use, text, &replaced);
+  if (replaced > 0) {
+    std::string lacking;
+    ToDictText(utf8, &lacking);
+    skips_->Add(use == TClosestFor::Headword
+                    ? "headword with characters Windows-1250 lacks, stored as their closest "
+                      "letters (IPA and other scripts left out)"
+                    : "text with characters Windows-1250 lacks, stored as their closest letters",
+                lacking + " in \"" + ClipText(utf8) + "\" stored as \"" +
+                    ToUtf8(text, kDictCodePage) + "\"");
+  }
   return StoreRaw(text);
+}
+
+uint32_t TDictionaryBuilder::HeadwordForm(std::string_view utf8, uint32_t textAt) {
+  const bool ascii =
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii) return textAt != kNoText ? textAt : StoreRaw(utf8);
+  std::string form;
+  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
+  return textAt != kNoText && form == View(textAt) ? textAt : StoreRaw(form);
 }
 
 void TDictionaryBuilder::Entry(std::string_view headword,
@@ -370,13 +423,17 @@ void TDictionaryBuilder::Entry(std::string_view headword,
     return;
   }
   auto tooLong = [&](const TDictDirection& d, std::string_view example) {
-    skips_->Add("headword longer than " + std::to_string(d.Layout().Key.Size) + " bytes (" +
+    skips_->Add("headword longer than " + std::to_string(kMaxHeadwordBytes) + " bytes (" +
                     d.Layout().TableFile + ")",
                 ClipText(example));
   };
-  const uint32_t h = Store(headword);
+  const uint32_t h = Store(headword, TClosestFor::Headword);
   const std::string_view hText = View(h);
-  const bool fits = hText.size() <= direct.Layout().Key.Size;
+  if (hText.empty()) {  // nothing a user could type: no headword, nor a translation of one
+    skips_->Add(kNothingLeft, std::string(headword));
+    return;
+  }
+  const bool fits = hText.size() <= kMaxHeadwordBytes;
   const uint32_t hPrefix = LowerPrefix(hText);
   if (fits) direct.CountEntry();
   else tooLong(direct, headword);
@@ -386,22 +443,29 @@ void TDictionaryBuilder::Entry(std::string_view headword,
       skips_->Add("translation longer than 1 MiB, left out", ClipText(t));
       continue;
     }
-    const uint32_t at = Store(t);
+    const uint32_t at = Store(t, TClosestFor::Text);
     if (fits) direct.Add({hPrefix, h, at});
-    // The inversion: the translation, without its notes, becomes a headword.
-    TNoteSplit split = SplitNotes(View(at));
-    if (split.Rest.size() > inverse.Layout().Key.Size) {
-      tooLong(inverse, t);
-      continue;
+    // The inversion: each term of the translation, without its notes, becomes a headword.
+    for (std::string_view term : TranslationTerms(t)) {
+      const uint32_t keyText = HeadwordForm(term, term.size() == t.size() ? at : kNoText);
+      TNoteSplit split = SplitNotes(View(keyText));
+      if (split.Rest.empty()) {
+        skips_->Add(kNothingLeft, std::string(term));
+        continue;
+      }
+      if (split.Rest.size() > kMaxHeadwordBytes) {
+        tooLong(inverse, term);
+        continue;
+      }
+      uint32_t key = keyText, text = h;
+      const uint32_t prefix = LowerPrefix(split.Rest);
+      if (split.Rest.size() != View(keyText).size()) {
+        std::string rest(split.Rest), composed = std::string(View(h)) + " " + split.Note;
+        key = StoreRaw(rest);
+        text = StoreRaw(composed);
+      }
+      inverse.CountEntry();
+      inverse.Add({prefix, key, text});
     }
-    uint32_t key = at, text = h;
-    const uint32_t prefix = LowerPrefix(split.Rest);
-    if (split.Rest.size() != View(at).size()) {
-      std::string rest(split.Rest), composed = std::string(View(h)) + " " + split.Note;
-      key = StoreRaw(rest);
-      text = StoreRaw(composed);
-    }
-    inverse.CountEntry();
-    inverse.Add({prefix, key, text});
   }
 }

@@ -9,7 +9,10 @@
 // "; " (a translation met again, in any case, kept once in its first form)
 // and packs them into records of (headword, text) in ascending byte order;
 // what does not fit one record goes into further records with the same
-// headword. A headword longer than its field is logged and left out.
+// headword. The headword column is as wide as the longest headword of the
+// direction (at most kMaxHeadwordBytes, the widest alpha column); a longer
+// headword is logged and left out. Characters Windows-1250 lacks are stored
+// as their closest letters (base/codepage/closest_letters.h), never '?'.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +22,23 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pdx_writer.h"
+#include "base/codepage/closest_letters.h"
 #include "dictionary/source_io.h"
+#include "engine/pdx_writer.h"
+
+// The widest headword a direction can hold: the widest Paradox alpha column.
+constexpr size_t kMaxHeadwordBytes = 255;
 
 struct TDirectionLayout {
   std::string TableFile;      // "er.dat"
   std::string IndexFile;      // "er.dx"
   std::string FoldTableFile;  // "er-fold.dat": folded side index, table part
   std::string FoldIndexFile;  // "er-fold.dx"
-  TPdxField Key;              // headword column
+  TPdxField Key;              // headword column (its width set by Plan)
   TPdxField Text;             // translations column
 };
-TDirectionLayout EnglishRomanianLayout();  // er.dat: ENGLEZA alpha 31, ROMANA alpha 70
-TDirectionLayout RomanianEnglishLayout();  // re.dat: ROMANA alpha 32, ENGLEZA alpha 75
+TDirectionLayout EnglishRomanianLayout();  // er.dat: ENGLEZA alpha, ROMANA alpha 70
+TDirectionLayout RomanianEnglishLayout();  // re.dat: ROMANA alpha, ENGLEZA alpha 75
 
 // Records a direction can hold: 32,767 data blocks (16-bit block numbers).
 int64_t MaxRecords(const TDirectionLayout& layout);
@@ -48,6 +55,12 @@ struct TDirectionStats {
 // Records of one headword: translations joined with "; ", none longer than width.
 std::vector<std::string> PackTranslations(const std::vector<std::string_view>& texts, size_t width,
                                           int64_t* splitTexts);
+
+// The terms a translation is made of, as the inversion takes them for headwords:
+// the pieces between ";" and "," outside brackets, without a leading numbering
+// ("1. ", "2) "), blanks trimmed, empty pieces left out. "casă, locuință (veche)"
+// gives "casă" and "locuință (veche)".
+std::vector<std::string_view> TranslationTerms(std::string_view text);
 
 // Leading and trailing notes in parentheses or brackets of a translation:
 // "(pentru tipărire) orizontal" gives "orizontal" and the note "(pentru tipărire)".
@@ -75,8 +88,9 @@ class TDictDirection {
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
   void CountEntry() { ++stats_.Entries; }
 
-  // Sorts the pairs and counts the data blocks the table needs; answers
-  // false (error set) when that is more than the format can hold.
+  // Sorts the pairs, makes the headword column as wide as the longest headword
+  // and counts the data blocks the table needs; answers false (error set) when
+  // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table and its index at the paths given (both stamped with stamp).
   TResult Write(const std::string& dataPath, const std::string& indexPath, uint32_t stamp,
@@ -129,9 +143,14 @@ class TDictionaryBuilder : public TEntrySink {
   bool Healthy(std::string* error) const;
 
  private:
-  // Converts UTF-8 text into the arena; answers its offset.
-  uint32_t Store(std::string_view utf8);
+  // Converts UTF-8 text into the arena (what Windows-1250 lacks as its closest
+  // letters, for the use given); answers its offset.
+  uint32_t Store(std::string_view utf8, TClosestFor use);
   uint32_t StoreRaw(std::string_view bytes);  // Windows-1250 bytes as they are
+  // The headword form of a text stored at textAt (IPA and other scripts left out):
+  // textAt itself when the two agree, else the form stored apart (always for kNoText).
+  uint32_t HeadwordForm(std::string_view utf8, uint32_t textAt);
+  static constexpr uint32_t kNoText = UINT32_MAX;  // no text stored yet: store the form
   std::string_view View(uint32_t at) const;
 
   std::string arena_;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dictionary/dict_text.h"
+#include "dictionary/dictd_headword.h"
 #include "dictionary/progress.h"
 
 namespace {
@@ -45,13 +46,6 @@ std::string DropNumbering(const std::string& line) {
   return line;
 }
 
-// "abort /ɐbˈɔːt/" -> "abort": a trailing part between slashes after a blank.
-std::string DropPronunciation(const std::string& line) {
-  if (line.size() < 2 || line.back() != '/') return line;
-  size_t open = line.rfind(" /", line.size() - 2);
-  return open == std::string::npos ? line : line.substr(0, open);
-}
-
 }  // namespace
 
 bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
@@ -89,8 +83,7 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
       skips->Add("article longer than 1 MiB, left out", parts[0]);
       continue;
     }
-    TDictEntry e = ParseDictdBody(dict.substr(offset, length));
-    if (e.Headword.empty()) e.Headword = SquashBlanks(parts[0]);
+    TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
     ++*entries;
     sink->Entry(e.Headword, e.Translations);
   }
@@ -105,7 +98,7 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
   return true;
 }
 
-TDictEntry ParseDictdBody(const std::string& body) {
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body) {
   TDictEntry e;
   std::istringstream lines(body);
   bool first = true;
@@ -113,12 +106,13 @@ TDictEntry ParseDictdBody(const std::string& body) {
     line = SquashBlanks(line);
     if (line.empty()) continue;
     if (first) {
-      e.Headword = SquashBlanks(DropPronunciation(line));
+      e.Headword = DictdHeadword(indexWord, line, &e.FirstLineRest);
       first = false;
       continue;
     }
     std::string translation = SquashBlanks(DropNumbering(line));
     if (!translation.empty()) e.Translations.push_back(std::move(translation));
   }
+  if (first) e.Headword = SquashBlanks(indexWord);  // an empty article
   return e;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/source_io.h"
@@ -16,9 +17,12 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
 // One source entry (dictd body), text in UTF-8 with blanks squashed.
 struct TDictEntry {
   std::string Headword;
+  std::string FirstLineRest;  // what follows the headword on its line (pronunciation...)
   std::vector<std::string> Translations;
 };
 
-// A dictd body: headword line (pronunciation between slashes dropped), then
-// translations one per line, numbered ("1. a abandona") or not.
-TDictEntry ParseDictdBody(const std::string& body);
+// A dictd body named indexWord in the .index: headword line (the headword as
+// DictdHeadword finds it, then pronunciation, part of speech...), then the
+// translations one per line, numbered ("1. a abandona") or not; the numbering
+// is left out of the translations.
+TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body);

@@ -68,5 +68,6 @@ bool TFileSet::Commit(std::string* error) {
   }
   committed_ = true;
   for (const std::string& name : names_) std::remove(AsidePath(FinalPath(name)).c_str());
+  for (const std::string& name : dropped_) std::remove(FinalPath(name).c_str());
   return true;
 }

@@ -20,6 +20,9 @@ class TFileSet {
   // Adds a file (a bare name such as "er.dat") and answers the temporary path
   // to write it at. A leftover file at that path from an earlier run is removed.
   std::string Add(const std::string& name);
+  // A file of an earlier build that this build does not make: removed by Commit,
+  // after every new file is in place.
+  void Drop(const std::string& name) { dropped_.push_back(name); }
   // Renames every temporary file onto its final name, the old files kept aside
   // until all are in place. False (error set) when a step fails; the old files
   // are then back in place.
@@ -35,5 +38,6 @@ class TFileSet {
 
   std::string dir_;
   std::vector<std::string> names_;
+  std::vector<std::string> dropped_;
   bool committed_ = false;
 };

@@ -23,6 +23,7 @@ void TSkipLog::Add(const std::string& reason, const std::string& example) {
   TReason& r = reasons_[reason];
   ++r.Count;
   if (r.Examples.size() < kMaxExamples) r.Examples.push_back(ClipText(example));
+  if (listing_) std::fprintf(listing_, "%s\t%s\n", reason.c_str(), example.c_str());
 }
 
 int64_t TSkipLog::Total() const {

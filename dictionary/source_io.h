@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,10 +22,13 @@ class TEntrySink {
   virtual void Expect(int64_t /*bytes*/) {}
 };
 
-// Reasons things were left out, each with a count and a few examples.
+// Reasons things were left out or changed, each with a count and a few examples;
+// with a listing, every one of them is also written there as "reason TAB example".
 class TSkipLog {
  public:
   void Add(const std::string& reason, const std::string& example);
+  // listing: an open file the caller owns, or null for none.
+  void SetListing(std::FILE* listing) { listing_ = listing; }
   int64_t Total() const;
   struct TReason {
     int64_t Count = 0;
@@ -34,6 +38,7 @@ class TSkipLog {
 
  private:
   std::map<std::string, TReason> reasons_;
+  std::FILE* listing_ = nullptr;
 };
 
 // The whole text of a source file, plain or gzip (and so dictzip), read once

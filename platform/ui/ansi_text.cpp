@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
 
 namespace {
@@ -56,6 +57,12 @@ QByteArray ToAnsiText(const QString& text) {
     bytes.append(page.Encode(c.unicode()));
   }
   return bytes;
+}
+
+QByteArray ToAnsiKey(const QString& text) {
+  std::string bytes;
+  Utf8ToCodePageClosest(text.toStdString(), SystemAnsiCodePage(), TClosestFor::Headword, bytes);
+  return QByteArray::fromStdString(bytes);
 }
 
 QString FromAnsiText(std::string_view bytes) {

@@ -8,5 +8,8 @@
 #include <string_view>
 
 QByteArray ToAnsiText(const QString& text);
+// A search key: like ToAnsiText, but a character the code page lacks becomes its closest
+// letters (ê as e) or is left out, as the dictionary builder stores headwords; never '?'.
+QByteArray ToAnsiKey(const QString& text);
 // Stops at the first zero byte.
 QString FromAnsiText(std::string_view bytes);

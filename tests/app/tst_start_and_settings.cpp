@@ -250,7 +250,11 @@ class TestStartAndSettings : public QObject {
       QCOMPARE(close->x(), onTop->x() + onTop->width() + 1);
       QCOMPARE(group->width(), 71);
     }
-    QCOMPARE(w.Grid()->geometry(), QRect(8, 72, w.form->width() - 16, w.form->height() - 80));
+    // The grid's place holds the grid above its article pane.
+    QCOMPARE(w.Control<QWidget>("splDictionar")->geometry(),
+             QRect(8, 72, w.form->width() - 16, w.form->height() - 80));
+    QCOMPARE(w.Grid()->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(w.Grid()->width(), w.form->width() - 16);
   }
 
   void controlsAreNamedPlacedAndCaptioned() {

@@ -180,6 +180,21 @@ TEST_F(FoldTool, WithoutFoldOrWithoutTheFilesExactOnly) {
   EXPECT_EQ(run.Exit, 0) << run.Out;
 }
 
+TEST_F(FoldTool, LocateLowersTheKeyAsTheWindowDoes) {
+  struct {
+    const char* Key;
+    const char* Headword;
+  } cases[] = {{"ŞCOALĂ", "şcoală"}, {"ȘCOALĂ", "şcoală"}, {"FIŞ", "fişier"},
+               {"ŢARĂ", "ţară"},     {"MÂNA", "mâna"},     {"Fisc", "fisc"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    const TRun run = Locate(c.Key, "");
+    EXPECT_EQ(run.Exit, 0) << run.Out;
+    EXPECT_NE(run.Out.find("\"ROMANA\": \"" + std::string(c.Headword) + "\""), std::string::npos)
+        << run.Out;
+  }
+}
+
 TEST(FoldToolUsage, HelpNamesTheOption) {
   const TRun run = RunTool("locate --help");
   EXPECT_EQ(run.Exit, 0);

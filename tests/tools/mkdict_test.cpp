@@ -177,6 +177,26 @@ std::vector<std::string> TextsOf(const std::vector<TRecord>& records, const std:
   return texts;
 }
 
+// The terms of a translation line: pieces between "," and ";" outside brackets, trimmed.
+std::vector<std::string> Terms(const std::string& line) {
+  std::vector<std::string> terms;
+  std::string piece;
+  int depth = 0;
+  auto cut = [&] {
+    const size_t first = piece.find_first_not_of(' '), last = piece.find_last_not_of(' ');
+    if (first != std::string::npos) terms.push_back(piece.substr(first, last - first + 1));
+    piece.clear();
+  };
+  for (char c : line) {
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    if ((c == ',' || c == ';') && depth == 0) cut();
+    else piece.push_back(c);
+  }
+  cut();
+  return terms;
+}
+
 }  // namespace
 
 TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
@@ -258,14 +278,27 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
   }
   const std::string longText(150, 'x');  // one translation longer than the field, no blanks
   tsv += "long\t" + longText + "\n";
-  tsv += std::string(32, 'h') + "\tprea lung\n";  // 32 bytes: ENGLEZA holds 31
+  tsv += std::string(200, 'h') + "\tlung\n";       // kept: the column is made as wide
+  tsv += std::string(256, 'i') + "\tprea lung\n";  // past the widest alpha column
+  tsv += std::string(257, 'j') + "\tprea lung\n";
   tsv += "lacking\tschwa ə\n";
   WriteText(dir / "en.tsv", tsv);
-  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out") +
+                              " --skipped " + (dir / "skipped.txt"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_NE(run.Out.find("headword longer than 31 bytes (er.dat): 1"), std::string::npos)
+  EXPECT_NE(run.Out.find("headword longer than 255 bytes (er.dat): 2"), std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("U+0259"), std::string::npos) << run.Out;
+  // Every headword left out is named in the listing, not only counted.
+  const std::string skipped = ReadText(dir / "skipped.txt");
+  EXPECT_NE(
+      skipped.find("headword longer than 255 bytes (er.dat)\t" + std::string(256, 'i') + "\n"),
+      std::string::npos);
+  EXPECT_NE(skipped.find("\t" + std::string(257, 'j') + "\n"), std::string::npos);
+  run = RunTool(dir,
+                "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out2") + " --verbose");
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\t" + std::string(257, 'j') + "\n"), std::string::npos);
 
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
@@ -283,13 +316,27 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
         return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
                                             [](char x, char y) { return uint8_t(x) < uint8_t(y); });
       }));
-  EXPECT_FALSE(er.Find(std::string(31, 'h')));
+  EXPECT_EQ(er.Handle()->Fields[0].FileWidth, 200);  // as wide as the longest headword
+  auto wide = er.Find(std::string(200, 'h'));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->Key, std::string(200, 'h'));
+  EXPECT_FALSE(er.Find(std::string(256, 'i')));
   auto found = er.Find("many");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->Text.rfind("traducere numarul 0; ", 0), 0u);  // the first of its records
+  // locate --article: the headword, then every record's translation of it, a line each.
+  TRun article = RunTool(dir, "locate " + (dir / "out/er.dat") + " MANY --article");
+  ASSERT_EQ(article.Exit, 0) << article.Err;
+  std::string lines;
+  for (const TRecord& r : records)
+    if (r.Key == "many") lines += r.Text + "\n";
+  EXPECT_EQ(article.Out, "many\n" + lines);
+  article = RunTool(dir, "locate " + (dir / "out/er.dat") + " lacking --article");
+  EXPECT_EQ(article.Out, "lacking\nschwa e\n");
+  EXPECT_EQ(RunTool(dir, "locate " + (dir / "out/er.dat") + " x --article --context 1").Exit, 2);
   auto lacking = er.Find("lacking");
   ASSERT_TRUE(lacking);
-  EXPECT_EQ(lacking->Text, "schwa ?");
+  EXPECT_EQ(lacking->Text, "schwa e");  // the closest letter, never '?'
 }
 
 TEST(Mkdict, ProgressShownForLongInputs) {
@@ -364,7 +411,10 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
     std::getline(body, text);  // the headword as written, then its pronunciation between slashes
     if (text.size() > 1 && text.back() == '/') text.erase(text.rfind(" /", text.size() - 2));
     EXPECT_TRUE(er.Find(Lower1250(Cp1250(text)))) << text << " (" << head << ")";
-    while (std::getline(body, text)) {
+    std::vector<std::string> terms;
+    while (std::getline(body, text))
+      for (std::string term : Terms(text)) terms.push_back(term);
+    for (std::string text : terms) {
       size_t dot = text.find(". ");
       if (dot != std::string::npos && dot > 0 &&
           std::all_of(text.begin(), text.begin() + dot, ::isdigit))
@@ -385,7 +435,7 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
         }
       }
       std::string key = Lower1250(Cp1250(text));
-      if (key.size() > 32) {
+      if (key.size() > 255) {
         ++tooLong;
         continue;
       }
@@ -400,8 +450,42 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
   EXPECT_GT(headwords, 900);
   EXPECT_GT(translations, 900);
   const std::string reported =
-      "headword longer than 32 bytes (re.dat): " + std::to_string(tooLong) + "\n";
-  EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+      "headword longer than 255 bytes (re.dat): " + std::to_string(tooLong) + "\n";
+  if (tooLong > 0) EXPECT_NE(run.Out.find(reported), std::string::npos) << run.Out;
+  else EXPECT_EQ(run.Out.find("headword longer than"), std::string::npos) << run.Out;
+}
+
+TEST(Mkdict, InversionTakesTheTermsOfTheTranslations) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv",
+            "house\tcasă, locuință; clădire (veche)\n"
+            "home\t1. cămin, casă\n"
+            "list\ta, b (c, d)\n");
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable re(dir / "out/re.dat");
+  ASSERT_TRUE(re.Ok());
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{"a", "list"},
+                                            {"b", "list (c, d)"},
+                                            {Cp1250("casă"), "house; home"},
+                                            {Cp1250("clădire"), "house (veche)"},
+                                            {Cp1250("cămin"), "home"},
+                                            {Cp1250("locuinţă"), "house"}}));
+}
+
+TEST(Mkdict, HeadwordsOfOtherScriptsAreLeftOutAndNamed) {
+  TScratchDir dir;
+  WriteText(dir / "en.tsv", "дом\tcasă\nœuvre\toperă\n");
+  TRun run =
+      RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out") + " --verbose");
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Out.find("headword of nothing but characters left out (other scripts)\tдом\n"),
+            std::string::npos)
+      << run.Out;
+  TDictTable er(dir / "out/er.dat"), re(dir / "out/re.dat");
+  ASSERT_TRUE(er.Ok() && re.Ok());
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"oeuvre", Cp1250("operă")}}));
+  EXPECT_EQ(re.All(), (std::vector<TRecord>{{Cp1250("operă"), "oeuvre"}}));
 }
 
 TEST(Mkdict, NotesInParenthesesStayWithTheTranslationWhenInverted) {
@@ -475,10 +559,10 @@ TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
   TScratchDir dir;
   // 1,310,681 distinct headwords: one record more than er.dat's 32,767 blocks hold.
   std::string tsv;
-  tsv.reserve(1310681 * 12);
-  char line[32];
+  tsv.reserve(1310681 * 35);
+  char line[48];
   for (int i = 0; i < 1310681; ++i) {
-    int n = std::snprintf(line, sizeof line, "w%07d\tx\n", i);
+    int n = std::snprintf(line, sizeof line, "w%030d\tx\n", i);  // 31 bytes, as ENGLEZA was
     tsv.append(line, static_cast<size_t>(n));
   }
   WriteText(dir / "big.tsv", tsv);
@@ -489,6 +573,39 @@ TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
   EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Err.find("writing"), std::string::npos) << run.Err;
   EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// One large source for one direction: the direction turned around from it would pass
+// the format's limit, so it is left out with a warning (and its older files with it),
+// and the direction of the source is built.
+TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
+  TScratchDir dir;
+  const std::string out = dir / "out";
+  WriteText(dir / "small.tsv", "apple\tmăr\n");
+  ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "small.tsv") + " --out " + out).Exit, 0);
+  ASSERT_TRUE(fs::exists(dir / "out/re.dat"));
+  // 1,310,681 distinct 31-byte terms: re.dat (31 + 75 bytes a record) holds 1,245,146.
+  std::string tsv;
+  tsv.reserve(1310681 * 42);
+  char line[64];
+  for (int i = 0; i < 1310681; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%07d\tt%030d\n", i, i);
+    tsv.append(line, static_cast<size_t>(n));
+  }
+  WriteText(dir / "big.tsv", tsv);
+  tsv.clear();
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "big.tsv") + " --out " + out);
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("warning: re.dat left out"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Out.find("re.dat: left out"), std::string::npos) << run.Out;
+  for (const char* f : {"re.dat", "re.dx", "re-fold.dat", "re-fold.dx"})
+    EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(f)))) << f;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  auto found = er.Find("w1310680");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Text, "t000000000000000000000001310680");
 }
 
 // Readers in other processes look a word up again and again while a writer
@@ -687,8 +804,8 @@ TEST(MkdictDslXdxf, CardsTagsEscapesAndEncodings) {
   ASSERT_EQ(run.Exit, 0) << run.Err;
   TDictTable x(dir / "x/er.dat");
   ASSERT_TRUE(x.Ok());
-  EXPECT_EQ(x.All(), (std::vector<TRecord>{{"apple", Cp1250("??pl măr; fruct & pom")},
-                                           {"apples", Cp1250("??pl măr; fruct & pom")},
+  EXPECT_EQ(x.All(), (std::vector<TRecord>{{"apple", Cp1250("'aepl măr; fruct & pom")},
+                                           {"apples", Cp1250("'aepl măr; fruct & pom")},
                                            {"pear", Cp1250("pară; păr")}}));
   WriteText(dir / "bad.dsl", "house\n\tcasă\n");
   WriteText(dir / "bad.xdxf", "<html></html>");

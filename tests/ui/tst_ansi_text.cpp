@@ -27,6 +27,22 @@ class TestAnsiText : public QObject {
     QCOMPARE(ToAnsiText(text), bytes);
   }
 
+  void toAnsiKey_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("held letters as ToAnsiText")
+        << QStringLiteral("ăâî șț") << QByteArray("\xE3\xE2\xEE \xBA\xFE");
+    QTest::newRow("closest letters")
+        << QStringLiteral("acquêt œuvre") << QByteArray("acquet oeuvre");
+    QTest::newRow("other scripts left out") << QStringLiteral("жx") << QByteArray("x");
+    QTest::newRow("outside the BMP left out") << QStringLiteral("a\U0001F600b") << QByteArray("ab");
+  }
+  void toAnsiKey() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ToAnsiKey(text), bytes);
+  }
+
   void fromAnsi_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");

@@ -2,16 +2,24 @@
 // Opens TABLE the way the dictionary window does (its folder becomes the
 // current folder, the bare file name is the table name, so the side index is
 // found beside it), runs Locate with KEY and prints the record found as JSON.
+// KEY is first put in lower case, as the window's search box does with what is
+// typed, and a character the table's code page lacks is looked for as its
+// closest letters (ê as e), as the dictionary builder stores headwords.
+#include <locale.h>
 #include <unistd.h>
+#include <wctype.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dataset/alp_table.h"
+#include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
+#include "dataset/alp_table.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
 #include "tools/vexa-table/record_format.h"
@@ -19,12 +27,16 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table locate TABLE KEY [--no-index] [--context N] [--encoding NAME] [--fold]\n"
-    "                         [--forms]\n"
+    "usage: vexa-table locate TABLE KEY [--no-index] [--context N | --article] [--encoding NAME]\n"
+    "                          [--fold] [--forms]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
+    "KEY is put in lower case first, as the window's search box does; a character\n"
+    "the table's code page lacks is looked for as its closest letters (ê as e).\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
     "  --context N     also print the N records after the one found\n"
+    "  --article       print the found headword's whole article as text: the headword,\n"
+    "                  then the other columns of each of its records, a line each\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "  --fold          when no first column begins with KEY, the first record of the\n"
     "                  headword whose folded form (lower case, letters with diacritics\n"
@@ -45,6 +57,7 @@ struct TLocateArgs {
   bool NoIndex = false;
   bool Fold = false;
   bool Forms = false;
+  bool Article = false;
   long Context = 0;
   std::string Encoding = kWindows1250;
 };
@@ -62,6 +75,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
       o.Fold = true;
     } else if (a == "--forms") {
       o.Forms = true;
+    } else if (a == "--article") {
+      o.Article = true;
     } else if (a == "--context" || a == "--encoding") {
       if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
       const std::string& v = args[++i];
@@ -87,6 +102,7 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
   }
   if (o.Table.empty()) return UsageError("locate", "TABLE missing");
   if (!o.HaveKey) return UsageError("locate", "KEY missing");
+  if (o.Article && o.Context > 0) return UsageError("locate", "--article and --context together");
   return 0;
 }
 
@@ -94,6 +110,72 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
 // text is stored in the OEM code page, the other families in `encoding`.
 std::string StoredKeyEncoding(const TTableHandle* h, const std::string& encoding) {
   return IsDBaseFamily(h->Format) || IsClarionFamily(h->Format) ? "CP866" : encoding;
+}
+
+// text in lower case by the Unicode rules of the C.UTF-8 locale (ASCII alone
+// when that locale is missing); a malformed byte is kept as it is.
+std::string LowerUtf8(const std::string& text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string out;
+  out.reserve(text.size());
+  mbstate_t in{};
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80 || !utf8) {
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    wchar_t wide = 0;
+    const locale_t old = uselocale(utf8);
+    const size_t n = mbrtowc(&wide, text.data() + i, text.size() - i, &in);
+    char bytes[MB_LEN_MAX];
+    size_t m = static_cast<size_t>(-1);
+    if (n != 0 && n <= text.size() - i) {
+      mbstate_t outState{};
+      m = wcrtomb(bytes, static_cast<wchar_t>(towlower_l(static_cast<wint_t>(wide), utf8)),
+                  &outState);
+    }
+    uselocale(old);
+    if (m == static_cast<size_t>(-1) || n == 0 || n > text.size() - i) {
+      in = mbstate_t{};
+      out.push_back(text[i++]);
+      continue;
+    }
+    out.append(bytes, m);
+    i += n;
+  }
+  return out;
+}
+
+// The text of field d of the active record (empty when blank).
+bool CellText(TALPTable& t, const TFieldDesc& d, const std::string& encoding, std::string* text) {
+  TCell cell;
+  if (!ReadCell(t.Handle(), d, t.ActiveBuffer(), encoding, &cell)) return false;
+  *text = cell.Type == TCell::ctNull ? std::string() : cell.Text;
+  return true;
+}
+
+// The headword of the active record, then the other columns of it and of every record
+// after it with the same headword, one line each: the whole article a table without an
+// article column holds, spread over records.
+bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) {
+  const std::vector<TFieldDesc>& fields = t.Handle()->Fields;
+  if (fields.empty()) return false;
+  std::string headword, cell;
+  if (!CellText(t, fields[0], encoding, &headword)) return false;
+  out += headword + "\n";
+  for (bool first = true; !t.Eof(); first = false) {
+    if (!first) {
+      t.Next();
+      if (t.Eof() || !CellText(t, fields[0], encoding, &cell) || cell != headword) break;
+    }
+    for (size_t f = 1; f < fields.size(); ++f) {
+      if (!CellText(t, fields[f], encoding, &cell)) return false;
+      if (!cell.empty()) out += cell + "\n";
+    }
+  }
+  return true;
 }
 
 int Refuse(const std::string& message) {
@@ -129,7 +211,8 @@ int RunLocate(const std::vector<std::string>& args) {
     TTableHandle* h = t.Handle();
     if (o.NoIndex) h->Index.Forgo();
     std::string key;
-    if (!Utf8ToCodePage(o.Key, StoredKeyEncoding(h, o.Encoding), key))
+    if (!Utf8ToCodePageClosest(LowerUtf8(o.Key), StoredKeyEncoding(h, o.Encoding),
+                               TClosestFor::Headword, key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
     const std::string encoding = TableTextEncoding(h, o.Encoding);
     std::string out;
@@ -140,6 +223,11 @@ int RunLocate(const std::vector<std::string>& args) {
     } else if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
                          loPartialKey)) {
       return NotFound({});
+    }
+    if (o.Article) {
+      if (!AppendArticle(out, t, encoding)) return Refuse(TblResultMessage(tblInvalidFieldDesc));
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      return FinishOutput("locate");
     }
     for (long shown = 0; shown <= o.Context && !t.Eof(); ++shown) {
       if (shown > 0) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,36 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR\n"
+    "                         [--verbose | --skipped FILE]\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
     "each with its folded side index (er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
     "  --en-ro SOURCE  English->Romanian source; may be repeated\n"
     "  --ro-en SOURCE  Romanian->English source; may be repeated\n"
     "  --out DIR       folder for the files (created when missing)\n"
-    "At least one direction is given; the other is made by inversion.\n"
+    "  --verbose       name every entry left out or changed (reason TAB entry) on stdout\n"
+    "  --skipped FILE  the same list written to FILE\n"
+    "At least one direction is given; the other is made by inversion (the terms of\n"
+    "its translations as headwords). When a direction made only by inversion would\n"
+    "pass the format's limit, it is left out with a warning and the other is built.\n"
     "SOURCE, told by its name:\n"
     "  NAME.ifo        StarDict (.idx or .idx.gz, .dict or .dict.dz, .syn beside it)\n"
     "  NAME.dsl[.dz]   DSL (UTF-16 or UTF-8)\n"
     "  NAME.xdxf       XDXF\n"
     "  NAME.index      dictd (.dict or .dict.dz beside it)\n"
     "  anything else   TSV (UTF-8, one \"headword<TAB>translation\" per line)\n"
-    "Text is stored in Windows-1250, headwords in lower case. The files in DIR are\n"
+    "Text is stored in Windows-1250, headwords in lower case; a character Windows-1250\n"
+    "lacks is stored as its closest letters (IPA and other scripts left out of headwords).\n"
+    "A headword column is as wide as its longest headword, at most 255 bytes; longer\n"
+    "headwords are left out and named (--verbose, --skipped). The files in DIR are\n"
     "replaced only when every new file is complete; on any failure (exit 3) DIR\n"
     "keeps its old files.\n";
 
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
   std::string Out;
+  bool Verbose = false;
+  std::string Skipped;  // file listing every entry left out or changed
 };
 
 // Answers 0 to go on, -1 when help was shown, or the exit code to end with.
@@ -55,19 +66,26 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
       std::fputs(kHelp, stdout);
       return -1;
     }
-    if (a != "--en-ro" && a != "--ro-en" && a != "--out")
+    if (a == "--verbose") {
+      o.Verbose = true;
+      continue;
+    }
+    if (a != "--en-ro" && a != "--ro-en" && a != "--out" && a != "--skipped")
       return UsageError("mkdict", "unknown argument " + a);
     if (i + 1 >= args.size() || args[i + 1].empty())
       return UsageError("mkdict", a + " needs a value");
     const std::string& v = args[++i];
     if (a == "--en-ro") o.EnRo.push_back(v);
     else if (a == "--ro-en") o.RoEn.push_back(v);
+    else if (a == "--skipped") o.Skipped = v;
     else if (!o.Out.empty()) return UsageError("mkdict", "more than one --out");
     else o.Out = v;
   }
   if (o.EnRo.empty() && o.RoEn.empty())
     return UsageError("mkdict", "no source (--en-ro or --ro-en)");
   if (o.Out.empty()) return UsageError("mkdict", "--out DIR missing");
+  if (o.Verbose && !o.Skipped.empty())
+    return UsageError("mkdict", "--verbose and --skipped together");
   return 0;
 }
 
@@ -110,14 +128,23 @@ uint32_t NewStamp() {
   return stamp != 0 ? stamp : 1;
 }
 
-// Writes both directions under temporary names and puts them in place together.
-int WriteFiles(const std::string& out, TDictionaryBuilder& dict) {
+// The files of a direction: table, index, folded side index.
+std::vector<std::string> FilesOf(const TDirectionLayout& l) {
+  return {l.TableFile, l.IndexFile, l.FoldTableFile, l.FoldIndexFile};
+}
+
+// Writes the directions under temporary names and puts them in place together; the
+// files of a direction left out are removed with them, so no older build's stay beside.
+int WriteFiles(const std::string& out, const std::vector<TDictDirection*>& directions,
+               const std::vector<TDictDirection*>& leftOut) {
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec) return Fail("cannot create " + out + ": " + ec.message());
   const uint32_t stamp = NewStamp();
   TFileSet files(out);
-  for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
+  for (TDictDirection* d : leftOut)
+    for (const std::string& name : FilesOf(d->Layout())) files.Drop(name);
+  for (TDictDirection* d : directions) {
     const TDirectionLayout& l = d->Layout();
     const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
     TResult r = d->Write(data, index, stamp, /*keepHeadwords=*/true);
@@ -134,10 +161,11 @@ int WriteFiles(const std::string& out, TDictionaryBuilder& dict) {
 }
 
 // As WriteFiles; a folder it had to create is removed again when the build fails.
-int WriteAll(const std::string& out, TDictionaryBuilder& dict) {
+int WriteAll(const std::string& out, const std::vector<TDictDirection*>& directions,
+             const std::vector<TDictDirection*>& leftOut) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(out, ec);
-  const int code = WriteFiles(out, dict);
+  const int code = WriteFiles(out, directions, leftOut);
   if (code != kExitOk && !existed) std::filesystem::remove(out, ec);  // only when empty
   return code;
 }
@@ -169,25 +197,47 @@ int RunMkdict(const std::vector<std::string>& args) {
     return Fail(std::string("this system cannot convert text to ") + kDictCodePage +
                 " (iconv lacks the conversion); " + o.Out + " left as it was");
   TSkipLog skips;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> listing(nullptr, &std::fclose);
+  if (!o.Skipped.empty()) {
+    listing.reset(std::fopen(o.Skipped.c_str(), "w"));
+    if (!listing) return Fail("cannot write " + o.Skipped + "; " + o.Out + " left as it was");
+    skips.SetListing(listing.get());
+  } else if (o.Verbose) {
+    skips.SetListing(stdout);
+  }
   TDictionaryBuilder dict(&skips);
   int64_t enRoRead = 0, roEnRead = 0;
   std::string error;
   if (!LoadSources(o.EnRo, true, dict, skips, &enRoRead, &error) ||
       !LoadSources(o.RoEn, false, dict, skips, &roEnRead, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
-  // Every check that can fail before anything is written.
+  // Every check that can fail before anything is written. A direction made only by
+  // turning the other around is left out when it would pass the format's limit.
+  std::vector<TDictDirection*> directions, leftOut;
   for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
+    const bool ownSources = d == &dict.EnRo() ? !o.EnRo.empty() : !o.RoEn.empty();
     if (d->PairCount() == 0)
       return Fail("no usable entries for " + d->Layout().TableFile + "; " + o.Out +
                   " left as it was");
-    if (!d->Plan(&error)) return Fail(error + "; " + o.Out + " left as it was");
+    if (d->Plan(&error)) {
+      directions.push_back(d);
+    } else if (ownSources) {
+      return Fail(error + "; " + o.Out + " left as it was");
+    } else {
+      std::fprintf(stderr,
+                   "vexa-table mkdict: warning: %s left out, made only by turning the other "
+                   "direction around: %s\n",
+                   d->Layout().TableFile.c_str(), error.c_str());
+      d->Release();
+      leftOut.push_back(d);
+    }
   }
-  if (int code = WriteAll(o.Out, dict); code != kExitOk) return code;
+  if (int code = WriteAll(o.Out, directions, leftOut); code != kExitOk) return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n",
               static_cast<long long>(enRoRead + roEnRead), static_cast<long long>(enRoRead),
               static_cast<long long>(roEnRead));
-  PrintDirection(dict.EnRo());
-  PrintDirection(dict.RoEn());
+  for (TDictDirection* d : directions) PrintDirection(*d);
+  for (TDictDirection* d : leftOut) std::printf("%s: left out\n", d->Layout().TableFile.c_str());
   PrintSkips(skips);
   return kExitOk;
 }

@@ -1,0 +1,132 @@
+// The article pane below the grid: it shows the selected entry (headword in bold, then
+// its article; the translation where the table has no article column), follows every
+// move of the selection, holds selectable text, and keeps its share between runs.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "app/article_text.h"
+#include "tests/ui/offscreen_main.h"
+#include "window_fixture.h"
+
+class TestArticlePane : public QObject {
+  Q_OBJECT
+
+  static QPlainTextEdit* Pane(const WindowUnderTest& w) {
+    return w.Control<QPlainTextEdit>("memArticol");
+  }
+  // The pane's text: headword, then one line per article line.
+  static QString PaneText(const WindowUnderTest& w) { return Pane(w)->toPlainText(); }
+  static QString Expected(const WindowUnderTest& w) {
+    return w.SelectedHeadword() + QLatin1Char('\n') + w.SelectedTranslation();
+  }
+
+ private slots:
+  void initTestCase() { SetUpApplicationTitle(); }
+  void init() { QFile::remove(SettingsFile()); }
+
+  void articleLines_data() {
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "house" << QStringList{"house"};
+    QTest::newRow("senses on lines of their own") << "1. a alerga\n2. a conduce\r\n"
+                                                  << QStringList{"1. a alerga", "2. a conduce"};
+    QTest::newRow("blank lines inside kept, around left out") << "\nrun\n\nalerga\n\n"
+                                                              << QStringList{"run", "", "alerga"};
+    QTest::newRow("no article") << "" << QStringList{};
+  }
+  void articleLines() {
+    QFETCH(QString, article);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ArticleLines(article), lines);
+  }
+
+  void markupCharactersAreShownAsText() {
+    TableFolder tables(false, false);
+    QVERIFY(WriteEnRo(tables.Path(), {{"<b>", "a & b <i>x</i>"}, {"zz", "z"}}) == tblOk);
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("<"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("<b>\na & b <i>x</i>"));
+  }
+
+  void twoColumnTableShowsTheTranslationOfTheSelectedRow() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    QVERIFY(Pane(w));
+    QVERIFY(Pane(w)->textInteractionFlags() & Qt::TextSelectableByMouse);
+    w.Type(QStringLiteral("cas"));
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
+    QCOMPARE(PaneText(w), QStringLiteral("casă\nhouse"));
+    QVERIFY(
+        Pane(w)->document()->toHtml().contains(QLatin1String("font-weight:700")));  // bold headword
+  }
+
+  void paneFollowsEveryMoveOfTheSelection() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("ab"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("abac\nabacus"));
+    QTest::keyClick(w.Box(), Qt::Key_Down);  // browse key with the caret in the box
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("abandon"));
+    QCOMPARE(PaneText(w), Expected(w));
+    QTest::keyClick(w.Box(), Qt::Key_PageDown);
+    QCOMPARE(PaneText(w), Expected(w));
+    QTest::keyClick(w.Box(), Qt::Key_Up);
+    QCOMPARE(PaneText(w), Expected(w));
+    QWheelEvent wheel(QPointF(20, 20), w.Grid()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const QString beforeWheel = PaneText(w);
+    QApplication::sendEvent(w.Grid()->viewport(), &wheel);
+    QTRY_VERIFY(PaneText(w) != beforeWheel);
+    QCOMPARE(PaneText(w), Expected(w));
+    // A click on another row.
+    const int rowHeight = w.Grid()->fontMetrics().height() + 3;
+    const int row = w.Grid()->SelectedRow() == 2 ? 3 : 2;
+    const QString beforeClick = PaneText(w);
+    QTest::mouseClick(w.Grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(20, row * rowHeight + rowHeight / 2));
+    QTRY_VERIFY(PaneText(w) != beforeClick);
+    QCOMPARE(PaneText(w), Expected(w));
+    // The scroll bar's thumb dragged to the end.
+    QScrollBar* bar = w.Grid()->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("\u0163ar\u0103"));  // the last: ţară
+    QCOMPARE(PaneText(w), QStringLiteral("\u0163ar\u0103\ncountry"));
+    w.RoEn()->setChecked(false);
+    w.EnRo()->setChecked(true);  // the other direction: its own entry
+    QTRY_COMPARE(PaneText(w), Expected(w));
+    QVERIFY(w.FirstTitle() == QLatin1String("English"));
+  }
+
+  void paneShareIsKeptForTheNextStart() {
+    TableFolder tables;
+    {
+      WindowUnderTest first(tables.Path());
+      QVERIFY(first.Show());
+      auto* splitter = first.Control<QSplitter>("splDictionar");
+      QVERIFY(splitter);
+      QCOMPARE(splitter->geometry(),
+               QRect(8, 72, first.form->width() - 16, first.form->height() - 80));
+      const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+      splitter->setSizes({total / 2, total - total / 2});
+      first.Control<QToolButton>("btnClose")->click();
+    }
+    QVERIFY2(ReadSettings().contains(QLatin1String("ArticlePercent=50")),
+             qPrintable(ReadSettings()));
+    WindowUnderTest second(tables.Path());
+    QVERIFY(second.Show());
+    const QList<int> sizes = second.Control<QSplitter>("splDictionar")->sizes();
+    QVERIFY2(qAbs(sizes.value(0) - sizes.value(1)) <= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(sizes.value(0)).arg(sizes.value(1))));
+  }
+};
+
+VEXA_OFFSCREEN_TEST_MAIN(TestArticlePane)
+#include "tst_article_pane.moc"
