@@ -190,7 +190,7 @@ bool ReadMemoCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
   std::string detail;
   const TResult r = TblGetMemo(h, d.Number, image, &content, &blank, &detail);
   if (r == tblInvalidFieldDesc) return false;
-  *cell = Null();
+  SetNull(cell);
   if (r != tblOk) {
     memo->Lacking = true;
     // A memo file that is not there is reported once, when the table is opened.
@@ -199,11 +199,12 @@ bool ReadMemoCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                              FieldNameUtf8(d, encoding) + ": " +
                              (detail.empty() ? TblResultMessage(r) : detail));
   } else if (!blank) {
-    *cell = TblIsTextMemo(d)
-                ? Text(ToUtf8(std::string_view(reinterpret_cast<const char*>(content.data()),
-                                               content.size()),
-                              encoding))
-                : Hex(content.data(), content.size());
+    if (TblIsTextMemo(d))
+      SetUtf8(cell,
+              std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+              encoding, nullptr);
+    else
+      SetHex(cell, content.data(), content.size());
   }
   return true;
 }
