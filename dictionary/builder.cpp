@@ -382,10 +382,12 @@ uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
     return StoreRaw(utf8);
   std::string text;
   int replaced = 0;
-  Utf8ToCodePageClosest(utf8, kDictCodePage, use, text, &replaced);
+  if (!Utf8ToCodePageClosest(utf8, kDictCodePage, use, text, &replaced))
+    throw TBuildRefused(std::string("this system cannot convert UTF-8 text to ") + kDictCodePage +
+                        " (iconv lacks the conversion)");
   if (replaced > 0) {
-    std::string lacking;
-    ToDictText(utf8, &lacking);
+    std::string plain, lacking;
+    (void)ToDictText(utf8, &plain, &lacking);  // only the list of lacking characters is wanted
     skips_->Add(use == TClosestFor::Headword
                     ? "headword with characters Windows-1250 lacks, stored as their closest "
                       "letters (IPA and other scripts left out)"
