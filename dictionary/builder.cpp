@@ -427,7 +427,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   auto tooLong = [&](const TDictDirection& d, std::string_view example) {
     skips_->Add("headword longer than " + std::to_string(kMaxHeadwordBytes) + " bytes (" +
                     d.Layout().TableFile + ")",
-                ClipText(example));
+                std::string(example));
   };
   const uint32_t h = Store(headword, TClosestFor::Headword);
   const std::string_view hText = View(h);
