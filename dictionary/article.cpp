@@ -98,9 +98,10 @@ void ArticleParts(std::string_view article, TArticleMarkup markup, std::vector<s
       ++i;
       continue;
     }
-    if (markup == TArticleMarkup::Tags && c == '<') {
-      size_t close = article.find('>', i);
-      if (close == std::string_view::npos) close = article.size() - 1;
+    // A '<' that no '>' follows opens no tag: it is text, and the rest is read as usual.
+    const size_t close = markup == TArticleMarkup::Tags && c == '<' ? article.find('>', i)
+                                                                    : std::string_view::npos;
+    if (close != std::string_view::npos) {
       std::string_view tag = article.substr(i, close - i + 1);
       i = close + 1;
       const std::string name = TagName(tag);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dictionary/article.h"
 #include "engine/table_builder.h"
 #include "tools/tool_run.h"
 
@@ -174,6 +175,16 @@ TEST_F(MkdictHostile, MarkupThatNeverEndsIsReportedNotSwallowed) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
     EXPECT_LT(r.out.size(), 2000u) << c.name;
   }
+}
+
+// A '<' that no '>' follows is text: the article goes on after it, line by line.
+TEST(ArticleMarkup, ALessThanSignWithoutItsEndIsTextNotTheRestOfTheArticle) {
+  std::vector<std::string> parts;
+  ArticleParts("a <b then more\nsecond line", TArticleMarkup::Tags, &parts, {});
+  EXPECT_EQ(parts, (std::vector<std::string>{"a <b then more", "second line"}));
+  parts.clear();
+  ArticleParts("x<i>y</i>\n<z", TArticleMarkup::Tags, &parts, {});
+  EXPECT_EQ(parts, (std::vector<std::string>{"xy", "<z"}));
 }
 
 // ---- The file set replaced as one -------------------------------------------------------
