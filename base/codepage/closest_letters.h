@@ -16,6 +16,9 @@ enum class TClosestFor {
   Text,      // IPA, Greek and Cyrillic as Latin letters
 };
 
+// Appends the UTF-8 form of code point cp (a valid scalar value) to out.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The closest letters of one character the code page may lack, as UTF-8 text in
 // ASCII; empty when it is left out for that use. A character with no rule of its
 // own (an ASCII one included) answers itself as UTF-8.
