@@ -55,6 +55,12 @@ struct PopupWindow : WindowUnderTest {
 
 void Copy(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+bool HaveHunspell() {
+  for (const char* file : {"ro_RO.aff", "ro_RO.dic", "en_US.aff", "en_US.dic"})
+    if (!QFile::exists(QStringLiteral("/usr/share/hunspell/") + QLatin1String(file))) return false;
+  return true;
+}
+
 void CopyTwice(const QString& text) {
   Copy(text);
   Copy(text);
@@ -125,6 +131,51 @@ class TestWordPopup : public QObject {
     QCOMPARE(w.Text("lblTranslation"), QStringLiteral("home"));
     QCOMPARE(w.Popup()->windowTitle(), QStringLiteral("acasă — Vexa Dictionary"));
     QVERIFY(!w.Popup()->findChild<QWidget*>(QStringLiteral("txtArticle"))->isVisible());
+  }
+
+  // Neither exact nor folded finds an inflected word; its stem does, once the spelling
+  // dictionaries have loaded (the first popup waits for them, off the keystroke thread).
+  void anInflectedWordShowsTheEntryOfItsStem_data() {
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("romanian plural, genitive") << "caselor"
+                                               << "casă"
+                                               << "house";
+    QTest::newRow("romanian, typed without diacritics") << "case"
+                                                        << "casă"
+                                                        << "house";
+    QTest::newRow("english plural") << "Houses"
+                                    << "house"
+                                    << "casă";
+  }
+  void anInflectedWordShowsTheEntryOfItsStem() {
+    if (!HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
+    QFETCH(QString, copied);
+    QFETCH(QString, headword);
+    QFETCH(QString, translation);
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    WriteSettings("[DicMain]\nScanCopy=1\n");
+    PopupWindow w(tables.Path());
+    CopyTwice(copied);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);
+    QCOMPARE(w.Text("lblHeadword"), headword);
+    QCOMPARE(w.Text("lblTranslation"), translation);
+  }
+
+  // A word that is no form of any headword still shows nothing once the forms are known.
+  void aWordOfNoHeadwordShowsNothingWithWordForms() {
+    if (!HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    WriteSettings("[DicMain]\nScanCopy=1\n");
+    PopupWindow w(tables.Path());
+    CopyTwice(QStringLiteral("houses"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);  // the dictionaries are loaded now
+    w.Popup()->hide();
+    QVERIFY(!w.form->PopUpEntryFor(QStringLiteral("computers")));
+    QVERIFY(!w.Shown());
   }
 
   void aSingleCopyShowsNothing() {
