@@ -438,6 +438,7 @@ class TestWordPopup : public QObject {
     QTest::newRow("escape") << "escape";
     QTest::newRow("click elsewhere") << "click elsewhere";
     QTest::newRow("pointer leaves after entering") << "leave";
+    QTest::newRow("pointer goes away without entering") << "away";
   }
   void thePopupCloses() {
     QFETCH(QString, how);
@@ -446,6 +447,9 @@ class TestWordPopup : public QObject {
     PopupWindow w(tables.Path());
     QWidget elsewhere;
     elsewhere.show();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint pointer = free.topLeft() + QPoint(40, 40);
+    QCursor::setPos(pointer);
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("house")));
     TfrmWordPopup* popup = w.Popup();
     if (how == QLatin1String("escape")) {
@@ -455,13 +459,19 @@ class TestWordPopup : public QObject {
                         Qt::LeftButton);
       QVERIFY(popup->isVisible());  // a click inside keeps it
       QTest::mouseClick(&elsewhere, Qt::LeftButton);
-    } else {
+    } else if (how == QLatin1String("leave")) {
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(popup, &leave);
       QVERIFY(popup->isVisible());  // it was never entered: the pointer passed by
       QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
       QCoreApplication::sendEvent(popup, &enter);
       QCoreApplication::sendEvent(popup, &leave);
+    } else if (how == QLatin1String("away")) {
+      if (QCursor::pos() != pointer) QSKIP("the platform does not move the pointer");
+      QCursor::setPos(popup->frameGeometry().bottomRight() + QPoint(8, 8));
+      QTest::qWait(400);  // nothing to wait for: several looks at the pointer, which stays near
+      QVERIFY(popup->isVisible());
+      QCursor::setPos(popup->frameGeometry().bottomRight() + QPoint(300, 300));
     }
     QTRY_VERIFY(!popup->isVisible());
   }
