@@ -77,42 +77,56 @@ class TestWordPopup : public QObject {
     QGuiApplication::clipboard()->clear();
   }
 
+  // Word forms: neither exact nor folded finds an inflected word; its stem does, once the
+  // spelling dictionaries have loaded (the first such popup waits for them).
   void copiedTwiceShowsTheEntry_data() {
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("translation");
+    QTest::addColumn<bool>("wordForm");
     QTest::newRow("english word") << "house"
                                   << "house"
-                                  << "casă";
+                                  << "casă" << false;
     QTest::newRow("romanian word") << "casă"
                                    << "casă"
-                                   << "house";
+                                   << "house" << false;
     QTest::newRow("capitals and punctuation around") << " \"Day,\" "
                                                      << "day"
-                                                     << "zi";
+                                                     << "zi" << false;
     QTest::newRow("comma-below letters") << "Școală"
                                          << "şcoală"
-                                         << "school";
+                                         << "school" << false;
     QTest::newRow("a slash inside a word") << "24/7"
                                            << "24/7"
-                                           << "non-stop";
+                                           << "non-stop" << false;
     QTest::newRow("several words") << "1 decembrie"
                                    << "1 decembrie"
-                                   << "national day";
+                                   << "national day" << false;
     QTest::newRow("romanian, among headwords that begin alike") << "ac"
                                                                 << "ac"
-                                                                << "needle";
+                                                                << "needle" << false;
+    QTest::newRow("word form: romanian plural, genitive") << "caselor"
+                                                          << "casă"
+                                                          << "house" << true;
+    QTest::newRow("word form: romanian without diacritics") << "case"
+                                                            << "casă"
+                                                            << "house" << true;
+    QTest::newRow("word form: english plural") << "Houses"
+                                               << "house"
+                                               << "casă" << true;
   }
   void copiedTwiceShowsTheEntry() {
     QFETCH(QString, copied);
     QFETCH(QString, headword);
     QFETCH(QString, translation);
+    QFETCH(bool, wordForm);
+    if (wordForm && !HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
     PopupTables tables;
     QVERIFY(tables.ok);
     WriteSettings("[DicMain]\nScanCopy=1\n");
     PopupWindow w(tables.Path());
     CopyTwice(copied);
-    QTRY_VERIFY(w.Shown());
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);
     QCOMPARE(w.Text("lblHeadword"), headword);
     QCOMPARE(w.Text("lblTranslation"), translation);
     QCOMPARE(w.Popup()->windowTitle(), headword + QStringLiteral(" — Vexa Dictionary"));
@@ -131,37 +145,6 @@ class TestWordPopup : public QObject {
     QCOMPARE(w.Text("lblTranslation"), QStringLiteral("home"));
     QCOMPARE(w.Popup()->windowTitle(), QStringLiteral("acasă — Vexa Dictionary"));
     QVERIFY(!w.Popup()->findChild<QWidget*>(QStringLiteral("txtArticle"))->isVisible());
-  }
-
-  // Neither exact nor folded finds an inflected word; its stem does, once the spelling
-  // dictionaries have loaded (the first popup waits for them, off the keystroke thread).
-  void anInflectedWordShowsTheEntryOfItsStem_data() {
-    QTest::addColumn<QString>("copied");
-    QTest::addColumn<QString>("headword");
-    QTest::addColumn<QString>("translation");
-    QTest::newRow("romanian plural, genitive") << "caselor"
-                                               << "casă"
-                                               << "house";
-    QTest::newRow("romanian, typed without diacritics") << "case"
-                                                        << "casă"
-                                                        << "house";
-    QTest::newRow("english plural") << "Houses"
-                                    << "house"
-                                    << "casă";
-  }
-  void anInflectedWordShowsTheEntryOfItsStem() {
-    if (!HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
-    QFETCH(QString, copied);
-    QFETCH(QString, headword);
-    QFETCH(QString, translation);
-    PopupTables tables;
-    QVERIFY(tables.ok);
-    WriteSettings("[DicMain]\nScanCopy=1\n");
-    PopupWindow w(tables.Path());
-    CopyTwice(copied);
-    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);
-    QCOMPARE(w.Text("lblHeadword"), headword);
-    QCOMPARE(w.Text("lblTranslation"), translation);
   }
 
   // A word that is no form of any headword still shows nothing once the forms are known.
