@@ -47,22 +47,42 @@ std::string Tool() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "vexa-table").string();
 }
 
-// Headword and article lines of entry i: English-like words, Romanian lines
-// of 20 to 80 characters with diacritics, 1 to 4 of them.
+// A Romanian word or phrase of the pool of translation terms (200,000 of them).
+std::string Term(unsigned n) {
+  static const char* kSyllables[] = {"ca", "să", "ţa", "ră", "lu", "mi", "nă", "pia", "tră",
+                                     "râu", "ma", "ver", "de", "şcoa", "lă", "în", "alt", "fru",
+                                     "mos", "me", "ge", "pă", "du", "re", "ţi", "ne", "co"};
+  n %= 200000;
+  std::string term;
+  for (int word = 0; word < 1 + static_cast<int>(n % 3 == 0); ++word) {
+    if (word) term.push_back(' ');
+    unsigned w = n / (word ? 7 : 1) + word * 7919;
+    for (int k = 0; k < 2 + static_cast<int>(w % 3); ++k, w /= 27) term += kSyllables[w % 27];
+  }
+  return term;
+}
+
+// Headword and article lines of entry i: English-like words; 1 to 4 numbered
+// Romanian lines of 20 to 80 characters with diacritics, each 1 to 3 terms
+// of the pool, the rest of the line a note in brackets.
 void Entry(int i, std::string* head, std::vector<std::string>* lines) {
   static const char* kWords[] = {"house", "water", "light", "stone", "river", "table", "green"};
-  static const char* kTexts[] = {"casă", "apă", "lumină", "piatră", "râu", "masă", "verde",
-                                 "ţară", "şcoală", "înalt", "frumos", "(fam.)", "a merge"};
+  static const char* kNotes[] = {"fam.", "rar", "în sens figurat", "înv.", "tehn.", "pop."};
   unsigned h = static_cast<unsigned>(i) * 2654435761u;
   *head = std::string(kWords[h % 7]) + std::to_string(h % 9000000);
   lines->assign(1 + (h >> 4) % 4, std::string());
   for (size_t n = 0; n < lines->size(); ++n) {
     std::string& line = (*lines)[n];
     line = std::to_string(n + 1) + ". ";
+    h = h * 1664525u + 1013904223u;
     const size_t want = 20 + (h >> 8) % 61;
-    while (line.size() < want) {
-      h = h * 1664525u + 1013904223u;
-      line += std::string(kTexts[(h >> 16) % 13]) + (line.size() + 8 < want ? ", " : "");
+    for (unsigned t = 0; t < 1 + (h >> 20) % 3 && line.size() < want; ++t)
+      line += (t ? ", " : "") + Term((h >> 4) + t * 104729u);
+    if (line.size() + 4 < want) {
+      line += " (";
+      for (unsigned k = 0; line.size() + 1 < want; ++k)
+        line += std::string(k ? ", " : "") + kNotes[(h + k) % 6];
+      line += ")";
     }
   }
 }

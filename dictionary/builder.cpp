@@ -357,11 +357,19 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
     article->append(n > 0 ? "\n" : article->empty() ? "" : "\n\n").append(lines[n]);
 }
 
+std::string TDictDirection::ShortTextOf(const TPair& pair) const {
+  if (pair.Entry & kTurned) return std::string(View(pair.Text));
+  const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry);
+  const std::string utf8 =
+      e.Short.empty() ? ShortOfArticle(e.Article, layout_.Text.Size) : std::string(e.Short);
+  return std::string(CutAtBlank(convert_ ? convert_(utf8) : utf8, layout_.Text.Size, false));
+}
+
 template <typename TOnRecord>
 bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
   stats_ = TDirectionStats{stats_.Entries};
-  std::vector<std::string_view> texts;
-  std::string key, shortText, article;
+  std::vector<std::string> texts;
+  std::string key, shortText, article, piece;
   auto sameText = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
   };
@@ -372,7 +380,8 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
     shortText.clear();
     // A translation met again, in any case, is kept once in its first form.
     for (size_t k = i; k < j && shortText.size() <= width; ++k) {
-      std::string_view rest = View(pairs_[k].Text);
+      piece = ShortTextOf(pairs_[k]);
+      std::string_view rest = piece;
       while (!rest.empty() && shortText.size() <= width) {
         const size_t cut = std::min(rest.find(kJoin), rest.size());
         const std::string_view t = rest.substr(0, cut);
@@ -381,7 +390,7 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
         const bool fresh = std::none_of(texts.begin(), texts.end(),
                                         [&](std::string_view u) { return sameText(t, u); });
         if (!fresh || t.empty()) continue;
-        texts.push_back(t);
+        texts.emplace_back(t);
         shortText.append(shortText.empty() ? "" : kJoin).append(t);
       }
     }
@@ -443,6 +452,8 @@ TDictionaryBuilder::TDictionaryBuilder(TSkipLog* skips)
     : skips_(skips), er_(EnglishRomanianLayout(), &arena_), re_(RomanianEnglishLayout(), &arena_) {
   er_.SetTurnedWidth(re_.Layout().Text.Size);
   re_.SetTurnedWidth(er_.Layout().Text.Size);
+  for (TDictDirection* d : {&er_, &re_})
+    d->SetConvert([this](std::string_view utf8) { return ConvertedText(utf8); });
 }
 
 bool TDictionaryBuilder::Healthy(std::string* error) const {
@@ -513,6 +524,14 @@ std::string TDictionaryBuilder::Converted(std::string_view utf8, TClosestFor use
   return text;
 }
 
+std::string TDictionaryBuilder::ConvertedText(std::string_view utf8) {
+  try {
+    return Converted(utf8, TClosestFor::Text);
+  } catch (const TBuildRefused&) {
+    return {};
+  }
+}
+
 uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
   return StoreRaw(Converted(utf8, use));
 }
@@ -578,11 +597,10 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   // The short translation: the translations joined, cut to the column.
   const size_t width = direct.Layout().Text.Size;
   const std::string shortUtf8 = ShortOfLines(translations, width);
-  const std::string shortText(CutAtBlank(Converted(shortUtf8, TClosestFor::Text), width, false));
   const uint32_t e = StoreEntry(headword, shortUtf8, article, translations, width);
   // The stored headword: the entry's own when the two agree (ASCII).
   const uint32_t h = hText == headword ? e : StoreRaw(hText);
-  if (fits) direct.Add({hPrefix, h, StoreRaw(shortText), e});
+  if (fits) direct.Add({hPrefix, h, 0, e});
   for (const std::string& t : translations) {
     if (t.empty()) continue;
     if (t.size() > kMaxTranslation) {

@@ -12,7 +12,8 @@
 // order of the sources is kept) and writes ONE record per headword, in
 // ascending byte order: the stored (lower-case) headword; the short
 // translation, the short translations of its entries ("; " between, a repeat
-// in any case kept once) cut to the column at a blank where possible; and the
+// in any case kept once; converted to Windows-1250 only then, so that the
+// arena holds one form of them) cut to the column at a blank where possible; and the
 // article, a blob of UTF-8 text in the memo file (ArticleText tells its
 // layout). The headword column is as wide as the longest headword of the
 // direction (at most kMaxHeadwordBytes, the widest alpha column); a longer
@@ -20,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -93,8 +95,9 @@ class TDictDirection {
   TDictDirection(TDirectionLayout layout, const std::string* arena)
       : layout_(std::move(layout)), arena_(arena) {}
   // Key and Text are offsets of Windows-1250 texts in the arena: the headword
-  // and the short translation (for a turned-around pair: the source headword,
-  // with the notes of the term). Entry is the offset of the source entry's
+  // and, for a turned-around pair, the source headword with the notes of the
+  // term (a pair of the direction's own sources has its short translation
+  // made from the entry's as the table is written; Text 0). Entry is the offset of the source entry's
   // UTF-8 texts (headword, short translation, article, one after the other),
   // kTurned set for a pair of the inversion. Prefix holds four bytes of the
   // lower-case key, high byte first, for quick sorting (the first four until
@@ -111,6 +114,9 @@ class TDictDirection {
   // The width of the short translations of the entries turned around into this
   // direction (the other direction's short translation column).
   void SetTurnedWidth(size_t width) { turnedWidth_ = width; }
+  // Converts UTF-8 text to the stored form of the short translation column.
+  using TConvert = std::function<std::string(std::string_view)>;
+  void SetConvert(TConvert convert) { convert_ = std::move(convert); }
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
   void CountEntry() { ++stats_.Entries; }
 
@@ -143,6 +149,8 @@ class TDictDirection {
   void SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
                  size_t depth);
   std::string_view View(uint32_t at) const;
+  // The short translation a pair gives its record, in the stored form.
+  std::string ShortTextOf(const TPair& pair) const;
   // The record's article of pairs [begin, end) into *article.
   void ArticleOf(size_t begin, size_t end, std::string* article);
 
@@ -153,6 +161,7 @@ class TDictDirection {
   std::string headwordArena_;
   std::vector<std::string_view> headwords_;
   size_t turnedWidth_ = 0;
+  TConvert convert_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
 };
 
@@ -183,8 +192,12 @@ class TDictionaryBuilder : public TEntrySink {
   // Converts UTF-8 text into the arena (what Windows-1250 lacks as its closest
   // letters, for the use given); answers its offset.
   uint32_t Store(std::string_view utf8, TClosestFor use);
-  // The Windows-1250 form of UTF-8 text, as Store keeps it (and logs it).
+  // The Windows-1250 form of UTF-8 text, as Store keeps it (and logs it);
+  // throws TBuildRefused when the system cannot convert.
   std::string Converted(std::string_view utf8, TClosestFor use);
+  // As Converted for a short translation; empty when the system cannot convert
+  // (checked before a build begins).
+  std::string ConvertedText(std::string_view utf8);
   uint32_t StoreRaw(std::string_view bytes);  // bytes as they are
   // Stores the UTF-8 texts of a source entry (its short translation only when
   // it is not what ShortOfArticle makes of the article); answers the offset of
