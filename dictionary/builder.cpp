@@ -48,6 +48,16 @@ inline std::string_view ArenaText(const std::string& arena, uint32_t at) {
   return std::string_view(arena).substr(std::min(i, arena.size()), n);
 }
 
+// The headword form of UTF-8 text in Windows-1250 (IPA and other scripts left out).
+std::string HeadwordFormOf(std::string_view utf8) {
+  const bool ascii =
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii) return std::string(utf8);
+  std::string form;
+  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
+  return form;
+}
+
 // Four bytes of the lower-case key from depth on, high byte first, zero-filled.
 uint32_t LowerPrefix(std::string_view key, size_t depth = 0) {
   uint32_t p = 0;
@@ -358,7 +368,11 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
 }
 
 std::string TDictDirection::ShortTextOf(const TPair& pair) const {
-  if (pair.Entry & kTurned) return std::string(View(pair.Text));
+  if (pair.Entry & kTurned) {
+    if (!(pair.Text & kNoted)) return std::string(View(pair.Text));
+    const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry & ~kTurned);
+    return HeadwordFormOf(e.Headword) + " " + std::string(View(pair.Text & ~kNoted));
+  }
   const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry);
   const std::string utf8 =
       e.Short.empty() ? ShortOfArticle(e.Article, layout_.Text.Size) : std::string(e.Short);
@@ -448,6 +462,14 @@ void TDictDirection::Release() {
   std::string().swap(headwordArena_);
 }
 
+size_t TDictionaryBuilder::TArenaHash::operator()(uint32_t at) const {
+  return std::hash<std::string_view>()(ArenaText(*Arena, at));
+}
+
+std::string_view TDictionaryBuilder::TArenaEqual::Text(uint32_t at) const {
+  return ArenaText(*Arena, at);
+}
+
 TDictionaryBuilder::TDictionaryBuilder(TSkipLog* skips)
     : skips_(skips), er_(EnglishRomanianLayout(), &arena_), re_(RomanianEnglishLayout(), &arena_) {
   er_.SetTurnedWidth(re_.Layout().Text.Size);
@@ -481,10 +503,12 @@ void TDictDirection::Add(TPair pair) {
 
 void TDictionaryBuilder::Expect(int64_t bytes) {
   // Reserved room costs no memory until it is used, and saves copying on growth:
-  // the arena takes about the source's bytes; a pair stands for 10 bytes or more.
+  // the arena takes up to about three times the source's bytes (the articles,
+  // the headwords and terms of both directions); a pair stands for 10 bytes or more.
   if (bytes <= 0) return;
-  const uint64_t want = std::min<uint64_t>(arena_.size() + bytes + bytes / 8, kArenaLimit);
+  const uint64_t want = std::min<uint64_t>(arena_.size() + 3 * uint64_t(bytes), kArenaLimit);
   if (want > arena_.capacity()) arena_.reserve(want);
+  internLimit_ += static_cast<size_t>(bytes / 128);
   er_.Reserve(static_cast<size_t>(bytes / 10));
   re_.Reserve(static_cast<size_t>(bytes / 10));
 }
@@ -553,13 +577,11 @@ uint32_t TDictionaryBuilder::StoreEntry(std::string_view headword, std::string_v
   return at;
 }
 
-uint32_t TDictionaryBuilder::HeadwordForm(std::string_view utf8, uint32_t textAt) {
-  const bool ascii =
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  if (ascii) return textAt != kNoText ? textAt : StoreRaw(utf8);
-  std::string form;
-  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
-  return textAt != kNoText && form == View(textAt) ? textAt : StoreRaw(form);
+uint32_t TDictionaryBuilder::Interned(std::string_view bytes) {
+  if (auto found = interned_.find(bytes); found != interned_.end()) return *found;
+  const uint32_t at = StoreRaw(bytes);
+  if (interned_.size() < internLimit_) interned_.insert(at);
+  return at;
 }
 
 void TDictionaryBuilder::Entry(std::string_view headword,
@@ -609,8 +631,8 @@ void TDictionaryBuilder::Entry(std::string_view headword,
     }
     // The inversion: each term of the translation, without its notes, becomes a headword.
     for (std::string_view term : TranslationTerms(t)) {
-      const uint32_t keyText = HeadwordForm(term, kNoText);
-      TNoteSplit split = SplitNotes(View(keyText));
+      const std::string form = HeadwordFormOf(term);
+      TNoteSplit split = SplitNotes(form);
       if (split.Rest.empty()) {
         skips_->Add(kNothingLeft, std::string(term));
         continue;
@@ -619,13 +641,8 @@ void TDictionaryBuilder::Entry(std::string_view headword,
         tooLong(inverse, term);
         continue;
       }
-      uint32_t key = keyText, text = h;
-      const uint32_t prefix = LowerPrefix(split.Rest);
-      if (split.Rest.size() != View(keyText).size()) {
-        std::string rest(split.Rest), composed = std::string(View(h)) + " " + split.Note;
-        key = StoreRaw(rest);
-        text = StoreRaw(composed);
-      }
+      const uint32_t key = Interned(split.Rest), prefix = LowerPrefix(split.Rest);
+      const uint32_t text = split.Note.empty() ? h : Interned(split.Note) | TDictDirection::kNoted;
       inverse.CountEntry();
       inverse.Add({prefix, key, text, e | TDictDirection::kTurned});
     }

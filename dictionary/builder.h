@@ -1,23 +1,24 @@
 // The two directions of a dictionary, built from a stream of source entries.
 //
-// All text is kept once in one arena: headwords and short translations in
-// Windows-1250 (what it lacks as its closest letters, base/codepage/
-// closest_letters.h, never '?'), and for every source entry its original
-// headword, short translation and whole article in UTF-8. A direction is an
-// array of pairs of offsets into it: an entry gives its own direction one pair
-// and the other direction (the inversion) one pair per term of its
-// translations (TranslationTerms), the term as headword.
+// All text is kept once in one arena: for every source entry its original
+// headword, its short translation (only when the article's lines do not make
+// it) and its whole article in UTF-8; headwords and terms in Windows-1250
+// (what it lacks as its closest letters, base/codepage/closest_letters.h,
+// never '?'; an ASCII headword is the entry's own). A direction is an array of
+// pairs of offsets into it: an entry gives its own direction one pair and the
+// other direction (the inversion) one pair per term of its translations
+// (TranslationTerms), the term as headword.
 //
 // Writing sorts a direction's pairs by lower-case headword (stable, so the
 // order of the sources is kept) and writes ONE record per headword, in
 // ascending byte order: the stored (lower-case) headword; the short
 // translation, the short translations of its entries ("; " between, a repeat
-// in any case kept once; converted to Windows-1250 only then, so that the
-// arena holds one form of them) cut to the column at a blank where possible; and the
-// article, a blob of UTF-8 text in the memo file (ArticleText tells its
-// layout). The headword column is as wide as the longest headword of the
-// direction (at most kMaxHeadwordBytes, the widest alpha column); a longer
-// headword is logged and left out.
+// in any case kept once; converted to Windows-1250 only then) cut to the
+// column at a blank where possible; and the article, a blob of UTF-8 text in
+// the memo file (TDictDirection::ArticleOf tells its layout). The headword
+// column is as wide as the longest headword of the direction (at most
+// kMaxHeadwordBytes, the widest alpha column); a longer headword is logged
+// and left out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/codepage/closest_letters.h"
@@ -95,18 +97,22 @@ class TDictDirection {
   TDictDirection(TDirectionLayout layout, const std::string* arena)
       : layout_(std::move(layout)), arena_(arena) {}
   // Key and Text are offsets of Windows-1250 texts in the arena: the headword
-  // and, for a turned-around pair, the source headword with the notes of the
-  // term (a pair of the direction's own sources has its short translation
-  // made from the entry's as the table is written; Text 0). Entry is the offset of the source entry's
-  // UTF-8 texts (headword, short translation, article, one after the other),
-  // kTurned set for a pair of the inversion. Prefix holds four bytes of the
-  // lower-case key, high byte first, for quick sorting (the first four until
-  // Plan, then those that told the key apart from its neighbours).
+  // and, for a turned-around pair, the source headword (kNoted: the note of the
+  // term, shown after the source headword); a pair of the direction's own
+  // sources has Text 0, its short translation made from the entry's as the
+  // table is written. Entry is the offset of the source entry's UTF-8 texts
+  // (headword, short translation, article, one after the other), kTurned set
+  // for a pair of the inversion. Prefix holds four bytes of the lower-case
+  // key, high byte first, for quick sorting (the first four until Plan, then
+  // those that told the key apart from its neighbours).
   // Sixteen bytes a pair: with the arena, a build holds about twice its source.
   struct TPair {
     uint32_t Prefix, Key, Text, Entry;
   };
   static constexpr uint32_t kTurned = 0x80000000u;
+  // In Text of a turned-around pair: Text is the note of the term, shown after
+  // the source headword ("landscape (pentru tipărire)").
+  static constexpr uint32_t kNoted = 0x80000000u;
   // Past 8 pairs per record the direction can hold, a pair of its own sources
   // throws TBuildRefused; a turned-around one is not kept, the turned-around
   // pairs are let go and Plan answers false.
@@ -205,13 +211,31 @@ class TDictionaryBuilder : public TEntrySink {
   uint32_t StoreEntry(std::string_view headword, std::string_view shortText,
                       std::string_view article, const std::vector<std::string>& lines,
                       size_t width);
-  // The headword form of a text stored at textAt (IPA and other scripts left out):
-  // textAt itself when the two agree, else the form stored apart (always for kNoText).
-  uint32_t HeadwordForm(std::string_view utf8, uint32_t textAt);
-  static constexpr uint32_t kNoText = UINT32_MAX;  // no text stored yet: store the form
+  // Stores bytes once for all the pairs that use them (the terms and notes of
+  // the inversion): answers the offset of the same bytes stored before, while
+  // the table of them is within its limit (1 text for 128 bytes of the sources).
+  uint32_t Interned(std::string_view bytes);
   std::string_view View(uint32_t at) const;
 
   std::string arena_;
+  // Texts of the arena, told by their bytes.
+  struct TArenaHash {
+    using is_transparent = void;
+    const std::string* Arena;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    size_t operator()(uint32_t at) const;
+  };
+  struct TArenaEqual {
+    using is_transparent = void;
+    const std::string* Arena;
+    std::string_view Text(std::string_view bytes) const { return bytes; }
+    std::string_view Text(uint32_t at) const;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const { return Text(a) == Text(b); }
+  };
+  std::unordered_set<uint32_t, TArenaHash, TArenaEqual> interned_{
+      64, TArenaHash{&arena_}, TArenaEqual{&arena_}};
+  size_t internLimit_ = 1 << 16;
   TSkipLog* skips_;
   bool enRo_ = true;
   bool overflowed_ = false;
