@@ -49,9 +49,9 @@ std::string Tool() {
 
 // A Romanian word or phrase of the pool of translation terms (200,000 of them).
 std::string Term(unsigned n) {
-  static const char* kSyllables[] = {"ca", "să", "ţa", "ră", "lu", "mi", "nă", "pia", "tră",
+  static const char* kSyllables[] = {"ca",  "să", "ţa",  "ră", "lu",   "mi", "nă", "pia", "tră",
                                      "râu", "ma", "ver", "de", "şcoa", "lă", "în", "alt", "fru",
-                                     "mos", "me", "ge", "pă", "du", "re", "ţi", "ne", "co"};
+                                     "mos", "me", "ge",  "pă", "du",   "re", "ţi", "ne",  "co"};
   n %= 200000;
   std::string term;
   for (int word = 0; word < 1 + static_cast<int>(n % 3 == 0); ++word) {
@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
         "mkdict 1M TSV entries with articles: %.2f s, SQLite import + 2 indexes: %.2f s, ratio "
         "%.2f (goal <= 1): %s\n",
         g_tsv.Seconds, g_sqlite, time, Verdict(time <= 1.0));
-    std::printf("mkdict TSV peak memory %.0f MiB for a %.0f MiB source, ratio %.2f (goal <= 2): %s\n",
-                g_tsv.PeakMiB, g_sourceMiB, memory, Verdict(memory <= 2.0));
+    std::printf(
+        "mkdict TSV peak memory %.0f MiB for a %.0f MiB source, ratio %.2f (goal <= 2): %s\n",
+        g_tsv.PeakMiB, g_sourceMiB, memory, Verdict(memory <= 2.0));
   }
   if (g_sqlite > 0 && g_stardict.Ok) {
     const double time = g_stardict.Seconds / g_sqlite, memory = g_stardict.PeakMiB / g_stardictMiB;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "dictionary/clip_text.h"
 #include "base/codepage/codepage.h"
 #include "dataset/table_paths.h"
+#include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "engine/paradox.h"
@@ -134,7 +134,7 @@ TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text)
   const std::string foldTable = FoldedTableName(table);
   const TPdxField article{"ARTICOL", pxtBlob, static_cast<uint8_t>(kPdxMemoRefSize + kArticleLead)};
   const std::string memo = table.substr(0, table.rfind('.')) + ".MB";
-  return {table,     IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
+  return {table,  IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
           article};
 }
 
@@ -244,7 +244,9 @@ void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<T
     if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
     const uint32_t ea = a.Entry & ~kTurned, eb = b.Entry & ~kTurned;
     if (ea != eb) return ea < eb;
-    return a.Entry != b.Entry ? a.Entry < b.Entry : a.Key != b.Key ? a.Key < b.Key : a.Text < b.Text;
+    return a.Entry != b.Entry ? a.Entry < b.Entry
+           : a.Key != b.Key   ? a.Key < b.Key
+                              : a.Text < b.Text;
   });
   for (auto run = begin; run != end;) {
     auto next = std::find_if(run, end, [&](const TPair& p) { return p.Prefix != run->Prefix; });
@@ -345,13 +347,13 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
       else ++stats_.Repeats;
       continue;
     }
-    const bool fresh = end - begin <= kLinearDedup
-                           ? std::none_of(blocks.begin(), blocks.end(),
-                                          [&](const TEntryTexts& b) {
-                                            return b.Headword == e.Headword &&
-                                                   b.Article == e.Article;
-                                          })
-                           : seen.insert({e.Headword, e.Article}).second;
+    const bool fresh =
+        end - begin <= kLinearDedup
+            ? std::none_of(blocks.begin(), blocks.end(),
+                           [&](const TEntryTexts& b) {
+                             return b.Headword == e.Headword && b.Article == e.Article;
+                           })
+            : seen.insert({e.Headword, e.Article}).second;
     if (fresh) blocks.push_back(e);
     else ++stats_.Repeats;
   }

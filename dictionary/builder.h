@@ -231,10 +231,12 @@ class TDictionaryBuilder : public TEntrySink {
     std::string_view Text(std::string_view bytes) const { return bytes; }
     std::string_view Text(uint32_t at) const;
     template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const { return Text(a) == Text(b); }
+    bool operator()(const A& a, const B& b) const {
+      return Text(a) == Text(b);
+    }
   };
-  std::unordered_set<uint32_t, TArenaHash, TArenaEqual> interned_{
-      64, TArenaHash{&arena_}, TArenaEqual{&arena_}};
+  std::unordered_set<uint32_t, TArenaHash, TArenaEqual> interned_{64, TArenaHash{&arena_},
+                                                                  TArenaEqual{&arena_}};
   size_t internLimit_ = 1 << 16;
   TSkipLog* skips_;
   bool enRo_ = true;

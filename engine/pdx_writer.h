@@ -152,7 +152,7 @@ class TPdxTableWriter {
   std::string dataPath_, indexPath_, memoPath_;
   std::unique_ptr<TBufferedOut> data_;
   std::unique_ptr<TBufferedOut> memo_;
-  int64_t memoEnd_ = 0;  // where the next memo block goes
+  int64_t memoEnd_ = 0;       // where the next memo block goes
   std::vector<uint8_t> sub_;  // the sub-allocated block being filled (empty: none)
   int64_t subAt_ = 0;         // its place in the memo file (reserved in memoEnd_)
   size_t subUsed_ = 0;        // its bytes in use

@@ -98,8 +98,8 @@ std::vector<TArticle> ShortArticles() {
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(1000 + i);
     std::string article = "art " + n + " " + std::string(12 + i % 20, 'b');  // 21 to 40 bytes
-    if (i == 150) article = std::string(3760, 'c');                         // the longest shared
-    if (i == 151) article = std::string(3761, 'd');                         // a block of its own
+    if (i == 150) article = std::string(3760, 'c');  // the longest shared
+    if (i == 151) article = std::string(3761, 'd');  // a block of its own
     a.push_back({"w" + n, "short " + n, article, ""});
   }
   return a;

@@ -60,7 +60,8 @@ std::map<std::string, TEntry> ReadTable(const std::string& path, std::string* pr
       break;
     }
     const std::string key = Unpad(image.data(), keyWidth);
-    TEntry e{Unpad(image.data() + keyWidth, textWidth), std::string(content.begin(), content.end())};
+    TEntry e{Unpad(image.data() + keyWidth, textWidth),
+             std::string(content.begin(), content.end())};
     if (!out.emplace(key, e).second) out["!twice"] = e;
   }
   TblClose(h);
@@ -94,7 +95,8 @@ std::string B64(size_t v) {
 }
 
 // A dictd dictionary of the bodies given, named by the index words given.
-void WriteDictd(const tb::TTempDir& dir, const std::vector<std::pair<std::string, std::string>>& e) {
+void WriteDictd(const tb::TTempDir& dir,
+                const std::vector<std::pair<std::string, std::string>>& e) {
   std::string dict, index;
   for (const auto& [word, body] : e) {
     index += word + "\t" + B64(dict.size()) + "\t" + B64(body.size()) + "\n";
@@ -123,12 +125,18 @@ TEST(MkdictArticle, EveryFormatKeepsTheWholeArticle) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xdxf lang_from=\"ENG\" lang_to=\"RUM\">"
       "<ar><k>Apple</k>\n<tr>ˈæpl</tr> măr\nfruct &amp; pom</ar>\n</xdxf>\n";
   const std::vector<TCase> cases = {
-      {"tsv", "s.tsv", "House\t1. casă, locuință  (veche)\nschwa\tə ê\n",
+      {"tsv",
+       "s.tsv",
+       "House\t1. casă, locuință  (veche)\nschwa\tə ê\n",
        {{"house", {Cp1250("1. casă, locuinţă (veche)"), "1. casă, locuință (veche)"}},
         {"schwa", {"e e", "ə ê"}}}},
-      {"dsl", "s.dsl", dsl,
+      {"dsl",
+       "s.dsl",
+       dsl,
        {{"house", {Cp1250("1) casă; 2) locuinţă [veche]"), "1) casă\n2) locuință [veche]"}}}},
-      {"xdxf", "s.xdxf", xdxf,
+      {"xdxf",
+       "s.xdxf",
+       xdxf,
        {{"apple", {Cp1250("'aepl măr; fruct & pom"), "ˈæpl măr\nfruct & pom"}}}},
   };
   for (const TCase& c : cases) {
@@ -146,7 +154,8 @@ TEST(MkdictArticle, DictdKeepsPronunciationAndNumbering) {
                    {"cat", "cat\n   pisică\n"}});
   const std::map<std::string, TEntry> expected = {
       {"abort",
-       {Cp1250("1. a abandona; 2. abandonează"), "abort /ɐbˈɔːt/ <v>\n1. a abandona\n2. abandonează"}},
+       {Cp1250("1. a abandona; 2. abandonează"),
+        "abort /ɐbˈɔːt/ <v>\n1. a abandona\n2. abandonează"}},
       {"cat", {Cp1250("pisică"), "pisică"}}};
   EXPECT_EQ(Build(dir, {"--en-ro", dir.PathOf("d.index")}), expected);
   // The numbering is not a term of the turned-around direction.
@@ -229,8 +238,8 @@ TEST(MkdictArticle, TurnedAroundArticleListsTheSourceHeadwords) {
   WriteText(dir.PathOf("en.tsv"),
             "house\tcasă, locuință\nhome\tcămin, casă\nlandscape\t(pentru tipărire) orizontal\n");
   WriteText(dir.PathOf("ro.tsv"), "casă\tdwelling\n");
-  const auto re = Build(dir, {"--en-ro", dir.PathOf("en.tsv"), "--ro-en", dir.PathOf("ro.tsv")},
-                        "re.dat");
+  const auto re =
+      Build(dir, {"--en-ro", dir.PathOf("en.tsv"), "--ro-en", dir.PathOf("ro.tsv")}, "re.dat");
   const std::map<std::string, TEntry> expected = {
       // The short translation in the order of the sources; in the article the
       // source articles first, then the turned-around lines.
