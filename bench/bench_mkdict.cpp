@@ -1,9 +1,13 @@
-// vexa-table mkdict at scale, measured against peers in the same run:
-//  - 1M TSV lines, against SQLite importing the same file into a table with
-//    both columns indexed (goal: mkdict at most 1x SQLite's time);
-//  - peak memory of that build against the source's size (goal: at most 2x);
-//  - the same 1M entries as a StarDict dictionary, against the TSV build
-//    (goal: at most 1.5x).
+// vexa-table mkdict at scale, measured against peers in the same run. The
+// entries have articles of 1 to 4 lines of 20 to 80 characters (Romanian text
+// with diacritics):
+//  - 1M entries as a StarDict dictionary (lines kept) and as TSV (one line
+//    each, the lines joined by "; "), each against SQLite importing the same
+//    rows (headword, short translation, article) into a table with both the
+//    headword and the short translation indexed (goal: mkdict at most 1x
+//    SQLite's time);
+//  - peak memory of each build against its source's size (goal: at most 2x);
+//  - the StarDict build against the TSV build (goal: at most 1.5x).
 // mkdict runs as its own process (the vexa-table beside this program), so its
 // time and peak memory are the program's own.
 #include <benchmark/benchmark.h>
@@ -43,22 +47,73 @@ std::string Tool() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "vexa-table").string();
 }
 
-// Headword and translation of line i: English-like words, Romanian text with diacritics.
-void Line(int i, std::string* head, std::string* text) {
+// A Romanian word or phrase of the pool of translation terms (200,000 of them).
+std::string Term(unsigned n) {
+  static const char* kSyllables[] = {"ca",  "să", "ţa",  "ră", "lu",   "mi", "nă", "pia", "tră",
+                                     "râu", "ma", "ver", "de", "şcoa", "lă", "în", "alt", "fru",
+                                     "mos", "me", "ge",  "pă", "du",   "re", "ţi", "ne",  "co"};
+  n %= 200000;
+  std::string term;
+  for (int word = 0; word < 1 + static_cast<int>(n % 3 == 0); ++word) {
+    if (word) term.push_back(' ');
+    unsigned w = n / (word ? 7 : 1) + word * 7919;
+    for (int k = 0; k < 2 + static_cast<int>(w % 3); ++k, w /= 27) term += kSyllables[w % 27];
+  }
+  return term;
+}
+
+// Headword and article lines of entry i: English-like words; 1 to 4 numbered
+// Romanian lines of 20 to 80 characters with diacritics, each 1 to 3 terms
+// of the pool, the rest of the line a note in brackets.
+void Entry(int i, std::string* head, std::vector<std::string>* lines) {
   static const char* kWords[] = {"house", "water", "light", "stone", "river", "table", "green"};
-  static const char* kTexts[] = {"casă", "apă", "lumină", "piatră", "râu", "masă", "verde"};
-  const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+  static const char* kNotes[] = {"fam.", "rar", "în sens figurat", "înv.", "tehn.", "pop."};
+  unsigned h = static_cast<unsigned>(i) * 2654435761u;
   *head = std::string(kWords[h % 7]) + std::to_string(h % 9000000);
-  *text = std::string(kTexts[(h >> 8) % 7]) + " " + std::to_string(i % 1000) + " " +
-          kTexts[(h >> 16) % 7];
+  lines->assign(1 + (h >> 4) % 4, std::string());
+  for (size_t n = 0; n < lines->size(); ++n) {
+    std::string& line = (*lines)[n];
+    line = std::to_string(n + 1) + ". ";
+    h = h * 1664525u + 1013904223u;
+    const size_t want = 20 + (h >> 8) % 61;
+    for (unsigned t = 0; t < 1 + (h >> 20) % 3 && line.size() < want; ++t)
+      line += (t ? ", " : "") + Term((h >> 4) + t * 104729u);
+    if (line.size() + 4 < want) {
+      line += " (";
+      for (unsigned k = 0; line.size() + 1 < want; ++k)
+        line += std::string(k ? ", " : "") + kNotes[(h + k) % 6];
+      line += ")";
+    }
+  }
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* by) {
+  std::string out;
+  for (const std::string& l : lines) out.append(out.empty() ? "" : by).append(l);
+  return out;
+}
+
+// The rows SQLite imports: headword TAB short translation TAB article, the
+// article's line feeds written as "\n".
+void MakeRows(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::string h;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kLines; ++i) {
+    Entry(i, &h, &lines);
+    std::string shortText = Joined(lines, "; ");
+    if (shortText.size() > 70) shortText.resize(shortText.rfind(' ', 70));
+    out << h << '\t' << shortText << '\t' << Joined(lines, "\\n") << '\n';
+  }
 }
 
 void MakeTsv(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
-  std::string h, t;
+  std::string h;
+  std::vector<std::string> lines;
   for (int i = 0; i < kLines; ++i) {
-    Line(i, &h, &t);
-    out << h << '\t' << t << '\n';
+    Entry(i, &h, &lines);
+    out << h << '\t' << Joined(lines, "; ") << '\n';
   }
 }
 
@@ -66,10 +121,15 @@ void PutBE32(std::string& s, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
 }
 
-// The same entries as StarDict 2.4.2 (sametypesequence=m), words in StarDict order.
+// The same entries as StarDict 2.4.2 (sametypesequence=m, the lines kept),
+// words in StarDict order.
 void MakeStarDict(const fs::path& base) {
   std::vector<std::pair<std::string, std::string>> entries(kLines);
-  for (int i = 0; i < kLines; ++i) Line(i, &entries[i].first, &entries[i].second);
+  std::vector<std::string> lines;
+  for (int i = 0; i < kLines; ++i) {
+    Entry(i, &entries[i].first, &lines);
+    entries[i].second = Joined(lines, "\n");
+  }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string idx, dict;
@@ -108,24 +168,35 @@ TRun RunMkdict(const std::string& source) {
   return r;
 }
 
-// SQLite: the TSV read line by line into a two-column table in one
-// transaction, then an index on each column.
-double SqliteImport(const fs::path& tsv) {
+// SQLite: the rows read line by line into a three-column table in one
+// transaction, then an index on the headword and one on the short translation.
+double SqliteImport(const fs::path& rows) {
   const auto start = std::chrono::steady_clock::now();
   const std::string db = (Scratch() / "peer.db").string();
   fs::remove(db);
   sqlite3* h = nullptr;
   sqlite3_open(db.c_str(), &h);
-  sqlite3_exec(h, "CREATE TABLE d(h TEXT, t TEXT); BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(h, "CREATE TABLE d(h TEXT, t TEXT, a TEXT); BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(h, "INSERT INTO d VALUES(?, ?)", -1, &insert, nullptr);
-  std::ifstream in(tsv, std::ios::binary);
+  sqlite3_prepare_v2(h, "INSERT INTO d VALUES(?, ?, ?)", -1, &insert, nullptr);
+  std::ifstream in(rows, std::ios::binary);
+  std::string article;
   for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
+    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    if (tab2 == std::string::npos) continue;
+    article.clear();
+    for (size_t i = tab2 + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+        article.push_back('\n');
+        ++i;
+      } else {
+        article.push_back(line[i]);
+      }
+    }
     sqlite3_bind_text(insert, 1, line.data(), static_cast<int>(tab), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, line.data() + tab + 1, static_cast<int>(line.size() - tab - 1),
+    sqlite3_bind_text(insert, 2, line.data() + tab + 1, static_cast<int>(tab2 - tab - 1),
                       SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, article.data(), static_cast<int>(article.size()), SQLITE_STATIC);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
@@ -137,7 +208,7 @@ double SqliteImport(const fs::path& tsv) {
 }
 
 TRun g_tsv, g_stardict;
-double g_sqlite = 0, g_sourceMiB = 0;
+double g_sqlite = 0, g_sourceMiB = 0, g_stardictMiB = 0;
 
 void BM_MkdictTsvMillionLines(benchmark::State& state) {
   const fs::path tsv = Scratch() / "source.tsv";
@@ -154,10 +225,10 @@ void BM_MkdictTsvMillionLines(benchmark::State& state) {
 BENCHMARK(BM_MkdictTsvMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_SqliteImportMillionLines(benchmark::State& state) {
-  const fs::path tsv = Scratch() / "source.tsv";
-  if (!fs::exists(tsv)) MakeTsv(tsv);
+  const fs::path rows = Scratch() / "rows.txt";
+  if (!fs::exists(rows)) MakeRows(rows);
   for (auto _ : state) {
-    g_sqlite = SqliteImport(tsv);
+    g_sqlite = SqliteImport(rows);
     state.SetIterationTime(g_sqlite);
   }
 }
@@ -169,12 +240,16 @@ BENCHMARK(BM_SqliteImportMillionLines)
 void BM_MkdictStarDictMillionEntries(benchmark::State& state) {
   const fs::path base = Scratch() / "source";
   if (!fs::exists(base.string() + ".ifo")) MakeStarDict(base);
+  g_stardictMiB = static_cast<double>(fs::file_size(base.string() + ".dict") +
+                                      fs::file_size(base.string() + ".idx")) /
+                  (1024.0 * 1024.0);
   for (auto _ : state) {
     g_stardict = RunMkdict(base.string() + ".ifo");
     if (!g_stardict.Ok) state.SkipWithError("mkdict failed");
     state.SetIterationTime(g_stardict.Seconds);
   }
   state.counters["peak MiB"] = g_stardict.PeakMiB;
+  state.counters["source MiB"] = g_stardictMiB;
 }
 BENCHMARK(BM_MkdictStarDictMillionEntries)
     ->Unit(benchmark::kMillisecond)
@@ -193,11 +268,22 @@ int main(int argc, char** argv) {
   if (g_sqlite > 0 && g_tsv.Ok) {
     const double time = g_tsv.Seconds / g_sqlite, memory = g_tsv.PeakMiB / g_sourceMiB;
     std::printf(
-        "mkdict 1M TSV lines: %.2f s, SQLite import + 2 indexes: %.2f s, ratio %.2f "
-        "(goal <= 1): %s\n",
+        "mkdict 1M TSV entries with articles: %.2f s, SQLite import + 2 indexes: %.2f s, ratio "
+        "%.2f (goal <= 1): %s\n",
         g_tsv.Seconds, g_sqlite, time, Verdict(time <= 1.0));
-    std::printf("mkdict peak memory %.0f MiB for a %.0f MiB source, ratio %.2f (goal <= 2): %s\n",
-                g_tsv.PeakMiB, g_sourceMiB, memory, Verdict(memory <= 2.0));
+    std::printf(
+        "mkdict TSV peak memory %.0f MiB for a %.0f MiB source, ratio %.2f (goal <= 2): %s\n",
+        g_tsv.PeakMiB, g_sourceMiB, memory, Verdict(memory <= 2.0));
+  }
+  if (g_sqlite > 0 && g_stardict.Ok) {
+    const double time = g_stardict.Seconds / g_sqlite, memory = g_stardict.PeakMiB / g_stardictMiB;
+    std::printf(
+        "mkdict 1M StarDict entries with articles: %.2f s, SQLite import + 2 indexes: %.2f s, "
+        "ratio %.2f (goal <= 1): %s\n",
+        g_stardict.Seconds, g_sqlite, time, Verdict(time <= 1.0));
+    std::printf(
+        "mkdict StarDict peak memory %.0f MiB for a %.0f MiB source, ratio %.2f (goal <= 2): %s\n",
+        g_stardict.PeakMiB, g_stardictMiB, memory, Verdict(memory <= 2.0));
   }
   if (g_tsv.Ok && g_stardict.Ok) {
     const double ratio = g_stardict.Seconds / g_tsv.Seconds;

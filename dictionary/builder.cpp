@@ -4,21 +4,24 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "dictionary/clip_text.h"
 #include "base/codepage/codepage.h"
 #include "dataset/table_paths.h"
+#include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "engine/paradox.h"
+#include "engine/pdx_memo.h"
 
 namespace {
 
 constexpr const char* kJoin = "; ";
 constexpr uint64_t kArenaLimit = uint64_t{1} << 30;  // text kept from all sources
-constexpr int64_t kPairsPerRecord = 8;  // translations a direction takes per record it can hold
+constexpr int64_t kPairsPerRecord = 8;  // pairs a direction takes per record it can hold
 constexpr size_t kMaxTranslation = size_t{1} << 20;
 constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
+constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
+constexpr const char* kInvertedDash = " \u2014 ";  // "headword — short translation"
 constexpr const char* kNothingLeft = "headword of nothing but characters left out (other scripts)";
 
 // Arena texts: a length (7 bits a byte, low bits first, top bit = more) then the bytes.
@@ -45,25 +48,22 @@ inline std::string_view ArenaText(const std::string& arena, uint32_t at) {
   return std::string_view(arena).substr(std::min(i, arena.size()), n);
 }
 
+// The headword form of UTF-8 text in Windows-1250 (IPA and other scripts left out).
+std::string HeadwordFormOf(std::string_view utf8) {
+  const bool ascii =
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii) return std::string(utf8);
+  std::string form;
+  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
+  return form;
+}
+
 // Four bytes of the lower-case key from depth on, high byte first, zero-filled.
 uint32_t LowerPrefix(std::string_view key, size_t depth = 0) {
   uint32_t p = 0;
   for (size_t i = depth; i < depth + kPrefixBytes; ++i)
     p = (p << 8) | (i < key.size() ? LowerDictByte(static_cast<uint8_t>(key[i])) : 0);
   return p;
-}
-
-// Pieces of one translation no longer than width, cut at blanks where one is near.
-std::vector<std::string_view> SplitLong(std::string_view text, size_t width) {
-  std::vector<std::string_view> pieces;
-  while (text.size() > width) {
-    size_t cut = text.rfind(' ', width);
-    if (cut == std::string::npos || cut < width / 2) cut = width;
-    pieces.push_back(text.substr(0, cut));
-    text.remove_prefix(cut < text.size() && text[cut] == ' ' ? cut + 1 : cut);
-  }
-  if (!text.empty()) pieces.push_back(text);
-  return pieces;
 }
 
 bool IsOpen(char c) { return c == '(' || c == '['; }
@@ -132,7 +132,10 @@ namespace {
 // The files of a direction, all named after its table by the dataset's rules.
 TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
   const std::string foldTable = FoldedTableName(table);
-  return {table, IndexFileName(table), foldTable, IndexFileName(foldTable), key, text};
+  const TPdxField article{"ARTICOL", pxtBlob, static_cast<uint8_t>(kPdxMemoRefSize + kArticleLead)};
+  const std::string memo = table.substr(0, table.rfind('.')) + ".MB";
+  return {table,  IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
+          article};
 }
 
 }  // namespace
@@ -148,32 +151,63 @@ TDirectionLayout RomanianEnglishLayout() {
 }
 
 int64_t MaxRecords(const TDirectionLayout& layout) {
-  const int64_t perBlock =
-      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout.Key.Size + layout.Text.Size);
+  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) /
+                           (layout.Key.Size + layout.Text.Size + layout.Article.Size);
   return perBlock * kPdxMaxBlocks;
 }
 
-std::vector<std::string> PackTranslations(const std::vector<std::string_view>& texts, size_t width,
-                                          int64_t* splitTexts) {
-  std::vector<std::string> records;
-  std::string current;
-  const size_t joinSize = std::strlen(kJoin);
-  for (std::string_view text : texts) {
-    auto pieces = SplitLong(text, width);
-    if (pieces.size() > 1) ++*splitTexts;
-    for (std::string_view piece : pieces) {
-      if (current.empty()) {
-        current = piece;
-      } else if (current.size() + joinSize + piece.size() <= width) {
-        current.append(kJoin).append(piece);
-      } else {
-        records.push_back(std::move(current));
-        current = piece;
-      }
-    }
+std::string_view CutAtBlank(std::string_view text, size_t width, bool utf8) {
+  if (text.size() <= width) return text;
+  size_t cut = text.rfind(' ', width);
+  if (cut == std::string_view::npos || cut < width / 2) {
+    cut = width;
+    while (utf8 && cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
   }
-  if (!current.empty() || records.empty()) records.push_back(std::move(current));
-  return records;
+  text = text.substr(0, cut);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ';')) text.remove_suffix(1);
+  return text;
+}
+
+std::string InvertedLine(std::string_view headword, std::string_view shortText) {
+  return std::string(headword).append(kInvertedDash).append(shortText);
+}
+
+namespace {
+
+// The first width characters of UTF-8 text, in bytes.
+size_t Utf8Width(std::string_view text, size_t width) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && chars++ == width) return i;
+  return text.size();
+}
+
+// Texts joined with "; " until the join is past width characters for certain.
+template <typename TTexts>
+std::string ShortOf(const TTexts& texts, size_t width) {
+  std::string joined;
+  for (std::string_view t : texts) {
+    if (t.empty() || t.size() > kMaxTranslation) continue;
+    joined.append(joined.empty() ? "" : kJoin).append(t);
+    if (joined.size() > 4 * width) break;
+  }
+  return std::string(CutAtBlank(joined, Utf8Width(joined, width), /*utf8=*/true));
+}
+
+}  // namespace
+
+std::string ShortOfLines(const std::vector<std::string>& texts, size_t width) {
+  return ShortOf(texts, width);
+}
+
+std::string ShortOfArticle(std::string_view article, size_t width) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at <= article.size() && lines.size() * 2 <= width;) {
+    const size_t end = std::min(article.find('\n', at), article.size());
+    lines.push_back(article.substr(at, end - at));
+    at = end + 1;
+  }
+  return ShortOf(lines, width);
 }
 
 TNoteSplit SplitNotes(std::string_view text) {
@@ -201,13 +235,18 @@ std::string_view TDictDirection::View(uint32_t at) const { return ArenaText(*are
 // Sorts pairs whose keys agree in their first depth bytes (lower case): by the
 // next four bytes held in Prefix (integers only), then each run that agrees
 // there too and goes on beyond it again, four bytes further on. Ties keep the
-// order of the sources: their texts lie in the arena in that order.
+// order of the sources: their entries lie in the arena in that order.
 void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
                                size_t depth) {
   if (depth > 0)
     for (auto p = begin; p != end; ++p) p->Prefix = LowerPrefix(View(p->Key), depth);
   std::sort(begin, end, [](const TPair& a, const TPair& b) {
-    return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : a.Text < b.Text;
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    const uint32_t ea = a.Entry & ~kTurned, eb = b.Entry & ~kTurned;
+    if (ea != eb) return ea < eb;
+    return a.Entry != b.Entry ? a.Entry < b.Entry
+           : a.Key != b.Key   ? a.Key < b.Key
+                              : a.Text < b.Text;
   });
   for (auto run = begin; run != end;) {
     auto next = std::find_if(run, end, [&](const TPair& p) { return p.Prefix != run->Prefix; });
@@ -217,45 +256,10 @@ void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<T
   }
 }
 
-bool TDictDirection::Plan(std::string* error) {
-  TProgress sorting("sorting " + layout_.TableFile, PairCount());
-  sorting.Advance(0);  // the phase is shown as it begins
-  SortByKey(pairs_.begin(), pairs_.end(), 0);
-  sorting.Advance(PairCount());
-  size_t longest = 1;
-  for (const TPair& p : pairs_) longest = std::max(longest, View(p.Key).size());
-  layout_.Key.Size = static_cast<uint8_t>(std::min(longest, kMaxHeadwordBytes));
-  // The writer moves a run of equal keys that does not fit the rest of a block
-  // whole into the next block (unless it fills a block on its own): count alike.
-  const int64_t perBlock =
-      (kPdxDefaultBlockSize - kParadoxBlockHeader) / (layout_.Key.Size + layout_.Text.Size);
-  int64_t blocks = 0, held = 0, run = 0;
-  ForEachRecord([&](std::string_view, std::string_view, bool first, int64_t) {
-    if (held == perBlock) {
-      ++blocks;
-      held = !first && run < held ? run : 0;
-    }
-    run = first ? 1 : run + 1;
-    ++held;
-    return true;
-  });
-  if (held > 0) ++blocks;
-  if (blocks > kPdxMaxBlocks) {
-    *error = layout_.TableFile + " would need " + std::to_string(stats_.Records) + " records in " +
-             std::to_string(blocks) + " blocks; a table holds at most " +
-             std::to_string(kPdxMaxBlocks) + " blocks of 4 KB (about " +
-             std::to_string(MaxRecords(layout_)) + " records)";
-    return false;
-  }
-  return true;
-}
-
-template <typename TOnRecord>
-bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
-  stats_ = TDirectionStats{stats_.Entries};
-  std::vector<std::string_view> texts;
-  std::string key;
-  std::unordered_set<std::string> seen;
+// Calls onGroup(begin, end) for every run of pairs with one lower-case headword,
+// in table order; stops when onGroup answers false.
+template <typename TOnGroup>
+bool TDictDirection::ForEachGroup(TOnGroup onGroup) const {
   auto sameText = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
   };
@@ -265,42 +269,163 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
                     (pairs_[j].Key == pairs_[i].Key || sameText(View(pairs_[j].Key), first));
          ++j) {
     }
-    key = LowerDictText(first);
-    texts.clear();
-    seen.clear();
-    // A translation met again, in any case, is kept once in its first form.
-    for (size_t k = i; k < j; ++k) {
-      std::string_view t = View(pairs_[k].Text);
-      if (j - i <= kLinearDedup) {
-        if (std::none_of(texts.begin(), texts.end(),
-                         [&](std::string_view u) { return sameText(t, u); }))
-          texts.push_back(t);
-      } else if (seen.insert(LowerDictText(t)).second) {
-        texts.push_back(t);
-      }
-    }
-    ++stats_.Headwords;
-    if (texts.size() == 1 && texts[0].size() <= layout_.Text.Size) {
-      ++stats_.Records;
-      if (!onRecord(key, texts[0], true, static_cast<int64_t>(j))) return false;
-      continue;
-    }
-    auto records = PackTranslations(texts, layout_.Text.Size, &stats_.SplitTexts);
-    stats_.Overflow += static_cast<int64_t>(records.size()) - 1;
-    for (size_t r = 0; r < records.size(); ++r) {
-      ++stats_.Records;
-      if (!onRecord(key, records[r], r == 0, static_cast<int64_t>(j))) return false;
-    }
+    if (!onGroup(i, j)) return false;
   }
-  stats_.Merged = stats_.Entries - stats_.Headwords;
   return true;
 }
 
+bool TDictDirection::Plan(std::string* error) {
+  if (turnedOver_) {  // the limit as Add applied it
+    *error = layout_.TableFile + " would take more than " +
+             std::to_string(kPairsPerRecord * MaxRecords(layout_)) +
+             " translations (8 for every record it can hold), its terms turned around";
+    return false;
+  }
+  TProgress sorting("sorting " + layout_.TableFile, PairCount());
+  sorting.Advance(0);  // the phase is shown as it begins
+  SortByKey(pairs_.begin(), pairs_.end(), 0);
+  sorting.Advance(PairCount());
+  size_t longest = 1;
+  for (const TPair& p : pairs_) longest = std::max(longest, View(p.Key).size());
+  layout_.Key.Size = static_cast<uint8_t>(std::min(longest, kMaxHeadwordBytes));
+  const int64_t limit = MaxRecords(layout_);
+  int64_t headwords = 0;
+  ForEachGroup([&](size_t, size_t) { return ++headwords, true; });
+  if (headwords > limit) {
+    *error = layout_.TableFile + " would need " + std::to_string(headwords) +
+             " records, one a headword; a table holds at most " + std::to_string(kPdxMaxBlocks) +
+             " blocks of 4 KB, " + std::to_string(limit) + " records with headwords of " +
+             std::to_string(layout_.Key.Size) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The UTF-8 texts of a source entry in the arena, one after the other.
+struct TEntryTexts {
+  std::string_view Headword, Short, Article;
+};
+
+TEntryTexts EntryTextsAt(const std::string& arena, uint32_t at) {
+  TEntryTexts e;
+  auto next = [&](std::string_view* text) {
+    *text = ArenaText(arena, at);
+    at = static_cast<uint32_t>(text->data() + text->size() - arena.data());
+  };
+  next(&e.Headword);
+  next(&e.Short);
+  next(&e.Article);
+  return e;
+}
+
+struct TViewPairHash {
+  size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+    return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
+  }
+};
+
+}  // namespace
+
+// Blocks of the source articles (an exact repeat of spelling and article kept
+// once), an empty line between them, each headed by its original headword when
+// they hold more than one spelling; then, as one more block, the lines of the
+// turned-around pairs ("headword — short translation", a repeat kept once).
+void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
+  article->clear();
+  std::vector<TEntryTexts> blocks;
+  std::vector<std::string> lines;
+  std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> seen;
+  std::unordered_set<std::string> seenLines;
+  for (size_t k = begin; k < end; ++k) {
+    const TEntryTexts e = EntryTextsAt(*arena_, pairs_[k].Entry & ~kTurned);
+    if (pairs_[k].Entry & kTurned) {
+      std::string line = InvertedLine(
+          e.Headword, e.Short.empty() ? ShortOfArticle(e.Article, turnedWidth_) : e.Short);
+      if (seenLines.insert(line).second) lines.push_back(std::move(line));
+      else ++stats_.Repeats;
+      continue;
+    }
+    const bool fresh =
+        end - begin <= kLinearDedup
+            ? std::none_of(blocks.begin(), blocks.end(),
+                           [&](const TEntryTexts& b) {
+                             return b.Headword == e.Headword && b.Article == e.Article;
+                           })
+            : seen.insert({e.Headword, e.Article}).second;
+    if (fresh) blocks.push_back(e);
+    else ++stats_.Repeats;
+  }
+  const bool headed = std::any_of(blocks.begin(), blocks.end(), [&](const TEntryTexts& b) {
+    return b.Headword != blocks.front().Headword;
+  });
+  for (const TEntryTexts& b : blocks) {
+    if (!article->empty()) article->append("\n\n");
+    if (headed) article->append(b.Headword).push_back('\n');
+    article->append(b.Article);
+  }
+  for (size_t n = 0; n < lines.size(); ++n)
+    article->append(n > 0 ? "\n" : article->empty() ? "" : "\n\n").append(lines[n]);
+}
+
+std::string TDictDirection::ShortTextOf(const TPair& pair) const {
+  if (pair.Entry & kTurned) {
+    if (!(pair.Text & kNoted)) return std::string(View(pair.Text));
+    const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry & ~kTurned);
+    return HeadwordFormOf(e.Headword) + " " + std::string(View(pair.Text & ~kNoted));
+  }
+  const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry);
+  const std::string utf8 =
+      e.Short.empty() ? ShortOfArticle(e.Article, layout_.Text.Size) : std::string(e.Short);
+  return std::string(CutAtBlank(convert_ ? convert_(utf8) : utf8, layout_.Text.Size, false));
+}
+
+template <typename TOnRecord>
+bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
+  stats_ = TDirectionStats{stats_.Entries};
+  std::vector<std::string> texts;
+  std::string key, shortText, article, piece;
+  auto sameText = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
+  };
+  const size_t width = layout_.Text.Size;
+  const bool done = ForEachGroup([&](size_t i, size_t j) {
+    key = LowerDictText(View(pairs_[i].Key));
+    texts.clear();
+    shortText.clear();
+    // A translation met again, in any case, is kept once in its first form.
+    for (size_t k = i; k < j && shortText.size() <= width; ++k) {
+      piece = ShortTextOf(pairs_[k]);
+      std::string_view rest = piece;
+      while (!rest.empty() && shortText.size() <= width) {
+        const size_t cut = std::min(rest.find(kJoin), rest.size());
+        const std::string_view t = rest.substr(0, cut);
+        rest.remove_prefix(std::min(rest.size(), cut + 2));
+        // Linear: the texts of one short translation are few.
+        const bool fresh = std::none_of(texts.begin(), texts.end(),
+                                        [&](std::string_view u) { return sameText(t, u); });
+        if (!fresh || t.empty()) continue;
+        texts.emplace_back(t);
+        shortText.append(shortText.empty() ? "" : kJoin).append(t);
+      }
+    }
+    ArticleOf(i, j, &article);
+    ++stats_.Headwords;
+    ++stats_.Records;
+    return onRecord(key, CutAtBlank(shortText, width, /*utf8=*/false), article,
+                    static_cast<int64_t>(j));
+  });
+  stats_.Merged = stats_.Entries - stats_.Headwords;
+  return done;
+}
+
 TResult TDictDirection::Write(const std::string& dataPath, const std::string& indexPath,
-                              uint32_t stamp, bool keepHeadwords) {
+                              const std::string& memoPath, uint32_t stamp, bool keepHeadwords) {
   TPdxTableDef def;
+  def.MemoPath = memoPath;
   def.TableName = layout_.TableFile;
-  def.Fields = {layout_.Key, layout_.Text};
+  def.Fields = {layout_.Key, layout_.Text, layout_.Article};
   def.Stamp = stamp;
   TPdxTableWriter writer;
   TResult r = writer.Create(dataPath, indexPath, def);
@@ -309,16 +434,19 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   std::vector<std::pair<uint32_t, uint32_t>> stored;  // headword of each record in headwordArena_
   headwordArena_.clear();
   TProgress progress("writing " + layout_.TableFile, PairCount());
-  ForEachRecord([&](std::string_view key, std::string_view text, bool first, int64_t done) {
+  ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
+                    int64_t done) {
     if (keepHeadwords) {
-      if (first) headwordArena_.append(key);
-      stored.emplace_back(static_cast<uint32_t>(headwordArena_.size() - key.size()),
+      stored.emplace_back(static_cast<uint32_t>(headwordArena_.size()),
                           static_cast<uint32_t>(key.size()));
+      headwordArena_.append(key);
     }
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), key.size());
     std::memcpy(record.data() + layout_.Key.Size, text.data(), text.size());
-    r = writer.Add(record.data());
+    r = writer.PutMemo(record.data(), 2,
+                       TBytes(reinterpret_cast<const uint8_t*>(article.data()), article.size()));
+    if (r == tblOk) r = writer.Add(record.data());
     progress.Advance(done);
     return r == tblOk;
   });
@@ -336,8 +464,21 @@ void TDictDirection::Release() {
   std::string().swap(headwordArena_);
 }
 
+size_t TDictionaryBuilder::TArenaHash::operator()(uint32_t at) const {
+  return std::hash<std::string_view>()(ArenaText(*Arena, at));
+}
+
+std::string_view TDictionaryBuilder::TArenaEqual::Text(uint32_t at) const {
+  return ArenaText(*Arena, at);
+}
+
 TDictionaryBuilder::TDictionaryBuilder(TSkipLog* skips)
-    : skips_(skips), er_(EnglishRomanianLayout(), &arena_), re_(RomanianEnglishLayout(), &arena_) {}
+    : skips_(skips), er_(EnglishRomanianLayout(), &arena_), re_(RomanianEnglishLayout(), &arena_) {
+  er_.SetTurnedWidth(re_.Layout().Text.Size);
+  re_.SetTurnedWidth(er_.Layout().Text.Size);
+  for (TDictDirection* d : {&er_, &re_})
+    d->SetConvert([this](std::string_view utf8) { return ConvertedText(utf8); });
+}
 
 bool TDictionaryBuilder::Healthy(std::string* error) const {
   if (!overflowed_) return true;
@@ -346,19 +487,30 @@ bool TDictionaryBuilder::Healthy(std::string* error) const {
 }
 
 void TDictDirection::Add(TPair pair) {
-  if (static_cast<int64_t>(pairs_.size()) >= kPairsPerRecord * MaxRecords(layout_))
-    throw TBuildRefused(layout_.TableFile + " would take more than " +
-                        std::to_string(kPairsPerRecord * MaxRecords(layout_)) +
+  const int64_t limit = kPairsPerRecord * MaxRecords(layout_);
+  if (static_cast<int64_t>(pairs_.size()) < limit) {
+    if (!turnedOver_ || !(pair.Entry & kTurned)) pairs_.push_back(pair);
+    return;
+  }
+  if (!(pair.Entry & kTurned))
+    throw TBuildRefused(layout_.TableFile + " would take more than " + std::to_string(limit) +
                         " translations (8 for every record it can hold); reading stopped");
-  pairs_.push_back(pair);
+  if (turnedOver_) return;
+  turnedOver_ = true;
+  pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
+                              [](const TPair& p) { return (p.Entry & kTurned) != 0; }),
+               pairs_.end());
+  pairs_.shrink_to_fit();
 }
 
 void TDictionaryBuilder::Expect(int64_t bytes) {
   // Reserved room costs no memory until it is used, and saves copying on growth:
-  // the arena takes about the source's bytes; a pair stands for 10 bytes or more.
+  // the arena takes up to about three times the source's bytes (the articles,
+  // the headwords and terms of both directions); a pair stands for 10 bytes or more.
   if (bytes <= 0) return;
-  const uint64_t want = std::min<uint64_t>(arena_.size() + bytes + bytes / 8, kArenaLimit);
+  const uint64_t want = std::min<uint64_t>(arena_.size() + 3 * uint64_t(bytes), kArenaLimit);
   if (want > arena_.capacity()) arena_.reserve(want);
+  internLimit_ += static_cast<size_t>(bytes / 128);
   er_.Reserve(static_cast<size_t>(bytes / 10));
   re_.Reserve(static_cast<size_t>(bytes / 10));
 }
@@ -377,9 +529,9 @@ uint32_t TDictionaryBuilder::StoreRaw(std::string_view bytes) {
   return at;
 }
 
-uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
+std::string TDictionaryBuilder::Converted(std::string_view utf8, TClosestFor use) {
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
-    return StoreRaw(utf8);
+    return std::string(utf8);
   std::string text;
   int replaced = 0;
   if (!Utf8ToCodePageClosest(utf8, kDictCodePage, use, text, &replaced))
@@ -395,20 +547,48 @@ uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
                 lacking + " in \"" + ClipText(utf8) + "\" stored as \"" +
                     ToUtf8(text, kDictCodePage) + "\"");
   }
-  return StoreRaw(text);
+  return text;
 }
 
-uint32_t TDictionaryBuilder::HeadwordForm(std::string_view utf8, uint32_t textAt) {
-  const bool ascii =
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  if (ascii) return textAt != kNoText ? textAt : StoreRaw(utf8);
-  std::string form;
-  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
-  return textAt != kNoText && form == View(textAt) ? textAt : StoreRaw(form);
+std::string TDictionaryBuilder::ConvertedText(std::string_view utf8) {
+  try {
+    return Converted(utf8, TClosestFor::Text);
+  } catch (const TBuildRefused&) {
+    return {};
+  }
+}
+
+uint32_t TDictionaryBuilder::Store(std::string_view utf8, TClosestFor use) {
+  return StoreRaw(Converted(utf8, use));
+}
+
+uint32_t TDictionaryBuilder::StoreEntry(std::string_view headword, std::string_view shortText,
+                                        std::string_view article,
+                                        const std::vector<std::string>& lines, size_t width) {
+  const uint32_t at = StoreRaw(headword);
+  if (article.empty()) {  // the translations, one a line: the short translation is theirs
+    StoreRaw({});
+    std::string joined;
+    for (const std::string& line : lines)
+      if (!line.empty()) joined.append(joined.empty() ? "" : "\n").append(line);
+    StoreRaw(joined);
+    return at;
+  }
+  StoreRaw(ShortOfArticle(article, width) == shortText ? std::string_view() : shortText);
+  StoreRaw(article);
+  return at;
+}
+
+uint32_t TDictionaryBuilder::Interned(std::string_view bytes) {
+  if (auto found = interned_.find(bytes); found != interned_.end()) return *found;
+  const uint32_t at = StoreRaw(bytes);
+  if (interned_.size() < internLimit_) interned_.insert(at);
+  return at;
 }
 
 void TDictionaryBuilder::Entry(std::string_view headword,
-                               const std::vector<std::string>& translations) {
+                               const std::vector<std::string>& translations,
+                               std::string_view article) {
   TDictDirection& direct = enRo_ ? er_ : re_;
   TDictDirection& inverse = enRo_ ? re_ : er_;
   if (headword.empty()) {
@@ -429,8 +609,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
                     d.Layout().TableFile + ")",
                 std::string(example));
   };
-  const uint32_t h = Store(headword, TClosestFor::Headword);
-  const std::string_view hText = View(h);
+  const std::string hText = Converted(headword, TClosestFor::Headword);
   if (hText.empty()) {  // nothing a user could type: no headword, nor a translation of one
     skips_->Add(kNothingLeft, std::string(headword));
     return;
@@ -439,18 +618,23 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   const uint32_t hPrefix = LowerPrefix(hText);
   if (fits) direct.CountEntry();
   else tooLong(direct, headword);
+  // The short translation: the translations joined, cut to the column.
+  const size_t width = direct.Layout().Text.Size;
+  const std::string shortUtf8 = ShortOfLines(translations, width);
+  const uint32_t e = StoreEntry(headword, shortUtf8, article, translations, width);
+  // The stored headword: the entry's own when the two agree (ASCII).
+  const uint32_t h = hText == headword ? e : StoreRaw(hText);
+  if (fits) direct.Add({hPrefix, h, 0, e});
   for (const std::string& t : translations) {
     if (t.empty()) continue;
     if (t.size() > kMaxTranslation) {
       skips_->Add("translation longer than 1 MiB, left out", ClipText(t));
       continue;
     }
-    const uint32_t at = Store(t, TClosestFor::Text);
-    if (fits) direct.Add({hPrefix, h, at});
     // The inversion: each term of the translation, without its notes, becomes a headword.
     for (std::string_view term : TranslationTerms(t)) {
-      const uint32_t keyText = HeadwordForm(term, term.size() == t.size() ? at : kNoText);
-      TNoteSplit split = SplitNotes(View(keyText));
+      const std::string form = HeadwordFormOf(term);
+      TNoteSplit split = SplitNotes(form);
       if (split.Rest.empty()) {
         skips_->Add(kNothingLeft, std::string(term));
         continue;
@@ -459,15 +643,10 @@ void TDictionaryBuilder::Entry(std::string_view headword,
         tooLong(inverse, term);
         continue;
       }
-      uint32_t key = keyText, text = h;
-      const uint32_t prefix = LowerPrefix(split.Rest);
-      if (split.Rest.size() != View(keyText).size()) {
-        std::string rest(split.Rest), composed = std::string(View(h)) + " " + split.Note;
-        key = StoreRaw(rest);
-        text = StoreRaw(composed);
-      }
+      const uint32_t key = Interned(split.Rest), prefix = LowerPrefix(split.Rest);
+      const uint32_t text = split.Note.empty() ? h : Interned(split.Note) | TDictDirection::kNoted;
       inverse.CountEntry();
-      inverse.Add({prefix, key, text});
+      inverse.Add({prefix, key, text, e | TDictDirection::kTurned});
     }
   }
 }

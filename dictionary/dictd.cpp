@@ -1,6 +1,5 @@
 #include "dictionary/dictd.h"
 
-#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -35,15 +34,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 bool IsDatabaseEntry(const std::string& headword) {
   return headword.rfind("00database", 0) == 0 || headword.rfind("00-database", 0) == 0;
-}
-
-// "1. a abandona" -> "a abandona"; "2) x" -> "x".
-std::string DropNumbering(const std::string& line) {
-  size_t i = 0;
-  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
-  if (i > 0 && i + 1 < line.size() && (line[i] == '.' || line[i] == ')') && line[i + 1] == ' ')
-    return line.substr(i + 2);
-  return line;
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
     }
     TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
     ++*entries;
-    sink->Entry(e.Headword, e.Translations);
+    sink->Entry(e.Headword, e.Translations, e.Article);
   }
   if (lines.Failed()) {
     *error = lines.Error();
@@ -108,10 +98,12 @@ TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body) {
     if (first) {
       e.Headword = DictdHeadword(indexWord, line, &e.FirstLineRest);
       first = false;
+      // The headword line belongs to the article when it holds more than the headword.
+      if (!e.FirstLineRest.empty()) e.Article = line;
       continue;
     }
-    std::string translation = SquashBlanks(DropNumbering(line));
-    if (!translation.empty()) e.Translations.push_back(std::move(translation));
+    e.Article.append(e.Article.empty() ? "" : "\n").append(line);
+    e.Translations.push_back(std::move(line));
   }
   if (first) e.Headword = SquashBlanks(indexWord);  // an empty article
   return e;

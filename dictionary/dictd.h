@@ -19,10 +19,11 @@ struct TDictEntry {
   std::string Headword;
   std::string FirstLineRest;  // what follows the headword on its line (pronunciation...)
   std::vector<std::string> Translations;
+  std::string Article;  // every line but a first one of nothing but the headword, "\n" between
 };
 
 // A dictd body named indexWord in the .index: headword line (the headword as
 // DictdHeadword finds it, then pronunciation, part of speech...), then the
 // translations one per line, numbered ("1. a abandona") or not; the numbering
-// is left out of the translations.
+// stays, in the translations and in the article.
 TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body);

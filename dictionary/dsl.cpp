@@ -162,7 +162,7 @@ bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t
     }
     for (const std::string& h : card.Headwords) {
       ++*entries;
-      sink->Entry(h, card.Parts);
+      sink->Entry(h, card.Parts, {});
     }
   });
   progress.Advance(1);

@@ -12,12 +12,16 @@
 
 #include "dictionary/source_stream.h"
 
-// Receives the entries of a source: a headword and its translations, UTF-8,
-// blanks squashed, markup removed.
+// Receives the entries of a source, UTF-8, markup removed: a headword, its
+// translations (blanks squashed) and its whole article, the lines of the
+// source article (blanks squashed within a line, empty lines left out) joined
+// by "\n". An empty article stands for the translations, one a line, which is
+// what the article is for every reader whose translations are its lines.
 class TEntrySink {
  public:
   virtual ~TEntrySink() = default;
-  virtual void Entry(std::string_view headword, const std::vector<std::string>& translations) = 0;
+  virtual void Entry(std::string_view headword, const std::vector<std::string>& translations,
+                     std::string_view article) = 0;
   // About how many bytes of text the source about to be read holds (a hint for reserving).
   virtual void Expect(int64_t /*bytes*/) {}
 };

@@ -279,10 +279,10 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
       skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
                  std::string(w.Word));
     ++*entries;
-    sink->Entry(SquashBlanks(w.Word), parts);
+    sink->Entry(SquashBlanks(w.Word), parts, {});
     for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
       ++*entries;
-      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts);
+      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts, {});
     }
   }
   return true;

@@ -57,7 +57,7 @@ bool ReadTsv(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t
         SquashBlanks(line.substr(tab + 1, end == std::string_view::npos ? end : end - tab - 1));
     if (!translation.empty()) translations.push_back(std::move(translation));
     ++*entries;
-    sink->Entry(headword, translations);
+    sink->Entry(headword, translations, {});
   }
   if (lines.Failed()) {
     *error = lines.Error();

@@ -73,7 +73,7 @@ bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_
     if (keys.empty()) skips->Add("XDXF article without a <k> key", parts.empty() ? "" : parts[0]);
     for (const std::string& k : keys) {
       ++*entries;
-      sink->Entry(k, parts);
+      sink->Entry(k, parts, {});
     }
   }
   return true;

@@ -189,6 +189,7 @@ void TPdxTableWriter::Abandon() {
   data_.reset();
   std::remove(TempName(dataPath_).c_str());
   if (!indexPath_.empty()) std::remove(TempName(indexPath_).c_str());
+  sub_.clear();
   if (memo_) {
     memo_.reset();
     std::remove(TempName(memoPath_).c_str());
@@ -204,6 +205,58 @@ TResult TPdxTableWriter::CreateMemoFile() {
   }
   if (!memo_->Append(header.data(), header.size())) return tblCannotWrite;
   memoEnd_ = static_cast<int64_t>(header.size());
+  sub_.clear();
+  return tblOk;
+}
+
+namespace {
+
+// Where the memos of a sub-allocated block begin: the first 16-byte unit after its entries.
+constexpr size_t kSubDataAt =
+    (kPdxMemoEntriesAt + kPdxMemoEntryCount * kPdxMemoEntrySize + 15) / 16 * 16;
+// The longest memo a sub-allocated block takes.
+constexpr size_t kSubMaxMemo = kPdxMemoChunk - kSubDataAt;
+
+}  // namespace
+
+TResult TPdxTableWriter::CloseSubBlock() {
+  if (sub_.empty()) return tblOk;
+  const bool ok = memo_->Append(sub_.data(), sub_.size());
+  sub_.clear();
+  if (!ok) failed_ = true;
+  return ok ? tblOk : tblCannotWrite;
+}
+
+// Puts a memo of kSubMaxMemo bytes or less into the sub-allocated block being
+// filled (a new one when it has no room left) and refers to it from stored.
+TResult TPdxTableWriter::PutSubAllocated(TMutableBytes stored, TBytes content) {
+  const size_t units = (content.size() + 15) / 16;
+  if (sub_.empty() || subCount_ == kPdxMemoEntryCount || subUsed_ + units * 16 > sub_.size()) {
+    if (TResult r = CloseSubBlock()) return r;
+    if (memoEnd_ + kPdxMemoChunk > INT32_MAX) return tblInvalidFile;
+    sub_.assign(kPdxMemoChunk, 0);
+    sub_[kPdxMemoTypeAt] = pmbSubAllocated;
+    (void)WriteU16LE(sub_, kPdxMemoChunksAt, 1);  // inside the block
+    subAt_ = memoEnd_;
+    memoEnd_ += kPdxMemoChunk;
+    subUsed_ = kSubDataAt;
+    subCount_ = 0;
+  }
+  const size_t entry = kPdxMemoEntriesAt + subCount_ * kPdxMemoEntrySize;
+  sub_[entry] = static_cast<uint8_t>(subUsed_ / 16);
+  sub_[entry + 1] = static_cast<uint8_t>(units);
+  (void)WriteU16LE(sub_, entry + 2, 1);  // modification number; inside the block
+  sub_[entry + 4] = static_cast<uint8_t>(content.size() - (units - 1) * 16);  // 1..16
+  std::copy(content.begin(), content.end(), sub_.begin() + static_cast<ptrdiff_t>(subUsed_));
+  const size_t leader = stored.size() - kPdxMemoRefSize;  // the caller checked the size
+  std::fill(stored.begin(), stored.end(), uint8_t{0});
+  if (leader > 0) std::memcpy(stored.data(), content.data(), std::min(leader, content.size()));
+  const uint32_t offsetIndex = static_cast<uint32_t>(subAt_) | static_cast<uint32_t>(subCount_);
+  (void)WriteU32LE(stored, leader + kPdxMemoRefOffsetAt, offsetIndex);  // inside the field
+  (void)WriteU32LE(stored, leader + kPdxMemoRefLengthAt, static_cast<uint32_t>(content.size()));
+  (void)WriteU16LE(stored, leader + kPdxMemoRefModAt, 1);
+  subUsed_ += units * 16;
+  ++subCount_;
   return tblOk;
 }
 
@@ -214,13 +267,19 @@ TResult TPdxTableWriter::PutMemo(uint8_t* record, size_t field, TBytes content) 
   size_t offset = 0;
   for (size_t i = 0; i < field; ++i) offset += def_.Fields[i].Size;
   const TPdxField& f = def_.Fields[field];
+  TMutableBytes stored(record + offset, f.Size);
+  if (f.Size < kPdxMemoRefSize) return tblInvalidFieldDesc;
+  // Short memos share sub-allocated blocks, 64 to a block of 4096 bytes.
+  if (content.size() > f.Size - kPdxMemoRefSize && content.size() <= kSubMaxMemo &&
+      MemoKind(f.Type) != ftGraphic)
+    return PutSubAllocated(stored, content);
   std::vector<uint8_t> block;
   std::string why;
   if (memoEnd_ > INT32_MAX ||
-      !PdxEncodeMemo(MemoKind(f.Type), content, static_cast<uint32_t>(memoEnd_), 1,
-                     TMutableBytes(record + offset, f.Size), &block, &why))
+      !PdxEncodeMemo(MemoKind(f.Type), content, static_cast<uint32_t>(memoEnd_), 1, stored, &block,
+                     &why))
     return tblInvalidFile;
-  if (!block.empty() && !memo_->Append(block.data(), block.size())) {
+  if (!block.empty() && (CloseSubBlock() != tblOk || !memo_->Append(block.data(), block.size()))) {
     failed_ = true;
     return tblCannotWrite;
   }
@@ -260,7 +319,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   memoPath_.clear();
   if (std::any_of(def.Fields.begin(), def.Fields.end(),
                   [](const TPdxField& f) { return IsPdxMemoType(f.Type); })) {
-    memoPath_ = MemoPathOf(dataPath);
+    memoPath_ = def.MemoPath.empty() ? MemoPathOf(dataPath) : def.MemoPath;
     if (TResult m = CreateMemoFile()) {
       Abandon();
       return m;
@@ -356,7 +415,7 @@ TResult TPdxTableWriter::Finish() {
     if (r != tblOk) return r;
   }
   // The memo file goes in place first: a table in place always has its memos.
-  if (memo_ && (!memo_->Close() ||
+  if (memo_ && (CloseSubBlock() != tblOk || !memo_->Close() ||
                 std::rename(TempName(memoPath_).c_str(), memoPath_.c_str()) != 0))
     return tblCannotWrite;
   memo_.reset();

@@ -78,6 +78,8 @@ struct TPdxTableDef {
   uint8_t BlockKiB = kPdxDefaultBlockKiB;  // 1 to 4
   uint16_t CodePage = 1250;
   uint32_t Stamp = 0;  // pair stamp written into the table's and the index's header; 0 = none
+  // Where the memo file goes; empty: beside the table (MemoPath() tells where).
+  std::string MemoPath;
 };
 
 constexpr int32_t kPdxMaxBlocks = 32767;  // block numbers are stored as signed shorts
@@ -102,8 +104,10 @@ class TBufferedOut;
 //     w.Add(r.data());
 //   w.Finish();                                    // re.MB, re.dat and re.dx in place
 // PutMemo keeps content that fits the leading part in the record alone; longer
-// content goes into a single-blob block of the memo file, its first bytes into
-// the leading part. Text memos (pxtMemo) are in the table's code page; a blob
+// content goes into the memo file, its first bytes into the leading part: up to
+// 3760 bytes into a sub-allocated block shared with other short memos (up to 64
+// a block, in 16-byte units), longer content (and every graphic) into a
+// single-blob block of its own. Text memos (pxtMemo) are in the table's code page; a blob
 // takes any bytes (UTF-8 text loses nothing there). The memo file is written
 // under a temporary name too and put in place before the table.
 class TPdxTableWriter {
@@ -141,12 +145,18 @@ class TPdxTableWriter {
   void Abandon();
 
   TResult CreateMemoFile();
+  TResult PutSubAllocated(TMutableBytes stored, TBytes content);
+  TResult CloseSubBlock();  // appends the sub-allocated block being filled, if any
 
   TPdxTableDef def_;
   std::string dataPath_, indexPath_, memoPath_;
   std::unique_ptr<TBufferedOut> data_;
   std::unique_ptr<TBufferedOut> memo_;
-  int64_t memoEnd_ = 0;  // where the next memo block goes
+  int64_t memoEnd_ = 0;       // where the next memo block goes
+  std::vector<uint8_t> sub_;  // the sub-allocated block being filled (empty: none)
+  int64_t subAt_ = 0;         // its place in the memo file (reserved in memoEnd_)
+  size_t subUsed_ = 0;        // its bytes in use
+  size_t subCount_ = 0;       // its entries in use
   uint16_t recordSize_ = 0;
   uint16_t keySize_ = 0;
   int32_t blockSize_ = 0;

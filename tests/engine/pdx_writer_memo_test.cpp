@@ -91,6 +91,43 @@ TEST(PdxWriterMemo, ArticlesReadBackByTheEngine) {
   TblClose(h);
 }
 
+// Short memos share sub-allocated blocks of 4096 bytes, up to 64 a block;
+// longer ones between them get blocks of their own.
+std::vector<TArticle> ShortArticles() {
+  std::vector<TArticle> a;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    std::string article = "art " + n + " " + std::string(12 + i % 20, 'b');  // 21 to 40 bytes
+    if (i == 150) article = std::string(3760, 'c');  // the longest shared
+    if (i == 151) article = std::string(3761, 'd');  // a block of its own
+    a.push_back({"w" + n, "short " + n, article, ""});
+  }
+  return a;
+}
+
+TEST(PdxWriterMemo, ShortMemosShareSubAllocatedBlocks) {
+  tb::TTempDir dir;
+  const auto articles = ShortArticles();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  // Header, 150 memos in 3 blocks, 3760 bytes in a fourth, 3761 in a block of
+  // their own, then the last 148 memos in 3 more blocks.
+  EXPECT_EQ(std::filesystem::file_size(memoPath), 9u * 4096);
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.PathOf("re.dat"), true, false, h), tblOk);
+  std::string detail;
+  ASSERT_EQ(TblOpenMemo(h.get(), dir.PathOf("re.dat"), false, &detail), tblOk) << detail;
+  std::vector<uint8_t> image(h->DataSize), content;
+  TblFirst(h.get());
+  for (const TArticle& a : articles) {
+    ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+    uint8_t blank = 0;
+    ASSERT_EQ(TblGetMemo(h.get(), 3, image.data(), &content, &blank, &detail), tblOk) << detail;
+    EXPECT_EQ(std::string(content.begin(), content.end()), a.Article) << a.Word;
+  }
+  TblClose(h);
+}
+
 TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
   tb::TTempDir dir;
   {
@@ -109,9 +146,8 @@ TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
 
 #ifdef VEXA_HAVE_PXLIB
 
-TEST(PdxWriterMemo, ArticlesReadBackByPxlib) {
+void ExpectPxlibReads(const std::vector<TArticle>& articles) {
   tb::TTempDir dir;
-  const auto articles = Articles();
   std::string memoPath;
   ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
   pxdoc_t* px = PX_new();
@@ -139,6 +175,10 @@ TEST(PdxWriterMemo, ArticlesReadBackByPxlib) {
   PX_close(px);
   PX_delete(px);
 }
+
+TEST(PdxWriterMemo, ArticlesReadBackByPxlib) { ExpectPxlibReads(Articles()); }
+
+TEST(PdxWriterMemo, SubAllocatedMemosReadBackByPxlib) { ExpectPxlibReads(ShortArticles()); }
 
 #endif  // VEXA_HAVE_PXLIB
 

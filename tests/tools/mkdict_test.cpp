@@ -79,8 +79,9 @@ std::string Unpad(const uint8_t* p, size_t n) {
 class TDictTable {
  public:
   explicit TDictTable(const std::string& dataPath) {
-    ok_ = TblOpen(dataPath, true, false, handle_) == tblOk && handle_->FieldCount == 2;
+    ok_ = TblOpen(dataPath, true, false, handle_) == tblOk && handle_->FieldCount == 3;
     if (ok_) keyWidth_ = handle_->Fields[0].FileWidth;
+    if (ok_) textWidth_ = handle_->Fields[1].FileWidth;
     std::string index = dataPath.substr(0, dataPath.rfind('.')) + ".dx";
     std::string bytes = ReadText(index);
     index_.assign(bytes.begin(), bytes.end());
@@ -96,8 +97,7 @@ class TDictTable {
     std::vector<uint8_t> image(handle_->DataSize);
     TblFirst(handle_.get());
     while (TblNext(handle_.get(), image.data(), nullptr) == tblOk)
-      out.push_back({Unpad(image.data(), keyWidth_),
-                     Unpad(image.data() + keyWidth_, image.size() - keyWidth_)});
+      out.push_back({Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, textWidth_)});
     return out;
   }
 
@@ -115,8 +115,7 @@ class TDictTable {
     };
     while (c == tblOk && compare() > 0) c = TblNext(handle_.get(), image.data(), nullptr);
     if (c != tblOk || compare() != 0) return std::nullopt;
-    return TRecord{Unpad(image.data(), keyWidth_),
-                   Unpad(image.data() + keyWidth_, image.size() - keyWidth_)};
+    return TRecord{Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, textWidth_)};
   }
 
  private:
@@ -147,7 +146,7 @@ class TDictTable {
 
   THandlePtr handle_;
   bool ok_ = false;
-  size_t keyWidth_ = 0;
+  size_t keyWidth_ = 0, textWidth_ = 0;
   std::vector<uint8_t> index_;
 };
 
@@ -216,7 +215,7 @@ TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_NE(run.Out.find("entries read: 7 (en-ro 5, ro-en 2)"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("TSV line without a tab: 1"), std::string::npos) << run.Out;
-  for (const char* f : {"er.dat", "er.dx", "re.dat", "re.dx"})
+  for (const char* f : {"er.dat", "er.dx", "er.MB", "re.dat", "re.dx", "re.MB"})
     EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(f)))) << f;
 
   TDictTable er(dir / "out/er.dat");
@@ -237,7 +236,7 @@ TEST(Mkdict, TsvSourcesBothDirectionsWithInversion) {
   EXPECT_EQ(std::string("\xBA"), Cp1250("ș"));
 }
 
-TEST(Mkdict, DictdSourceSkipsDatabaseEntriesAndDropsPronunciationAndNumbers) {
+TEST(Mkdict, DictdSourceSkipsDatabaseEntriesAndKeepsPronunciationOutOfTheHeadword) {
   TScratchDir dir;
   const std::string info = "00-database-info\nA test dictionary\n";
   const std::string abort = "abort /ɐbˈɔːt/\n1. a abandona\n2. abandonează\n";
@@ -261,14 +260,15 @@ TEST(Mkdict, DictdSourceSkipsDatabaseEntriesAndDropsPronunciationAndNumbers) {
   EXPECT_NE(run.Out.find("beyond the end of the .dict file: 1"), std::string::npos) << run.Out;
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
-  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"abort", Cp1250("a abandona; abandonează")},
+  // The numbering of the senses stays.
+  EXPECT_EQ(er.All(), (std::vector<TRecord>{{"abort", Cp1250("1. a abandona; 2. abandonează")},
                                             {"input/output", Cp1250("intrare/ieşire")}}));
   TDictTable re(dir / "out/re.dat");
   ASSERT_TRUE(re.Ok());
   EXPECT_EQ(re.All().size(), 3u);
 }
 
-TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
+TEST(Mkdict, LongArticlesMakeOneRecordAndLongHeadwordsAreReported) {
   TScratchDir dir;
   std::string tsv;
   std::vector<std::string> expected;
@@ -303,14 +303,17 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
   auto records = er.All();
-  EXPECT_EQ(TextsOf(records, "many"), expected);  // nothing dropped, order kept
+  // One record a headword; its short translation is the article's beginning, in order.
+  auto many = TextsOf(records, "many");
+  ASSERT_GE(many.size(), 2u);
+  EXPECT_TRUE(std::equal(many.begin(), many.end(), expected.begin())) << records[0].Text;
   size_t manyRecords =
       std::count_if(records.begin(), records.end(), [](auto& r) { return r.Key == "many"; });
-  EXPECT_GT(manyRecords, 1u);
+  EXPECT_EQ(manyRecords, 1u);
   std::string joined;
   for (const TRecord& r : records)
     if (r.Key == "long") joined += r.Text;
-  EXPECT_EQ(joined, longText);
+  EXPECT_EQ(joined, longText.substr(0, 70));
   EXPECT_TRUE(
       std::is_sorted(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
         return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
@@ -324,15 +327,12 @@ TEST(Mkdict, OverflowGoesIntoFurtherRecordsAndLongHeadwordsAreReported) {
   auto found = er.Find("many");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->Text.rfind("traducere numarul 0; ", 0), 0u);  // the first of its records
-  // locate --article: the headword, then every record's translation of it, a line each.
+  // locate --article: the headword, then the article.
   TRun article = RunTool(dir, "locate " + (dir / "out/er.dat") + " MANY --article");
   ASSERT_EQ(article.Exit, 0) << article.Err;
-  std::string lines;
-  for (const TRecord& r : records)
-    if (r.Key == "many") lines += r.Text + "\n";
-  EXPECT_EQ(article.Out, "many\n" + lines);
+  EXPECT_EQ(article.Out.rfind("many\ntraducere numarul 0", 0), 0u) << article.Out;
   article = RunTool(dir, "locate " + (dir / "out/er.dat") + " lacking --article");
-  EXPECT_EQ(article.Out, "lacking\nschwa e\n");
+  EXPECT_EQ(article.Out.rfind("lacking\nschwa ", 0), 0u) << article.Out;
   EXPECT_EQ(RunTool(dir, "locate " + (dir / "out/er.dat") + " x --article --context 1").Exit, 2);
   auto lacking = er.Find("lacking");
   ASSERT_TRUE(lacking);
@@ -517,7 +517,8 @@ TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
   const std::string out = dir / "out";
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out).Exit, 0);
   const auto before = FolderBytes(out);
-  ASSERT_EQ(before.size(), 8u);  // two tables, their indexes and their folded side indexes
+  // Two tables, their indexes, memo files and folded side indexes.
+  ASSERT_EQ(before.size(), 10u);
 
   WriteText(dir / "empty.tsv", "# nothing but a comment\n");
   WriteText(dir / "ifo.txt", "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n");
@@ -557,7 +558,7 @@ TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
 
 TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
   TScratchDir dir;
-  // 1,310,681 distinct headwords: one record more than er.dat's 32,767 blocks hold.
+  // 1,310,681 distinct headwords: more than er.dat's 32,767 blocks hold (1,179,612 of 31 bytes).
   std::string tsv;
   tsv.reserve(1310681 * 35);
   char line[48];
@@ -584,7 +585,7 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
   WriteText(dir / "small.tsv", "apple\tmăr\n");
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "small.tsv") + " --out " + out).Exit, 0);
   ASSERT_TRUE(fs::exists(dir / "out/re.dat"));
-  // 1,310,681 distinct 31-byte terms: re.dat (31 + 75 bytes a record) holds 1,245,146.
+  // 1,310,681 distinct 31-byte terms: re.dat (31 + 75 + 10 bytes a record) holds 1,146,845.
   std::string tsv;
   tsv.reserve(1310681 * 42);
   char line[64];
@@ -599,7 +600,7 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
   EXPECT_NE(run.Err.find("warning: re.dat left out"), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
   EXPECT_NE(run.Out.find("re.dat: left out"), std::string::npos) << run.Out;
-  for (const char* f : {"re.dat", "re.dx", "re-fold.dat", "re-fold.dx"})
+  for (const char* f : {"re.dat", "re.dx", "re.MB", "re-fold.dat", "re-fold.dx"})
     EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(f)))) << f;
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());

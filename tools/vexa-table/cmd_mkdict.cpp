@@ -1,6 +1,7 @@
 // vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR
-// Builds the dictionary tables er.dat/er.dx (English -> Romanian) and
-// re.dat/re.dx (Romanian -> English). Each direction is made from the sources
+// Builds the dictionary tables er.dat/er.dx/er.MB (English -> Romanian) and
+// re.dat/re.dx/re.MB (Romanian -> English): one record per headword, its
+// whole article in the memo file. Each direction is made from the sources
 // given for it plus the inversion of the other direction's sources. Every
 // new file is written under a temporary name and the old files are replaced
 // only when all are complete; any failure leaves DIR as it was (exit 3).
@@ -28,7 +29,10 @@ constexpr const char* kHelp =
     "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR\n"
     "                         [--verbose | --skipped FILE]\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
-    "each with its folded side index (er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx).\n"
+    "each with its article memo file (er.MB, re.MB) and its folded side index\n"
+    "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx). One record per headword: the\n"
+    "headword, the short translation (the beginning of the article) and the whole\n"
+    "article (ARTICOL, UTF-8, exactly as the source has it once markup is removed).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
     "  --en-ro SOURCE  English->Romanian source; may be repeated\n"
     "  --ro-en SOURCE  Romanian->English source; may be repeated\n"
@@ -44,8 +48,9 @@ constexpr const char* kHelp =
     "  NAME.xdxf       XDXF\n"
     "  NAME.index      dictd (.dict or .dict.dz beside it)\n"
     "  anything else   TSV (UTF-8, one \"headword<TAB>translation\" per line)\n"
-    "Text is stored in Windows-1250, headwords in lower case; a character Windows-1250\n"
-    "lacks is stored as its closest letters (IPA and other scripts left out of headwords).\n"
+    "Headwords and short translations are stored in Windows-1250, headwords in lower\n"
+    "case; a character Windows-1250 lacks is stored there as its closest letters (IPA\n"
+    "and other scripts left out of headwords). Articles keep the exact text.\n"
     "A headword column is as wide as its longest headword, at most 255 bytes; longer\n"
     "headwords are left out and named (--verbose, --skipped). The files in DIR are\n"
     "replaced only when every new file is complete; on any failure (exit 3) DIR\n"
@@ -130,7 +135,7 @@ uint32_t NewStamp() {
 
 // The files of a direction: table, index, folded side index.
 std::vector<std::string> FilesOf(const TDirectionLayout& l) {
-  return {l.TableFile, l.IndexFile, l.FoldTableFile, l.FoldIndexFile};
+  return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile};
 }
 
 // Writes the directions under temporary names and puts them in place together; the
@@ -146,8 +151,10 @@ int WriteFiles(const std::string& out, const std::vector<TDictDirection*>& direc
     for (const std::string& name : FilesOf(d->Layout())) files.Drop(name);
   for (TDictDirection* d : directions) {
     const TDirectionLayout& l = d->Layout();
+    // The memo file goes in place before its table.
+    const std::string memo = files.Add(l.MemoFile);
     const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
-    TResult r = d->Write(data, index, stamp, /*keepHeadwords=*/true);
+    TResult r = d->Write(data, index, memo, stamp, /*keepHeadwords=*/true);
     if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
     // The folded side index, from the headwords in table order, stamped like the pair.
     const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
@@ -172,12 +179,10 @@ int WriteAll(const std::string& out, const std::vector<TDictDirection*>& directi
 
 void PrintDirection(const TDictDirection& b) {
   const TDirectionStats& s = b.Stats();
-  std::printf(
-      "%s: %lld records, %lld headwords, %lld merged, %lld overflow records, %lld split "
-      "translations\n",
-      b.Layout().TableFile.c_str(), static_cast<long long>(s.Records),
-      static_cast<long long>(s.Headwords), static_cast<long long>(s.Merged),
-      static_cast<long long>(s.Overflow), static_cast<long long>(s.SplitTexts));
+  std::printf("%s: %lld records, %lld headwords, %lld merged, %lld repeated articles kept once\n",
+              b.Layout().TableFile.c_str(), static_cast<long long>(s.Records),
+              static_cast<long long>(s.Headwords), static_cast<long long>(s.Merged),
+              static_cast<long long>(s.Repeats));
 }
 
 void PrintSkips(const TSkipLog& skips) {
@@ -216,7 +221,7 @@ int RunMkdict(const std::vector<std::string>& args) {
   std::vector<TDictDirection*> directions, leftOut;
   for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
     const bool ownSources = d == &dict.EnRo() ? !o.EnRo.empty() : !o.RoEn.empty();
-    if (d->PairCount() == 0)
+    if (d->PairCount() == 0 && !d->TurnedOver())
       return Fail("no usable entries for " + d->Layout().TableFile + "; " + o.Out +
                   " left as it was");
     if (d->Plan(&error)) {
