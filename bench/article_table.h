@@ -41,9 +41,11 @@ inline std::string ArticleOf(const std::string& word, bool longArticle) {
   }
   const std::string utf8 = WordUtf8(word);
   std::string article = utf8 + " /\u02C8w\u025C\u02D0d/ n.";
-  for (int sense = 1; sense <= 8; ++sense)
-    article += "\n" + std::to_string(sense) + ". sense " + std::to_string(sense) + " of " + utf8 +
-               ", \u0153uvre and acqu\u00EAt, with an example of its use in a sentence";
+  for (int sense = 1; sense <= 8; ++sense) {
+    const std::string n = std::to_string(sense);
+    article.append("\n").append(n).append(". sense ").append(n).append(" of ").append(utf8);
+    article.append(", \u0153uvre and acqu\u00EAt, with an example of its use in a sentence");
+  }
   return article;
 }
 
