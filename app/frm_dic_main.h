@@ -175,6 +175,8 @@ class TfrmDicMain : public QWidget {
   void pmiScanCopyClick(bool checked);
   void wordScanWordFound(const QString& word);
   void frmWordPopupOpenEntry(const TPopupEntry& entry);
+  bool ArmPopupForms();
+  void RetryPendingPopup();
 
   // ---- Controls (children, owned by the window) -------------------------------------
   QGroupBox* gbSearch = nullptr;
@@ -229,5 +231,6 @@ class TfrmDicMain : public QWidget {
   TFormsWorker* FFormsWorker = nullptr;
   std::atomic<quint64> FFormsRequest{0};
   std::unique_ptr<TWordFormLookup> FRoForms, FEnForms;  // null: no word forms that way
+  QString FPendingPopup;  // a popup text waiting for the spelling dictionaries, or empty
   QTimer FSuggestTimer;
 };

@@ -62,6 +62,7 @@ void TfrmDicMain::StartForms() {
   if (tblER.Active() && HunspellAvailable(TFormsLanguage::English))
     FEnForms = std::make_unique<TWordFormLookup>(tblER, TFormsLanguage::English, codePage);
   if (!FRoForms && !FEnForms) return;
+  FPopupLookup.SetWordForms(FRoForms.get(), FEnForms.get());
   FFormsWorker = new TFormsWorker(FFormsRequest);
   FFormsWorker->moveToThread(&FFormsThread);
   connect(&FFormsThread, &QThread::finished, FFormsWorker, &QObject::deleteLater);
@@ -80,6 +81,8 @@ void TfrmDicMain::StopForms() {
     FFormsThread.wait();
   }
   FFormsWorker = nullptr;
+  FPopupLookup.SetWordForms(nullptr, nullptr);
+  FPendingPopup.clear();
   FRoForms.reset();
   FEnForms.reset();
 }
@@ -124,6 +127,7 @@ void TfrmDicMain::LookUpForm() {
 }
 
 void TfrmDicMain::FormsLoaded(quint64 request) {
+  if (!FPendingPopup.isEmpty()) RetryPendingPopup();
   if (request == FFormsRequest.load()) LookUpForm();
 }
 

@@ -9,8 +9,10 @@
 
 #include "app/frm_dic_main.h"
 #include "app/frm_word_popup.h"
+#include "app/forms_worker.h"
 #include "app/word_scan.h"
 #include "platform/settings/form_settings.h"
+#include "platform/spell/hunspell_forms.h"
 #include "platform/ui/exception_report.h"
 
 namespace {
@@ -80,12 +82,52 @@ void TfrmDicMain::wordScanWordFound(const QString& word) {
 }
 
 bool TfrmDicMain::PopUpEntryFor(const QString& text) {
+  FPendingPopup.clear();
   const QString word = LookupWordOf(text);
+  if (word.isEmpty()) return false;
+  const bool allForms = ArmPopupForms();
   const std::optional<TPopupEntry> entry = FPopupLookup.Find(word);
-  if (!entry) return false;
+  if (!entry) {
+    // Found by none of the steps it has now: once the spelling dictionaries have loaded,
+    // the word is tried again with its word forms.
+    if (!allForms) FPendingPopup = text;
+    return false;
+  }
   frmWordPopup->SetEntry(*entry);
   frmWordPopup->ShowNear(QCursor::pos());
   return true;
+}
+
+// Gives the word-form lookups the spelling dictionaries that have loaded and asks the
+// word-form thread for those that have not. Answers whether every lookup has its own.
+bool TfrmDicMain::ArmPopupForms() {
+  bool all = true;
+  for (TWordFormLookup* lookup : {FRoForms.get(), FEnForms.get()}) {
+    if (!lookup || lookup->Forms()) continue;
+    lookup->SetForms(LoadedHunspellForms(lookup->Language()));
+    if (lookup->Forms() || !FFormsWorker) continue;
+    all = false;
+    QMetaObject::invokeMethod(
+        FFormsWorker,
+        [worker = FFormsWorker, request = FFormsRequest.load(),
+         ro = lookup->Language() == TFormsLanguage::Romanian] { worker->Load(request, ro); },
+        Qt::QueuedConnection);
+  }
+  return all;
+}
+
+// A word the popup could not find while a spelling dictionary was loading.
+void TfrmDicMain::RetryPendingPopup() {
+  const QString text = FPendingPopup;
+  for (TWordFormLookup* lookup : {FRoForms.get(), FEnForms.get()})
+    if (lookup && !lookup->Forms()) lookup->SetForms(LoadedHunspellForms(lookup->Language()));
+  const bool allLoaded = (!FRoForms || FRoForms->Forms()) && (!FEnForms || FEnForms->Forms());
+  if (!allLoaded) return;  // the other dictionary's load answers later
+  FPendingPopup.clear();
+  const std::optional<TPopupEntry> entry = FPopupLookup.Find(LookupWordOf(text));
+  if (!entry) return;
+  frmWordPopup->SetEntry(*entry);
+  frmWordPopup->ShowNear(QCursor::pos());
 }
 
 // The popup's button: the window comes back showing the entry's direction, with the

@@ -1,6 +1,7 @@
 #include "app/frm_word_popup.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +14,9 @@ namespace {
 constexpr int kPointerGap = 16;  // pixels between the pointer and the popup
 constexpr int kMaxWidth = 420;
 constexpr int kArticleHeight = 180;
+// A pointer this far from the popup has gone elsewhere; it is looked at this often.
+constexpr int kAwayDistance = 120;
+constexpr int kAwayCheckMs = 150;
 const QString kTitleTail = QStringLiteral(" \u2014 Vexa Dictionary");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, bool bold) {
@@ -51,6 +55,8 @@ TfrmWordPopup::TfrmWordPopup()
   setMaximumWidth(kMaxWidth);
   CreateControls();
   qApp->installEventFilter(this);
+  FAwayTimer.setInterval(kAwayCheckMs);
+  connect(&FAwayTimer, &QTimer::timeout, this, &TfrmWordPopup::CheckPointerAway);
 }
 
 TfrmWordPopup::~TfrmWordPopup() { qApp->removeEventFilter(this); }
@@ -97,6 +103,14 @@ void TfrmWordPopup::ShowNear(const QPoint& pointer) {
        Beside(pointer.y(), height(), free.top(), free.bottom() + 1));
   FEntered = false;
   show();  // a tooltip window: above the others, and never activated
+  FAwayTimer.start();
+}
+
+void TfrmWordPopup::CheckPointerAway() {
+  if (!isVisible() || FEntered) return;
+  const QRect near = frameGeometry().adjusted(-kAwayDistance, -kAwayDistance, kAwayDistance,
+                                              kAwayDistance);
+  if (!near.contains(QCursor::pos())) hide();
 }
 
 void TfrmWordPopup::btnOpenEntryClick() {
@@ -138,5 +152,6 @@ void TfrmWordPopup::leaveEvent(QEvent* event) {
 
 void TfrmWordPopup::hideEvent(QHideEvent* event) {
   FEntered = false;
+  FAwayTimer.stop();
   QFrame::hideEvent(event);
 }

@@ -2,12 +2,15 @@
 // pointer while the user reads in another program: the headword, its short translation,
 // the whole article where the table has one, and a button that opens the dictionary
 // window on the entry. It never takes the keyboard focus from the other program. It
-// closes on Escape, on a click elsewhere in this program, and when the pointer leaves it
-// after having entered it. Its window title is "<headword> — Vexa Dictionary".
+// closes on Escape, on a click elsewhere in this program, when the pointer leaves it
+// after having entered it, and when the pointer goes well away from it without entering
+// (a click in another program cannot be seen without grabbing the pointer, and going to
+// click elsewhere takes the pointer away). Its window title is "<headword> — Vexa Dictionary".
 #pragma once
 
 #include <QFrame>
 #include <QPoint>
+#include <QTimer>
 
 #include "app/popup_lookup.h"
 
@@ -44,6 +47,7 @@ class TfrmWordPopup : public QFrame {
  private:
   void CreateControls();
   void btnOpenEntryClick();
+  void CheckPointerAway();
 
   QLabel* lblHeadword = nullptr;
   QLabel* lblTranslation = nullptr;
@@ -51,4 +55,5 @@ class TfrmWordPopup : public QFrame {
   QToolButton* btnOpenEntry = nullptr;
   TPopupEntry FEntry;
   bool FEntered = false;  // the pointer has been over the popup since it was shown
+  QTimer FAwayTimer;      // watches the pointer while the popup shows
 };

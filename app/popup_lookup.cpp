@@ -43,12 +43,14 @@ bool WholeWord(const std::string& headword, const QString& word) {
 }
 
 // Whether a record that step found is the word's own entry, not one that merely begins
-// with it.
+// with it. The word-form step moves only to the headword the word's stems are.
 bool AcceptsHit(TLookupStep step, const std::string& headword, const QString& word) {
   switch (step) {
     case TLookupStep::Exact:
     case TLookupStep::Folded:
       return WholeWord(headword, word);
+    case TLookupStep::WordForm:
+      return true;
   }
   return false;
 }
@@ -118,7 +120,8 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
   const TLookupStep rule = kLookupSteps[static_cast<size_t>(step)];
   try {
     TPositionKept kept(table);
-    if (!LocateByStep(table, keyField, word, rule)) return std::nullopt;
+    if (!LocateByStep(table, keyField, word, rule, roEn ? FRoForms : FEnForms))
+      return std::nullopt;
     kept.Moved();
     const std::string headword = table.Fields(0)->AsString();
     if (!AcceptsHit(rule, headword, word)) return std::nullopt;

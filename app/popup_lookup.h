@@ -9,6 +9,8 @@
 
 #include "dataset/alp_table.h"
 
+class TWordFormLookup;
+
 // What the popup shows for a word. article: the whole article where the table has an
 // article column (empty for tables with headword and short translation only, and when
 // the article's memo file is missing or damaged).
@@ -40,13 +42,22 @@ class TPopupLookup {
   // The entry of word (as LookupWordOf gives it) by the window's lookup rule, held to
   // whole words: the found headword must equal the word, or its form without diacritics.
   // The Romanian headwords come first when the word has Romanian letters or is one of
-  // them exactly; else the English ones; then the rest of the rule in both. Nothing when
-  // no step finds the word; a table error counts as not found.
+  // them exactly; else the English ones; then the rest of the rule in both, the word-form
+  // step last. Nothing when no step finds the word; a table error counts as not found.
   std::optional<TPopupEntry> Find(const QString& word);
+
+  // The word-form lookups of the two tables (either may be null: no word-form step
+  // there); they outlive their use here or are replaced before they go.
+  void SetWordForms(TWordFormLookup* roEn, TWordFormLookup* enRo) {
+    FRoForms = roEn;
+    FEnForms = enRo;
+  }
 
  private:
   std::optional<TPopupEntry> FindIn(TALPTable& table, bool roEn, const QString& word, int step);
 
   TALPTable& FRoEn;
   TALPTable& FEnRo;
+  TWordFormLookup* FRoForms = nullptr;
+  TWordFormLookup* FEnForms = nullptr;
 };

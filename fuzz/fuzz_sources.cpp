@@ -18,6 +18,7 @@
 #include "dictionary/source_io.h"
 #include "dictionary/source_stream.h"
 #include "dictionary/stardict.h"
+#include "tests/gzip_member.h"
 
 namespace {
 
@@ -67,19 +68,6 @@ class TMemoryFile {
   int fd_;
 };
 
-std::string Gzip(std::string_view bytes) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, bytes.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 void Compressed(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -98,7 +86,7 @@ void Compressed(std::string_view bytes) {
       }
   }
   // Packed whole, the bytes come back; cut short anywhere, the file is refused.
-  const std::string packed = Gzip(bytes);
+  const std::string packed = GzipMember(bytes);
   const size_t keep = cut == 255 ? packed.size() : packed.size() * cut / 255;
   TMemoryFile file(std::string_view(packed).substr(0, keep));
   if (file.Path().empty()) return;

@@ -56,6 +56,12 @@ struct PopupWindow : WindowUnderTest {
 
 void Copy(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+bool HaveHunspell() {
+  for (const char* file : {"ro_RO.aff", "ro_RO.dic", "en_US.aff", "en_US.dic"})
+    if (!QFile::exists(QStringLiteral("/usr/share/hunspell/") + QLatin1String(file))) return false;
+  return true;
+}
+
 void CopyTwice(const QString& text) {
   Copy(text);
   Copy(text);
@@ -72,42 +78,56 @@ class TestWordPopup : public QObject {
     QGuiApplication::clipboard()->clear();
   }
 
+  // Word forms: neither exact nor folded finds an inflected word; its stem does, once the
+  // spelling dictionaries have loaded (the first such popup waits for them).
   void copiedTwiceShowsTheEntry_data() {
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("translation");
+    QTest::addColumn<bool>("wordForm");
     QTest::newRow("english word") << "house"
                                   << "house"
-                                  << "casă";
+                                  << "casă" << false;
     QTest::newRow("romanian word") << "casă"
                                    << "casă"
-                                   << "house";
+                                   << "house" << false;
     QTest::newRow("capitals and punctuation around") << " \"Day,\" "
                                                      << "day"
-                                                     << "zi";
+                                                     << "zi" << false;
     QTest::newRow("comma-below letters") << "Școală"
                                          << "şcoală"
-                                         << "school";
+                                         << "school" << false;
     QTest::newRow("a slash inside a word") << "24/7"
                                            << "24/7"
-                                           << "non-stop";
+                                           << "non-stop" << false;
     QTest::newRow("several words") << "1 decembrie"
                                    << "1 decembrie"
-                                   << "national day";
+                                   << "national day" << false;
     QTest::newRow("romanian, among headwords that begin alike") << "ac"
                                                                 << "ac"
-                                                                << "needle";
+                                                                << "needle" << false;
+    QTest::newRow("word form: romanian plural, genitive") << "caselor"
+                                                          << "casă"
+                                                          << "house" << true;
+    QTest::newRow("word form: romanian without diacritics") << "case"
+                                                            << "casă"
+                                                            << "house" << true;
+    QTest::newRow("word form: english plural") << "Houses"
+                                               << "house"
+                                               << "casă" << true;
   }
   void copiedTwiceShowsTheEntry() {
     QFETCH(QString, copied);
     QFETCH(QString, headword);
     QFETCH(QString, translation);
+    QFETCH(bool, wordForm);
+    if (wordForm && !HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
     PopupTables tables;
     QVERIFY(tables.ok);
     WriteSettings("[DicMain]\nScanCopy=1\n");
     PopupWindow w(tables.Path());
     CopyTwice(copied);
-    QTRY_VERIFY(w.Shown());
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);
     QCOMPARE(w.Text("lblHeadword"), headword);
     QCOMPARE(w.Text("lblTranslation"), translation);
     QCOMPARE(w.Popup()->windowTitle(), headword + QStringLiteral(" — Vexa Dictionary"));
@@ -163,6 +183,20 @@ class TestWordPopup : public QObject {
     auto* box = w.Popup()->findChild<QPlainTextEdit*>(QStringLiteral("txtArticle"));
     QCOMPARE(box->isVisible(), !article.isEmpty());
     QCOMPARE(box->toPlainText(), article);
+  }
+
+  // A word that is no form of any headword still shows nothing once the forms are known.
+  void aWordOfNoHeadwordShowsNothingWithWordForms() {
+    if (!HaveHunspell()) QSKIP("needs hunspell-ro and hunspell-en-us");
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    WriteSettings("[DicMain]\nScanCopy=1\n");
+    PopupWindow w(tables.Path());
+    CopyTwice(QStringLiteral("houses"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);  // the dictionaries are loaded now
+    w.Popup()->hide();
+    QVERIFY(!w.form->PopUpEntryFor(QStringLiteral("computers")));
+    QVERIFY(!w.Shown());
   }
 
   void aSingleCopyShowsNothing() {
@@ -425,6 +459,7 @@ class TestWordPopup : public QObject {
     QTest::newRow("escape") << "escape";
     QTest::newRow("click elsewhere") << "click elsewhere";
     QTest::newRow("pointer leaves after entering") << "leave";
+    QTest::newRow("pointer goes away without entering") << "away";
   }
   void thePopupCloses() {
     QFETCH(QString, how);
@@ -433,6 +468,9 @@ class TestWordPopup : public QObject {
     PopupWindow w(tables.Path());
     QWidget elsewhere;
     elsewhere.show();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint pointer = free.topLeft() + QPoint(40, 40);
+    QCursor::setPos(pointer);
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("house")));
     TfrmWordPopup* popup = w.Popup();
     if (how == QLatin1String("escape")) {
@@ -442,13 +480,19 @@ class TestWordPopup : public QObject {
                         Qt::LeftButton);
       QVERIFY(popup->isVisible());  // a click inside keeps it
       QTest::mouseClick(&elsewhere, Qt::LeftButton);
-    } else {
+    } else if (how == QLatin1String("leave")) {
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(popup, &leave);
       QVERIFY(popup->isVisible());  // it was never entered: the pointer passed by
       QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
       QCoreApplication::sendEvent(popup, &enter);
       QCoreApplication::sendEvent(popup, &leave);
+    } else if (how == QLatin1String("away")) {
+      if (QCursor::pos() != pointer) QSKIP("the platform does not move the pointer");
+      QCursor::setPos(popup->frameGeometry().bottomRight() + QPoint(8, 8));
+      QTest::qWait(400);  // nothing to wait for: several looks at the pointer, which stays near
+      QVERIFY(popup->isVisible());
+      QCursor::setPos(popup->frameGeometry().bottomRight() + QPoint(300, 300));
     }
     QTRY_VERIFY(!popup->isVisible());
   }

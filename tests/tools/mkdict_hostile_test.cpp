@@ -18,6 +18,7 @@
 
 #include "dictionary/article.h"
 #include "engine/table_builder.h"
+#include "gzip_member.h"
 #include "tools/tool_run.h"
 
 namespace {
@@ -29,19 +30,7 @@ using tooltest::TRun;
 TByteVec Bytes(const std::string& s) { return TByteVec(s.begin(), s.end()); }
 
 // text as one gzip member (level 1: the bombs are large).
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+std::string Gzip(const std::string& text) { return GzipMember(text, 1); }
 
 // count bytes of pattern repeated, as one gzip member made a piece at a time.
 std::string GzipOfRepeated(const std::string& pattern, int64_t count) {

@@ -16,24 +16,13 @@
 
 #include "dictionary/clip_text.h"
 #include "engine/table_builder.h"
+#include "gzip_member.h"
 
 namespace {
 
 using tb::TByteVec;
 
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+std::string Gzip(const std::string& text) { return GzipMember(text); }
 
 std::string Flipped(std::string s, size_t fromEnd) {
   s[s.size() - fromEnd] ^= 0x01;
