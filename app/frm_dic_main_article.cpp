@@ -1,6 +1,7 @@
-// The article pane below the grid: it follows every move of the shown table's current
-// record (typing, keys, wheel, scroll bar, mouse), and its share of the split is kept
-// from one run to the next.
+// The article pane below the grid: it shows the shown table's current entry, its whole
+// article where the table has an article column, and follows every move of the current
+// record (typing, keys, wheel, scroll bar, mouse); its share of the split is kept from
+// one run to the next.
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextCursor>
@@ -24,7 +25,10 @@ void TfrmDicMain::dsDictionarDataChange() {
   RunReportingExceptions([&] {
     if (!shown || !shown->Active() || shown->FieldCount() < 2 || shown->IsEmpty()) return;
     headword = FromAnsiText(shown->Fields(0)->DisplayText());
-    article = FromAnsiText(shown->Fields(1)->DisplayText());
+    // The article column where the table has one; else (or when its memo file is
+    // missing or damaged) the translation cell.
+    if (auto* table = dynamic_cast<TALPTable*>(shown)) article = ArticleText(*table);
+    if (article.isEmpty()) article = FromAnsiText(shown->Fields(1)->DisplayText());
   });
   const QString shownNow = headword + QLatin1Char('\n') + article;
   if (shownNow == FArticleShown) return;  // the same entry again: nothing to redo

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/article_text.h"
 #include "app/lookup_rule.h"
 #include "dataset/fold.h"
 #include "platform/ui/ansi_text.h"
@@ -127,6 +128,7 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
     TPopupEntry entry;
     entry.roEn = roEn;
     entry.headword = FromAnsiText(headword);
+    entry.article = ArticleText(table);  // empty without an article column
     // What does not fit one record goes on in the next records of the same headword.
     QStringList parts;
     for (int n = 0; n < kMaxRecordsPerHeadword && !table.Eof(); ++n) {
@@ -136,7 +138,6 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
       table.Next();
     }
     entry.translation = parts.join(kTranslationJoin);
-    // entry.article stays empty: these tables hold headword and short translation only.
     return entry;
   } catch (const std::exception&) {
     return std::nullopt;  // a table that fails to read finds nothing; the popup stays away

@@ -11,8 +11,9 @@
 
 class TWordFormLookup;
 
-// What the popup shows for a word. article: the whole article where the table has one
-// (empty for tables with headword and short translation only).
+// What the popup shows for a word. article: the whole article where the table has an
+// article column (empty for tables with headword and short translation only, and when
+// the article's memo file is missing or damaged).
 struct TPopupEntry {
   QString headword;
   QString translation;

@@ -1,6 +1,9 @@
-// From a keystroke in the search box to the grid drawn on the found entry, on a
-// 1,000,000-headword RO->EN table with its side index and folded side index, offscreen:
-//   BM_KeystrokeToGridUpdated  one typed character: lookup, buffer window refetch, grid repaint
+// From a keystroke in the search box to the grid and the article pane drawn on the found
+// entry, on a 1,000,000-headword RO->EN table with its side index, folded side index and
+// whole articles (bench/article_table.h), offscreen:
+//   BM_KeystrokeToGridUpdated  one typed character: lookup, buffer window refetch, the
+//                              entry's article read, grid and pane repainted
+//   BM_KeystrokeArticleInMemoFile the same, on words whose article lies in the memo file
 //   BM_KeystrokeFoldedFallback one character of a word typed without its diacritics: the
 //                              exact search finds nothing, the folded one finds the word
 //   BM_BrowseKeyToGridUpdated  Down in the search box: the grid's next row, repainted
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -32,10 +36,9 @@
 #include <vector>
 
 #include "app/frm_dic_main.h"
+#include "bench/article_table.h"
 #include "dataset/fold.h"
 #include "dataset/word_form_lookup.h"
-#include "dictionary/fold_index.h"
-#include "engine/pdx_writer.h"
 #include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
@@ -61,31 +64,12 @@ const char* const kRealHeadwords[] = {"a alerga", "a salva", "activ",     "desch
 const char* const kWordForms[] = {"alergând", "salvez",     "activele", "deschisă", "erorile",
                                   "fisierele", "fişierele", "frumoasele", "imaginile"};
 
-bool WriteTable(const QString& folder, const std::vector<std::string>& words) {
-  TPdxTableDef def;
-  def.TableName = "re.dat";
-  def.Fields = {{"ROMANA", pxtAlpha, 32}, {"ENGLEZA", pxtAlpha, 75}};
-  const std::string base = folder.toStdString() + "/re";
-  TPdxTableWriter writer;
-  if (writer.Create(base + ".dat", base + ".dx", def) != tblOk) return false;
-  std::vector<uint8_t> record(writer.RecordSize());
-  for (const std::string& word : words) {
-    std::fill(record.begin(), record.end(), 0);
-    std::memcpy(record.data(), word.data(), word.size());
-    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
-                  word.c_str());
-    if (writer.Add(record.data()) != tblOk) return false;
-  }
-  if (writer.Finish() != tblOk) return false;
-  const std::vector<std::string_view> headwords(words.begin(), words.end());
-  return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
-}
-
-// The big table with its side index and folded side index, written once.
+// The big table with its side index, memo file and folded side index, written once.
 struct TBigTable {
   QTemporaryDir folder;
   std::vector<std::string> words;
-  std::vector<std::string> folded;  // words with ş or ţ, without them
+  std::vector<std::string> folded;     // words with ş or ţ, without them
+  std::vector<std::string> longWords;  // words whose article lies in the memo file
   bool written = false;
 
   TBigTable() {
@@ -95,7 +79,9 @@ struct TBigTable {
     std::sort(words.begin(), words.end());
     for (const std::string& word : words)
       if (FoldText(word) != word) folded.push_back(FoldText(word));
-    written = WriteTable(folder.path(), words);
+    for (size_t i = 0; i < words.size(); ++i)
+      if (LongArticle(i)) longWords.push_back(words[i]);
+    written = WriteArticleTable(folder.path().toStdString() + "/re", words);
   }
 };
 
@@ -112,6 +98,7 @@ struct TWindowFixture {
   std::unique_ptr<TfrmDicMain> window;
   QLineEdit* box = nullptr;
   TDBGrid* grid = nullptr;
+  QPlainTextEdit* pane = nullptr;
 
   TWindowFixture() {
     if (!BigTable().written) return;
@@ -120,12 +107,15 @@ struct TWindowFixture {
     if (!QTest::qWaitForWindowExposed(window.get())) return;
     box = window->findChild<QLineEdit*>(QStringLiteral("edCuvant"));
     grid = window->findChild<TDBGrid*>(QStringLiteral("grdDictionar"));
+    pane = window->findChild<QPlainTextEdit*>(QStringLiteral("memArticol"));
     box->setFocus();
   }
-  bool Ready() const { return box && grid; }
+  bool Ready() const { return box && grid && pane; }
+  // One key to the search box, up to the grid and the article pane repainted.
   void Key(const QString& text, Qt::Key key = Qt::Key_unknown) {
     QTest::sendKeyEvent(QTest::Click, box, key, text, Qt::NoModifier);
     grid->viewport()->repaint();
+    pane->viewport()->repaint();
   }
 };
 
@@ -184,6 +174,37 @@ void BM_KeystrokeToGridUpdated(benchmark::State& state) {
   state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_KeystrokeToGridUpdated)->Unit(benchmark::kMicrosecond);
+
+// Words whose whole article lies in the memo file: every keystroke that lands on one reads
+// its article from there into the pane.
+void BM_KeystrokeArticleInMemoFile(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  if (!f.Ready() || BigTable().longWords.empty()) {
+    state.SkipWithError("cannot build the table");
+    return;
+  }
+  const std::vector<std::string>& words = BigTable().longWords;
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<size_t> any(0, words.size() - 1);
+  std::string word;
+  size_t typed = 0;
+  for (auto _ : state) {
+    if (typed == word.size()) {
+      state.PauseTiming();
+      f.box->clear();
+      word = words[any(rng)];
+      typed = 0;
+      state.ResumeTiming();
+    }
+    f.Key(FromAnsiText(word.substr(typed++, 1)));
+  }
+  // The last word typed whole: the pane holds its long article.
+  while (typed < word.size()) f.Key(FromAnsiText(word.substr(typed++, 1)));
+  if (!f.pane->toPlainText().contains(QStringLiteral("8. sense 8 of")))
+    state.SkipWithError("the pane does not show the article");
+  state.counters["goal_us"] = 1000;
+}
+BENCHMARK(BM_KeystrokeArticleInMemoFile)->Unit(benchmark::kMicrosecond);
 
 // Every keystroke after the first of a word typed without its ş or ţ (the second letter)
 // misses the exact search and is found through the folded side index.

@@ -64,3 +64,43 @@ inline bool WriteFolded(const QString& folder, const char* base, const TEntries&
   const std::string path = QDir(folder).filePath(QLatin1String(base)).toStdString();
   return WriteFoldedIndex(headwords, path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
 }
+
+// An entry of a table with an article column.
+struct TArticleEntry {
+  QString headword, translation, article;  // an empty article: a blank reference
+};
+using TArticleEntries = QList<TArticleEntry>;
+
+// Writes <folder>/<base>.dat, .dx and .MB: the headword (keySize bytes) and the short
+// translation (valueSize) as WriteDictionaryTable does, then ARTICOL, a blob column with
+// 20 leading bytes holding each entry's article as UTF-8 (a longer one lies in the .MB).
+inline TResult WriteArticleTable(const QString& folder, const char* base, const char* keyName,
+                                 uint8_t keySize, const char* valueName, uint8_t valueSize,
+                                 TArticleEntries entries) {
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return ToAnsiText(a.headword) < ToAnsiText(b.headword);
+  });
+  TPdxTableDef def;
+  def.TableName = std::string(base) + ".dat";
+  def.Fields = {
+      {keyName, pxtAlpha, keySize}, {valueName, pxtAlpha, valueSize}, {"ARTICOL", pxtBlob, 30}};
+  def.BlockKiB = 1;
+  const std::string path = QDir(folder).filePath(base).toStdString();
+  TPdxTableWriter writer;
+  TResult result = writer.Create(path + ".dat", path + ".dx", def);
+  for (const TArticleEntry& entry : entries) {
+    if (result != tblOk) break;
+    std::vector<uint8_t> record(writer.RecordSize(), 0);
+    const QByteArray key = ToAnsiText(entry.headword), value = ToAnsiText(entry.translation);
+    std::memcpy(record.data(), key.constData(), std::min<size_t>(key.size(), keySize));
+    std::memcpy(record.data() + keySize, value.constData(),
+                std::min<size_t>(value.size(), valueSize));
+    const QByteArray article = entry.article.toUtf8();
+    if (!article.isEmpty())
+      result = writer.PutMemo(
+          record.data(), 2,
+          TBytes(reinterpret_cast<const uint8_t*>(article.constData()), size_t(article.size())));
+    if (result == tblOk) result = writer.Add(record.data());
+  }
+  return result == tblOk ? writer.Finish() : result;
+}

@@ -1,6 +1,8 @@
 // The article pane below the grid: it shows the selected entry (headword in bold, then
-// its article; the translation where the table has no article column), follows every
-// move of the selection, holds selectable text, and keeps its share between runs.
+// its whole article from the article column; the translation where the table has no
+// article column, the article is blank or its memo file is missing), follows every move
+// of the selection, holds selectable and copyable text, and keeps its share between runs.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
@@ -21,6 +23,16 @@ class TestArticlePane : public QObject {
   static QString PaneText(const WindowUnderTest& w) { return Pane(w)->toPlainText(); }
   static QString Expected(const WindowUnderTest& w) {
     return w.SelectedHeadword() + QLatin1Char('\n') + w.SelectedTranslation();
+  }
+  // The pane's text for the selected row of ArticleRoEnEntries: the headword, then the
+  // article's lines (the translation for a blank article).
+  static QString ExpectedArticle(const WindowUnderTest& w) {
+    for (const TArticleEntry& entry : ArticleRoEnEntries())
+      if (entry.headword == w.SelectedHeadword())
+        return entry.headword + QLatin1Char('\n') +
+               (entry.article.isEmpty() ? entry.translation
+                                        : ArticleLines(entry.article).join(QLatin1Char('\n')));
+    return QStringLiteral("(not an entry: %1)").arg(w.SelectedHeadword());
   }
 
  private slots:
@@ -103,6 +115,83 @@ class TestArticlePane : public QObject {
     w.EnRo()->setChecked(true);  // the other direction: its own entry
     QTRY_COMPARE(PaneText(w), Expected(w));
     QVERIFY(w.FirstTitle() == QLatin1String("English"));
+  }
+
+  void articleTableShowsTheWholeArticleOfTheSelectedRow() {
+    TableFolder tables(false, true);
+    QVERIFY(WriteArticleRoEn(tables.Path()));
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("acq"));
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("acquet"));
+    const QString expected = QStringLiteral(
+        "acquet\nacqu\u00eat /a.k\u025b/ n.m.\n1. bien acquis pendant le mariage\n"
+        "2. \u0153uvre commune");
+    QCOMPARE(PaneText(w), expected);
+    QVERIFY(Pane(w)->document()->toHtml().contains(QLatin1String("font-weight:700")));
+    QCOMPARE(Pane(w)->document()->blockCount(), 4);  // headword, then a line each
+    // The grid keeps its two columns; the short translation stays in the second.
+    QCOMPARE(w.Grid()->ColumnCount(), 2);
+    QCOMPARE(w.SelectedTranslation(), QStringLiteral("acquisition"));
+    // Selectable and copyable.
+    QVERIFY(Pane(w)->textInteractionFlags() & Qt::TextSelectableByMouse);
+    Pane(w)->selectAll();
+    Pane(w)->copy();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), expected);
+    // Blocks of the article stay apart by their blank line.
+    w.Box()->clear();
+    w.Type(QStringLiteral("cas"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("casă\nCasă\n1. house /ha\u028as/\n2. home\n\n"
+                                             "casă\nhousehold"));
+  }
+
+  void articlePaneFollowsEveryMoveOfTheSelection() {
+    TableFolder tables(false, true);
+    QVERIFY(WriteArticleRoEn(tables.Path()));
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("m01"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("m010\narticle of m010\nits second line"));
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("m011"));
+    QCOMPARE(PaneText(w), ExpectedArticle(w));
+    QTest::keyClick(w.Box(), Qt::Key_PageDown);
+    QCOMPARE(PaneText(w), ExpectedArticle(w));
+    QVERIFY(w.SelectedHeadword() != QLatin1String("m011"));
+    QWheelEvent wheel(QPointF(20, 20), w.Grid()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const QString beforeWheel = PaneText(w);
+    QApplication::sendEvent(w.Grid()->viewport(), &wheel);
+    QTRY_VERIFY(PaneText(w) != beforeWheel);
+    QCOMPARE(PaneText(w), ExpectedArticle(w));
+    QScrollBar* bar = w.Grid()->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+    QTRY_COMPARE(w.SelectedHeadword(),
+                 QStringLiteral("zi"));  // the last, its article in the record
+    QCOMPARE(PaneText(w), QStringLiteral("zi\nday"));
+    w.Box()->clear();
+    w.Type(QStringLiteral("ce"));  // a blank article: the translation
+    QTRY_COMPARE(PaneText(w), QStringLiteral("ceas\nclock"));
+    w.RoEn()->setChecked(false);
+    w.EnRo()->setChecked(true);  // the other direction has two columns: its translation
+    QTRY_COMPARE(PaneText(w), Expected(w));
+  }
+
+  void missingMemoFileShowsTheTranslation() {
+    TableFolder tables(false, true);
+    QVERIFY(WriteArticleRoEn(tables.Path()));
+    QVERIFY(QFile::remove(QDir(tables.Path()).filePath(QStringLiteral("re.MB"))));
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("acq"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("acquet\nacquisition"));
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    QTRY_COMPARE(PaneText(w), QStringLiteral("cas\u0103\nhouse; home"));
+    w.Box()->clear();
+    w.Type(QStringLiteral("z"));  // an article kept in the record reads without the memo file
+    QTRY_COMPARE(PaneText(w), QStringLiteral("zi\nday"));
   }
 
   void paneShareIsKeptForTheNextStart() {

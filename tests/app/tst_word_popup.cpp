@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QToolButton>
@@ -145,6 +146,43 @@ class TestWordPopup : public QObject {
     QCOMPARE(w.Text("lblTranslation"), QStringLiteral("home"));
     QCOMPARE(w.Popup()->windowTitle(), QStringLiteral("acasă — Vexa Dictionary"));
     QVERIFY(!w.Popup()->findChild<QWidget*>(QStringLiteral("txtArticle"))->isVisible());
+  }
+
+  void thePopupShowsTheWholeArticle_data() {
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<bool>("withMemoFile");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("article");
+    const TArticleEntry acquet = ArticleRoEnEntries().front();
+    QTest::newRow("article in the memo file")
+        << "acquet" << true << "acquisition" << acquet.article;
+    QTest::newRow("article in the record") << "zi" << true << "day"
+                                           << "day";
+    QTest::newRow("blank article") << "ceas" << true << "clock"
+                                   << "";
+    QTest::newRow("memo file missing") << "acquet" << false << "acquisition"
+                                       << "";
+    QTest::newRow("table without article column") << "house" << true << "casă"
+                                                  << "";
+  }
+  void thePopupShowsTheWholeArticle() {
+    QFETCH(QString, copied);
+    QFETCH(bool, withMemoFile);
+    QFETCH(QString, translation);
+    QFETCH(QString, article);
+    TableFolder tables(false, true);
+    QVERIFY(tables.ok && WriteArticleRoEn(tables.Path()));
+    if (!withMemoFile)
+      QVERIFY(QFile::remove(QDir(tables.Path()).filePath(QStringLiteral("re.MB"))));
+    WriteSettings("[DicMain]\nScanCopy=1\n");
+    PopupWindow w(tables.Path());
+    CopyTwice(copied);
+    QTRY_VERIFY(w.Shown());
+    QCOMPARE(w.Text("lblHeadword"), copied);
+    QCOMPARE(w.Text("lblTranslation"), translation);
+    auto* box = w.Popup()->findChild<QPlainTextEdit*>(QStringLiteral("txtArticle"));
+    QCOMPARE(box->isVisible(), !article.isEmpty());
+    QCOMPARE(box->toPlainText(), article);
   }
 
   // A word that is no form of any headword still shows nothing once the forms are known.

@@ -40,6 +40,32 @@ inline TEntries EnRoEntries() {
           {"needle", "ac"},     {"school", "şcoală"}};
 }
 
+// RO->EN entries with whole articles: several lines, a blank line between two blocks,
+// letters Windows-1250 lacks (ê, œ) and IPA; one blank article; many rows to scroll.
+inline TArticleEntries ArticleRoEnEntries() {
+  TArticleEntries entries = {
+      {"acquet", "acquisition",
+       QStringLiteral("acqu\u00eat /a.k\u025b/ n.m.\n1. bien acquis pendant le mariage\n"
+                      "2. \u0153uvre commune")},
+      {"casă", "house; home",
+       QStringLiteral("Casă\n1. house /ha\u028as/\n2. home\n\ncasă\nhousehold")},
+      {"ceas", "clock", QString()},
+      {"zi", "day", QStringLiteral("day")},  // in the record alone
+  };
+  for (int i = 0; i < 150; ++i) {
+    const QString word = QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0'));
+    entries.append({word, QStringLiteral("word %1").arg(i),
+                    QStringLiteral("article of %1\nits second line").arg(word)});
+  }
+  return entries;
+}
+
+// re.dat, .dx and .MB with the article column; the headword column wider than before.
+inline bool WriteArticleRoEn(const QString& folder) {
+  return WriteArticleTable(folder, "re", "ROMANA", 64, "ENGLEZA", 75, ArticleRoEnEntries()) ==
+         tblOk;
+}
+
 inline QString SettingsFile() {
   return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Zarvo/Vexa Dictionary.conf");
 }

@@ -19,7 +19,9 @@
 
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
+#include "dataset/alp_article.h"
 #include "dataset/alp_table.h"
+#include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
 #include "tools/vexa-table/record_format.h"
@@ -35,8 +37,9 @@ constexpr const char* kHelp =
     "the table's code page lacks is looked for as its closest letters (ê as e).\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
     "  --context N     also print the N records after the one found\n"
-    "  --article       print the found headword's whole article as text: the headword,\n"
-    "                  then the other columns of each of its records, a line each\n"
+    "  --article       print the found headword, then its whole article as text: the\n"
+    "                  article column's content as stored (UTF-8), or for a table without\n"
+    "                  one the other columns of each of the headword's records, a line each\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "  --fold          when no first column begins with KEY, the first record of the\n"
     "                  headword whose folded form (lower case, letters with diacritics\n"
@@ -158,8 +161,8 @@ bool CellText(TALPTable& t, const TFieldDesc& d, const std::string& encoding, st
 
 // The headword of the active record, then the other columns of it and of every record
 // after it with the same headword, one line each: the whole article a table without an
-// article column holds, spread over records.
-bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) {
+// article column holds, spread over records. Memo columns are left out.
+bool AppendSpreadArticle(std::string& out, TALPTable& t, const std::string& encoding) {
   const std::vector<TFieldDesc>& fields = t.Handle()->Fields;
   if (fields.empty()) return false;
   std::string headword, cell;
@@ -171,10 +174,33 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
       if (t.Eof() || !CellText(t, fields[0], encoding, &cell) || cell != headword) break;
     }
     for (size_t f = 1; f < fields.size(); ++f) {
+      if (TblIsMemoField(t.Handle(), fields[f])) continue;
       if (!CellText(t, fields[f], encoding, &cell)) return false;
       if (!cell.empty()) out += cell + "\n";
     }
   }
+  return true;
+}
+
+// The headword of the active record, then its whole article: the article column's text
+// as it is stored (UTF-8; a memo column's text decoded from the table's code page), or,
+// without an article column or with a blank article, the other columns as
+// AppendSpreadArticle gives them. An article that cannot be read (its memo file missing
+// or damaged) is warned about on stderr and the other columns are given.
+bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) {
+  TArticle article;
+  std::string detail;
+  const TArticleRead read = ReadArticle(t, &article, &detail);
+  if (read == TArticleRead::Unreadable)
+    std::fprintf(stderr, "vexa-table locate: warning: %s; the translation is given instead\n",
+                 detail.c_str());
+  if (read != TArticleRead::Read || article.Text.empty())
+    return AppendSpreadArticle(out, t, encoding);
+  std::string headword;
+  if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
+  out += headword + "\n";
+  out += article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text;
+  if (out.back() != '\n') out.push_back('\n');
   return true;
 }
 

@@ -1,0 +1,76 @@
+// A RO->EN dictionary table with whole articles, for the benchmarks of the window and
+// of the article read: ROMANA alpha 32, ENGLEZA alpha 75, ARTICOL blob (12 leading bytes
+// + the reference), with its side index, memo file and folded side index. Every record
+// has an article; every kLongArticleEvery-th headword's is a long one of several lines
+// that lies in the memo file (one 4 KiB block each), the others lie in the record alone.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/fold_index.h"
+#include "engine/pdx_writer.h"
+
+inline constexpr int kLongArticleEvery = 16;
+// 32 + 75 + 10 + 12 = 129 bytes a record: 31 records in a 4 KiB block, so that a
+// million headwords stay within the format's 32,767 data blocks.
+inline constexpr uint8_t kArticleLead = 12;
+
+// Whether the i-th headword (in table order) has its article in the memo file.
+inline bool LongArticle(size_t i) { return i % kLongArticleEvery == 0; }
+
+// word (Windows-1250) in UTF-8: its ş and ţ, the only letters past ASCII it has.
+inline std::string WordUtf8(const std::string& word) {
+  std::string out;
+  for (char c : word) out += c == '\xBA' ? "\u015F" : c == '\xFE' ? "\u0163" : std::string(1, c);
+  return out;
+}
+
+// The article of word: a short line in ASCII (kept in the record), or several numbered
+// senses with letters beyond Windows-1250 (in the memo file).
+inline std::string ArticleOf(const std::string& word, bool longArticle) {
+  if (!longArticle) {
+    std::string plain = word.substr(0, kArticleLead - 3) + " n.";
+    for (char& c : plain)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '-';
+    return plain;
+  }
+  const std::string utf8 = WordUtf8(word);
+  std::string article = utf8 + " /\u02C8w\u025C\u02D0d/ n.";
+  for (int sense = 1; sense <= 8; ++sense) {
+    const std::string n = std::to_string(sense);
+    article.append("\n").append(n).append(". sense ").append(n).append(" of ").append(utf8);
+    article.append(", \u0153uvre and acqu\u00EAt, with an example of its use in a sentence");
+  }
+  return article;
+}
+
+// Writes <base>.dat, .dx, .MB and <base>-fold.dat/.dx from words in ascending order.
+inline bool WriteArticleTable(const std::string& base, const std::vector<std::string>& words) {
+  TPdxTableDef def;
+  def.TableName = "re.dat";
+  def.Fields = {{"ROMANA", pxtAlpha, 32},
+                {"ENGLEZA", pxtAlpha, 75},
+                {"ARTICOL", pxtBlob, static_cast<uint8_t>(kArticleLead + 10)}};
+  TPdxTableWriter writer;
+  if (writer.Create(base + ".dat", base + ".dx", def) != tblOk) return false;
+  std::vector<uint8_t> record(writer.RecordSize());
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    std::fill(record.begin(), record.end(), 0);
+    std::memcpy(record.data(), word.data(), std::min<size_t>(word.size(), 32));
+    std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
+                  word.c_str());
+    const std::string article = ArticleOf(word, LongArticle(i));
+    const TBytes bytes(reinterpret_cast<const uint8_t*>(article.data()), article.size());
+    if (writer.PutMemo(record.data(), 2, bytes) != tblOk) return false;
+    if (writer.Add(record.data()) != tblOk) return false;
+  }
+  if (writer.Finish() != tblOk) return false;
+  const std::vector<std::string_view> headwords(words.begin(), words.end());
+  return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
+}
