@@ -29,6 +29,9 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
   CheckBrowseMode();
   CursorPosChanged();
   TTableHandle* h = FHandle.get();
+  // The table's files are asked about once, here; what earlier searches kept is
+  // used when they have not changed.
+  const TblSearchScope search(h);
   // TblGetPosition, TblGotoPosition and TblUpdateRecordNumber below fail only
   // without an open handle, which CheckBrowseMode has ruled out, or, for a
   // TblGotoPosition, when the block cannot be read: at the scan's start the

@@ -14,6 +14,7 @@
 
 #include "base/column_type.h"
 #include "engine/block_cache.h"
+#include "engine/change_watch.h"
 #include "engine/file_stamp.h"
 #include "engine/memo_file.h"
 #include "engine/pdx_index.h"
@@ -202,8 +203,26 @@ struct TTableHandle {
   // The data blocks positioning has landed on (TblGotoPosition), for the file's
   // state in their stamp; every write drops them (TblForgetRecNoMap).
   TBlockCache DataBlocks;
+  // Changes to the table file and its side index, polled once per search (TblSearchScope).
+  TChangeWatch Watch;
+  int32_t SearchDepth = 0;  // searches under way (TblSearchScope)
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
+
+// One search on a table: the watch of its files is polled once as it starts,
+// and within it the side index and the data blocks kept are served without
+// asking the system again when nothing changed; the blocks it steps onto are
+// kept as well. Searches may nest; only the outermost polls.
+class TblSearchScope {
+ public:
+  explicit TblSearchScope(TTableHandle* h);
+  ~TblSearchScope();
+  TblSearchScope(const TblSearchScope&) = delete;
+  TblSearchScope& operator=(const TblSearchScope&) = delete;
+
+ private:
+  TTableHandle* h_;
+};
 
 struct TRecordInfo {
   int32_t RecNo = 0;
