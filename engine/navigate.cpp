@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/family.h"
+#include "engine/key_compare.h"
 #include "engine/paradox.h"
 #include "engine/tbl.h"
 
@@ -228,6 +229,24 @@ TResult TblGotoPosition(TTableHandle* h, int32_t position) {
   h->RecPos = position;
   b.SeekPosition(position);
   return tblOk;
+}
+
+void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n) {
+  if (!h || !h->Buffer) return;
+  IBuffer& b = *h->Buffer;
+  if (b.IsEmpty() || b.Slot < 1 || b.RecSize <= 0 || (n > 0 && !key)) return;
+  const size_t prefix = h->PrefixSize;
+  if (prefix + n > static_cast<size_t>(b.RecSize) || n > h->DataSize) return;
+  int32_t slot = b.Slot;
+  const uint8_t* record = b.Current;
+  for (; slot < b.Count; ++slot, record += b.RecSize) {
+    if (!IsMarkedDeleted(h->Format, record) && CompareKeyBytes(key, record + prefix, n) <= 0)
+      break;
+  }
+  if (slot == b.Slot) return;
+  b.Slot = slot;
+  b.Current = b.Records.data() + static_cast<size_t>(slot - 1) * static_cast<size_t>(b.RecSize);
+  TblUpdateRecordNumber(h);
 }
 
 TResult TblRecordCount(TTableHandle* h, int32_t* count) {

@@ -274,6 +274,13 @@ TResult TblGetPosition(TTableHandle* h, int32_t* position);
 TResult TblGotoPosition(TTableHandle* h, int32_t position);
 TResult TblRecordCount(TTableHandle* h, int32_t* count);
 void TblUpdateRecordNumber(TTableHandle* h);
+// Within the block held, moves the current record forward over the deleted
+// records and those whose image begins below key (n bytes compared as
+// CompareKeyBytes does), to the first live record that does not, or to the
+// block's last record; its number is brought up to date. A step forward by
+// TblNext at a time ends on the same record; nothing is read or copied. Does
+// nothing when no record is held or key is longer than a record's image.
+void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n);
 
 // ---- Positioning by record number (a walk's end without the walk) ----------
 // Whether record numbers rise along the walk forward, and the walk back meets

@@ -23,7 +23,10 @@ namespace fs = std::filesystem;
 // 1 KiB blocks of 20 records.
 fx::TRows Rows(const std::string& translationPrefix = "t", int count = 400) {
   fx::TRows rows = fx::NumberedWords(count);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].second = translationPrefix + std::to_string(i);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].second = translationPrefix;
+    rows[i].second.append(std::to_string(i));
+  }
   return rows;
 }
 
