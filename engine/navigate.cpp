@@ -76,7 +76,8 @@ int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
     return static_cast<int32_t>(block.size());
   }
   const int32_t got = h->FileHandle.ReadAt(offset, b.Block.data(), b.AreaSize);
-  if (got > 0 && kept.Stamp().Size >= 0) kept.Keep(n, TBytes(b.Block.data(), static_cast<size_t>(got)));
+  if (got > 0 && kept.Stamp().Size >= 0)
+    kept.Keep(n, TBytes(b.Block.data(), static_cast<size_t>(got)));
   return got;
 }
 
