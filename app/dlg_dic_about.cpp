@@ -93,12 +93,11 @@ QPixmap DictionaryPicture() {
   return QPixmap(QStringLiteral(":/icons/48.png"));
 }
 
-// Each picture is named with its size, so that none is read before a size of it is drawn.
 QIcon DictionaryIcon() {
   LoadIconResource();
   QIcon icon;
-  for (const int size : {48, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+  for (const char* size : {"48", "128", "256"})
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
   return icon;
 }
 
