@@ -29,6 +29,9 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
   CheckBrowseMode();
   CursorPosChanged();
   TTableHandle* h = FHandle.get();
+  // The table's files are asked about once, here; what earlier searches kept is
+  // used when they have not changed.
+  const TblSearchScope search(h);
   // TblGetPosition, TblGotoPosition and TblUpdateRecordNumber below fail only
   // without an open handle, which CheckBrowseMode has ruled out, or, for a
   // TblGotoPosition, when the block cannot be read: at the scan's start the
@@ -55,6 +58,7 @@ bool TALPTable::LocateKey(const std::string& /*keyFields*/, const TVariant& keyV
 
   const auto* k = reinterpret_cast<const uint8_t*>(key.data());
   const size_t n = key.size();
+  TblSkipBelowInBlock(h, k, n);  // the records of the block below the key, passed over in place
   uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
   TResult c = TblCurrent(h, image, nullptr);
   // A deleted record or an empty block where the scan starts is stepped over.

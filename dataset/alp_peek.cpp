@@ -25,6 +25,7 @@ bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor
   if (!h || most <= 0) return false;
   // As in LocateKey: with the handle open these position calls fail only when a block
   // cannot be read; the scan then ends and the saved position is put back anyway.
+  const TblSearchScope search(h);
   int32_t saved = 0;
   (void)TblGetPosition(h, &saved);
   const bool found = LocateKey(std::string(), TVariant(key), loPartialKey, false);

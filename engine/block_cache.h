@@ -3,7 +3,9 @@
 // before reads nothing. Bounded: up to kRoom bytes, a block picked at random
 // making way once full. It belongs to one state of the table file: the reader
 // drops it when the file's stamp changes, and every write through the engine
-// drops it. Found by block number through a flat slot table (no hashing).
+// drops it. Once its stamp has been found current while the file was watched
+// (engine/change_watch.h), it is trusted for as long as the watch's epoch
+// stays. Found by block number through a flat slot table (no hashing).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,13 @@ class TBlockCache {
   // Forgets every block and belongs to the file in the state stamp from now on.
   void Reset(const TFileStamp& stamp);
   const TFileStamp& Stamp() const { return stamp_; }
+  // Trusted at epoch: found current at that epoch of the watch, not reset since.
+  bool TrustedAt(uint64_t epoch) const { return trusted_ && epoch == epoch_; }
+  bool Trusted() const { return trusted_; }
+  void Trust(uint64_t epoch) {
+    trusted_ = true;
+    epoch_ = epoch;
+  }
 
   // Block n as kept (empty when it is not).
   TBytes Block(int32_t n) const;
@@ -34,6 +43,8 @@ class TBlockCache {
     std::vector<uint8_t> Bytes;
   };
   TFileStamp stamp_;
+  bool trusted_ = false;
+  uint64_t epoch_ = 0;
   std::vector<int32_t> slotOf_;  // by block number: index into kept_ + 1, 0 when not kept
   std::vector<TKept> kept_;
   size_t bytes_ = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/family.h"
+#include "engine/key_compare.h"
 #include "engine/paradox.h"
 #include "engine/tbl.h"
 
@@ -45,44 +46,55 @@ bool CountWalkRead(TTableHandle* h, int direction) {
   return true;
 }
 
+// Makes the kept blocks belong to the file as it is now. While the file is
+// watched they are trusted until the watch sees a change, which drops them
+// (a change need not show in the stamp: the same size, a time within the
+// clock's tick). Unwatched, the stamp is asked every time and any change to
+// it drops them. The watch is set before the stamp is taken, so that no
+// change after it goes unseen.
+void CheckKeptBlocks(TTableHandle* h) {
+  TBlockCache& kept = h->DataBlocks;
+  TChangeWatch& watch = h->Watch;
+  if (h->SearchDepth == 0) watch.Poll();
+  if (kept.TrustedAt(watch.Epoch())) return;
+  const bool changed = kept.Trusted();  // trusted at an earlier epoch: a change was seen
+  watch.WatchTable(h->FileHandle.Descriptor());
+  const TFileStamp now = TblFileStamp(h->FileHandle.Descriptor());
+  if (changed || now.Size < 0 || now != kept.Stamp()) kept.Reset(now);
+  if (now.Size >= 0 && watch.WatchesTable()) kept.Trust(watch.Epoch());
+}
+
 // Block n from the blocks kept, or read at offset and kept; the count of bytes
-// delivered, -1 when the read fails. The kept blocks belong to the file as it
-// is now: any change to its stamp drops them first.
+// delivered, -1 when the read fails.
 int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
   IBuffer& b = *h->Buffer;
   TBlockCache& kept = h->DataBlocks;
-  const TFileStamp now = TblFileStamp(h->FileHandle.Descriptor());
-  if (now.Size < 0 || now != kept.Stamp()) kept.Reset(now);
+  CheckKeptBlocks(h);
   const TBytes block = kept.Block(n);
   if (!block.empty() && block.size() <= b.Block.size()) {
     std::memcpy(b.Block.data(), block.data(), block.size());
     return static_cast<int32_t>(block.size());
   }
   const int32_t got = h->FileHandle.ReadAt(offset, b.Block.data(), b.AreaSize);
-  if (got > 0 && now.Size >= 0) kept.Keep(n, TBytes(b.Block.data(), static_cast<size_t>(got)));
+  if (got > 0 && kept.Stamp().Size >= 0)
+    kept.Keep(n, TBytes(b.Block.data(), static_cast<size_t>(got)));
   return got;
 }
 
 // Reads block n into the buffer: 0, 8 or 9. keep: the block is one that
-// positioning lands on, taken from and kept among the table's kept blocks.
-// On failure the buffer keeps the block it held.
+// positioning lands on, taken from and kept among the table's kept blocks;
+// so is every block a search steps onto. On failure the buffer keeps the
+// block it held.
 TResult ReadBlock(TTableHandle* h, int32_t n, bool keep = false) {
   IBuffer& b = *h->Buffer;
   const int64_t offset = int64_t{h->DataStart} + (int64_t{n} - 1) * h->BlockSize;
-  int32_t got = 0;
-  if (keep) {
-    if (n < 1 || offset < 0 || offset > INT32_MAX || h->FileHandle.Descriptor() < 0)
-      return tblCannotSeek;
-    got = FetchKeptBlock(h, n, offset);
-    if (got < 0) return tblCannotRead;
-    h->BufferPos = static_cast<int32_t>(offset);
-  } else {
-    int32_t reached = 0;
-    if (n < 1 || !h->FileHandle.Seek(offset, &reached)) return tblCannotSeek;
-    got = h->FileHandle.Read(b.Block.data(), b.AreaSize);
-    if (got < 0) return tblCannotRead;
-    h->BufferPos = reached;
-  }
+  if (n < 1 || offset < 0 || offset > INT32_MAX || h->FileHandle.Descriptor() < 0)
+    return tblCannotSeek;
+  const int32_t got = keep || h->SearchDepth > 0
+                          ? FetchKeptBlock(h, n, offset)
+                          : h->FileHandle.ReadAt(offset, b.Block.data(), b.AreaSize);
+  if (got < 0) return tblCannotRead;
+  h->BufferPos = static_cast<int32_t>(offset);
   h->BytesRead = got;
   TblLoadBlock(h);
   return tblOk;
@@ -204,7 +216,10 @@ TResult TblGotoPosition(TTableHandle* h, int32_t position) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   IBuffer& b = *h->Buffer;
   h->WalkReads = 0;
-  if (b.SeekPosition(position)) {
+  // Within a search the block held is used again only while the kept blocks are
+  // trusted: a change the watch has seen since, or no watch, reads it again.
+  const bool heldCurrent = h->SearchDepth == 0 || h->DataBlocks.TrustedAt(h->Watch.Epoch());
+  if (heldCurrent && b.SeekPosition(position)) {
     h->RecPos = position;
     return tblOk;
   }
@@ -215,6 +230,24 @@ TResult TblGotoPosition(TTableHandle* h, int32_t position) {
   h->RecPos = position;
   b.SeekPosition(position);
   return tblOk;
+}
+
+void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n) {
+  if (!h || !h->Buffer) return;
+  IBuffer& b = *h->Buffer;
+  if (b.IsEmpty() || b.Slot < 1 || b.RecSize <= 0 || (n > 0 && !key)) return;
+  const size_t prefix = h->PrefixSize;
+  if (prefix + n > static_cast<size_t>(b.RecSize) || n > h->DataSize) return;
+  int32_t slot = b.Slot;
+  const uint8_t* record = b.Current;
+  for (; slot < b.Count; ++slot, record += b.RecSize) {
+    if (!IsMarkedDeleted(h->Format, record) && CompareKeyBytes(key, record + prefix, n) <= 0)
+      break;
+  }
+  if (slot == b.Slot) return;
+  b.Slot = slot;
+  b.Current = b.Records.data() + static_cast<size_t>(slot - 1) * static_cast<size_t>(b.RecSize);
+  TblUpdateRecordNumber(h);
 }
 
 TResult TblRecordCount(TTableHandle* h, int32_t* count) {
@@ -262,4 +295,13 @@ void TblUpdateRecordNumber(TTableHandle* h) {
     recNo = fromStart / h->RecordSize + 1;
   }
   h->RecNo = static_cast<int32_t>(std::clamp<int64_t>(recNo, INT32_MIN, INT32_MAX));
+}
+
+TblSearchScope::TblSearchScope(TTableHandle* h) : h_(h) {
+  if (!h_) return;
+  if (h_->SearchDepth++ == 0) h_->Watch.Poll();
+}
+
+TblSearchScope::~TblSearchScope() {
+  if (h_) --h_->SearchDepth;
 }

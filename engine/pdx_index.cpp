@@ -56,12 +56,14 @@ int32_t PdxEntryChild(TBytes entry) {
 void TSideIndex::Reset() {
   file_.Close();
   cache_.Reset({});
+  watched_ = trusted_ = false;
   state_ = idxNotLookedFor;
 }
 
 void TSideIndex::Forgo() {
   file_.Close();
   cache_.Reset({});
+  watched_ = trusted_ = false;
   state_ = idxNone;
 }
 
@@ -72,16 +74,37 @@ bool TSideIndex::Open(const std::string& path) {
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   path_ = ec ? path : absolute.string();
   cache_.Reset({});
+  watched_ = trusted_ = false;
   return state_ == idxOpen;
 }
 
-// Checks the open file against what its path names now, one stat per search.
-// Another file there (the index rebuilt and renamed into place) is opened in
-// its stead; any change drops what earlier searches kept. False when the
-// index cannot be used for this search (the new file is refused).
-bool TSideIndex::Current() {
+// Checks the open file against what its path names now. Another file there
+// (the index rebuilt and renamed into place) is opened in its stead; any
+// change drops what earlier searches kept. The path's stamp is asked only
+// when the table's watch has seen a change since it was last found current
+// while watched (or nothing is watched). False when the index cannot be used
+// for this search (the new file is refused).
+bool TSideIndex::Current(TTableHandle& table) {
+  TChangeWatch& watch = table.Watch;
+  if (table.SearchDepth == 0) watch.Poll();
+  if (trusted_ && epoch_ == watch.Epoch()) return true;
+  // Trusted at an earlier epoch: the watch saw a change, which the stamp may not show.
+  const bool changed = trusted_;
+  trusted_ = false;
+  // Watched before the stamp is taken, so that no change after it goes unseen.
+  if (!watched_) {
+    watch.WatchIndex(file_.Descriptor(), path_);
+    watched_ = true;
+  }
   const TFileStamp now = TblPathStamp(path_);
-  if (now == cache_.Stamp()) return true;
+  auto trust = [&] {
+    trusted_ = watched_ && watch.WatchesIndex();
+    epoch_ = watch.Epoch();
+  };
+  if (!changed && now == cache_.Stamp()) {
+    trust();
+    return true;
+  }
   if (now.Size >= 0 && !now.SameFile(TblFileStamp(file_.Descriptor()))) {
     TOsFile fresh;
     if (!fresh.Open(path_, true, true)) {
@@ -89,8 +112,10 @@ bool TSideIndex::Current() {
       return false;
     }
     file_ = std::move(fresh);
+    watched_ = false;  // the new file is watched at the next search, before its stamp is taken
   }
   cache_.Reset(now);
+  if (now.Size >= 0) trust();
   return true;
 }
 
@@ -120,8 +145,8 @@ bool TSideIndex::BlockInTable(const TTableHandle& table, int32_t n) {
   return n >= 1 && start < tableSizeSeen_;
 }
 
-int32_t TSideIndex::StartBlock(const TTableHandle& table, TBytes key, size_t keyWidth) {
-  if (state_ != idxOpen || !Current()) return 1;
+int32_t TSideIndex::StartBlock(TTableHandle& table, TBytes key, size_t keyWidth) {
+  if (state_ != idxOpen || !Current(table)) return 1;
   if (!cache_.HasHead()) {
     head_.resize(kIndexHeadRead);
     const int32_t headRead = file_.ReadAt(0, head_.data(), kIndexHeadRead);

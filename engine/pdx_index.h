@@ -83,7 +83,8 @@ class TSideIndex {
   // When not looked for yet: opens path read-only and unshared. Answers whether
   // the index is open. A missing or refused file is no error. The file stays
   // open with the table; its header and blocks are kept between searches (see
-  // TIndexCache) for as long as the file at path is the one open, unchanged.
+  // TIndexCache) for as long as the file at path is the one open, unchanged:
+  // its stamp is asked again whenever the table's watch has seen a change.
   bool Open(const std::string& path);
 
   // Walks the open index from its root down to a data block of table. key is
@@ -91,10 +92,10 @@ class TSideIndex {
   // Answers the data block; 1 when the index is damaged or names a block past
   // the table's end (the scan then starts at the first data block); kIndexNoMatch
   // when the key is longer than an index entry.
-  int32_t StartBlock(const TTableHandle& table, TBytes key, size_t keyWidth);
+  int32_t StartBlock(TTableHandle& table, TBytes key, size_t keyWidth);
 
  private:
-  bool Current();
+  bool Current(TTableHandle& table);
   TBytes FetchBlock(const TPdxIndexHeader& h, int32_t n, TBytes head, bool lastLevel);
   bool BlockInTable(const TTableHandle& table, int32_t block);
 
@@ -106,4 +107,7 @@ class TSideIndex {
   std::vector<uint8_t> block_;  // one index block, reused
   std::vector<uint8_t> key_;    // the padded key, reused
   int64_t tableSizeSeen_ = 0;   // the table file's size when last asked
+  bool watched_ = false;        // file_ is the index the table's watch watches
+  bool trusted_ = false;        // cache_ found current at epoch_ of the watch
+  uint64_t epoch_ = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "base/column_type.h"
 #include "engine/block_cache.h"
+#include "engine/change_watch.h"
 #include "engine/file_stamp.h"
 #include "engine/memo_file.h"
 #include "engine/pdx_index.h"
@@ -202,8 +203,26 @@ struct TTableHandle {
   // The data blocks positioning has landed on (TblGotoPosition), for the file's
   // state in their stamp; every write drops them (TblForgetRecNoMap).
   TBlockCache DataBlocks;
+  // Changes to the table file and its side index, polled once per search (TblSearchScope).
+  TChangeWatch Watch;
+  int32_t SearchDepth = 0;  // searches under way (TblSearchScope)
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
+
+// One search on a table: the watch of its files is polled once as it starts,
+// and within it the side index and the data blocks kept are served without
+// asking the system again when nothing changed; the blocks it steps onto are
+// kept as well. Searches may nest; only the outermost polls.
+class TblSearchScope {
+ public:
+  explicit TblSearchScope(TTableHandle* h);
+  ~TblSearchScope();
+  TblSearchScope(const TblSearchScope&) = delete;
+  TblSearchScope& operator=(const TblSearchScope&) = delete;
+
+ private:
+  TTableHandle* h_;
+};
 
 struct TRecordInfo {
   int32_t RecNo = 0;
@@ -255,6 +274,13 @@ TResult TblGetPosition(TTableHandle* h, int32_t* position);
 TResult TblGotoPosition(TTableHandle* h, int32_t position);
 TResult TblRecordCount(TTableHandle* h, int32_t* count);
 void TblUpdateRecordNumber(TTableHandle* h);
+// Within the block held, moves the current record forward over the deleted
+// records and those whose image begins below key (n bytes compared as
+// CompareKeyBytes does), to the first live record that does not, or to the
+// block's last record; its number is brought up to date. A step forward by
+// TblNext at a time ends on the same record; nothing is read or copied. Does
+// nothing when no record is held or key is longer than a record's image.
+void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n);
 
 // ---- Positioning by record number (a walk's end without the walk) ----------
 // Whether record numbers rise along the walk forward, and the walk back meets
