@@ -182,12 +182,18 @@ size_t Utf8Width(std::string_view text, size_t width) {
   return text.size();
 }
 
-// Adds a text to the join of *joined (texts joined with "; "); answers false
-// once the join is past width characters for certain.
-bool JoinShort(std::string_view t, size_t width, std::string* joined) {
+// Adds a text to the join of *joined (texts joined with "; ", *chars the
+// characters in it); answers false once the join is past width characters:
+// what follows cannot change where it is cut.
+bool JoinShort(std::string_view t, size_t width, std::string* joined, size_t* chars) {
   if (t.empty() || t.size() > kMaxTranslation) return true;
-  joined->append(joined->empty() ? "" : kJoin).append(t);
-  return joined->size() <= 4 * width;
+  if (!joined->empty()) {
+    joined->append(kJoin);
+    *chars += 2;
+  }
+  joined->append(t);
+  for (char c : t) *chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return *chars <= width && joined->size() <= 4 * width;
 }
 
 // The join cut to width characters at a blank (its beginning: it stays in place).
@@ -199,18 +205,19 @@ void CutShort(size_t width, std::string* joined) {
 
 std::string ShortOfLines(const std::vector<std::string>& texts, size_t width) {
   std::string joined;
+  size_t chars = 0;
   for (std::string_view t : texts)
-    if (!JoinShort(t, width, &joined)) break;
+    if (!JoinShort(t, width, &joined, &chars)) break;
   CutShort(width, &joined);
   return joined;
 }
 
 void ShortOfArticleInto(std::string_view article, size_t width, std::string* out) {
   out->clear();
-  size_t lines = 0;
+  size_t lines = 0, chars = 0;
   for (size_t at = 0; at <= article.size() && lines * 2 <= width; ++lines) {
     const size_t end = std::min(article.find('\n', at), article.size());
-    if (!JoinShort(article.substr(at, end - at), width, out)) break;
+    if (!JoinShort(article.substr(at, end - at), width, out, &chars)) break;
     at = end + 1;
   }
   CutShort(width, out);
@@ -617,6 +624,13 @@ uint32_t TDictionaryBuilder::Interned(std::string_view bytes) {
   return at;
 }
 
+void TDictionaryBuilder::DoneReading() {
+  interned_ = TTextTable();
+  termTable_ = TTextTable();
+  std::vector<TTermForm>().swap(termForms_);
+  std::string().swap(termArena_);
+}
+
 TDictionaryBuilder::TTermForm TDictionaryBuilder::TermForm(std::string_view term) {
   const uint32_t hash = TTextTable::HashOf(term);
   auto textOf = [this](uint32_t i) { return ArenaText(termArena_, termForms_[i].Utf8); };
@@ -635,7 +649,10 @@ TDictionaryBuilder::TTermForm TDictionaryBuilder::TermForm(std::string_view term
     f.Noted = !split.Note.empty();
     if (f.Noted) f.Note = Interned(split.Note);
   }
-  if (termTable_.Size() < internLimit_ && termArena_.size() + term.size() + 8 <= kArenaLimit) {
+  // A term with notes is seldom met again whole (its notes vary): it is not kept.
+  const bool noted = term.find_first_of("([") != std::string_view::npos;
+  if (!noted && termTable_.Size() < internLimit_ &&
+      termArena_.size() + term.size() + 8 <= kArenaLimit) {
     f.Utf8 = static_cast<uint32_t>(termArena_.size());
     AppendSized(termArena_, term);
     termTable_.Insert(hash, static_cast<uint32_t>(termForms_.size()));

@@ -206,6 +206,10 @@ class TDictionaryBuilder : public TEntrySink {
              std::string_view article) override;
   void Expect(int64_t bytes) override;
 
+  // Lets go of the tables that serve only while sources are read (texts and
+  // terms met before); entries that come after are still taken.
+  void DoneReading();
+
   TDictDirection& EnRo() { return er_; }
   TDictDirection& RoEn() { return re_; }
   // False (error set) when the text of the sources outgrew the arena's 32-bit offsets.
@@ -238,7 +242,7 @@ class TDictionaryBuilder : public TEntrySink {
   // Texts of the arena stored once (Interned), told by their bytes.
   TTextTable interned_;
   // What a term of a translation gives the inversion, worked out once for
-  // every distinct term (its UTF-8 bytes in termArena_): the interned headword
+  // every distinct term without notes (its UTF-8 bytes in termArena_): the interned headword
   // form and note, the key's prefix, or why it gives no headword.
   struct TTermForm {
     enum TKind : uint8_t { Usable, NothingLeft, TooLong };

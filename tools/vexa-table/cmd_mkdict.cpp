@@ -261,6 +261,7 @@ int RunMkdict(const std::vector<std::string>& args) {
   if (!LoadSources(o.EnRo, true, dict, skips, &enRoRead, &error) ||
       !LoadSources(o.RoEn, false, dict, skips, &roEnRead, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
+  dict.DoneReading();
   // A direction made only by turning the other around is left out when it would
   // pass the format's limit; any other failure leaves o.Out as it was.
   std::vector<TPlanned> plans;
