@@ -20,6 +20,7 @@ constexpr int64_t kPairsPerRecord = 8;  // pairs a direction takes per record it
 constexpr size_t kMaxTranslation = size_t{1} << 20;
 constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
+constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
 constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
 constexpr const char* kInvertedDash = " \u2014 ";  // "headword — short translation"
 constexpr const char* kNothingLeft = "headword of nothing but characters left out (other scripts)";
@@ -350,6 +351,9 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
   lineSpans_.clear();
   seenBlocks_.clear();
   for (size_t k = begin; k < end; ++k) {
+    // The entries lie scattered in the arena: the one some pairs on is asked for early.
+    if (k + kPrefetchAhead < pairs_.size())
+      __builtin_prefetch(arena_->data() + (pairs_[k + kPrefetchAhead].Entry & ~kTurned));
     const TEntryTexts e = EntryTextsAt(*arena_, pairs_[k].Entry & ~kTurned);
     if (pairs_[k].Entry & kTurned) {
       std::string_view shortText = e.Short;
