@@ -496,11 +496,13 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
     return r == tblOk;
   });
   if (r != tblOk) return r;
+  r = writer.Finish();
+  std::vector<TPair>().swap(pairs_);  // written: their room is free for what follows
   headwords_.clear();
   headwords_.reserve(stored.size());
   for (auto [at, size] : stored)
     headwords_.push_back(std::string_view(headwordArena_).substr(at, size));
-  return writer.Finish();
+  return r;
 }
 
 void TDictDirection::Release() {

@@ -135,7 +135,7 @@ class TDictDirection {
   // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table, its index and its memo file at the paths given (table
-  // and index stamped with stamp).
+  // and index stamped with stamp); the pairs are let go once written.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
                 const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
   // After Write with keepHeadwords: the stored headword of every record in table order.
