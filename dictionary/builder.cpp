@@ -20,6 +20,7 @@ constexpr int64_t kPairsPerRecord = 8;  // pairs a direction takes per record it
 constexpr size_t kMaxTranslation = size_t{1} << 20;
 constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
+constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
 constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
 constexpr const char* kInvertedDash = " \u2014 ";  // "headword — short translation"
 constexpr const char* kNothingLeft = "headword of nothing but characters left out (other scripts)";
@@ -182,32 +183,51 @@ size_t Utf8Width(std::string_view text, size_t width) {
   return text.size();
 }
 
-// Texts joined with "; " until the join is past width characters for certain.
-template <typename TTexts>
-std::string ShortOf(const TTexts& texts, size_t width) {
-  std::string joined;
-  for (std::string_view t : texts) {
-    if (t.empty() || t.size() > kMaxTranslation) continue;
-    joined.append(joined.empty() ? "" : kJoin).append(t);
-    if (joined.size() > 4 * width) break;
+// Adds a text to the join of *joined (texts joined with "; ", *chars the
+// characters in it); answers false once the join is past width characters:
+// what follows cannot change where it is cut.
+bool JoinShort(std::string_view t, size_t width, std::string* joined, size_t* chars) {
+  if (t.empty() || t.size() > kMaxTranslation) return true;
+  if (!joined->empty()) {
+    joined->append(kJoin);
+    *chars += 2;
   }
-  return std::string(CutAtBlank(joined, Utf8Width(joined, width), /*utf8=*/true));
+  joined->append(t);
+  for (char c : t) *chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return *chars <= width && joined->size() <= 4 * width;
+}
+
+// The join cut to width characters at a blank (its beginning: it stays in place).
+void CutShort(size_t width, std::string* joined) {
+  joined->resize(CutAtBlank(*joined, Utf8Width(*joined, width), /*utf8=*/true).size());
 }
 
 }  // namespace
 
 std::string ShortOfLines(const std::vector<std::string>& texts, size_t width) {
-  return ShortOf(texts, width);
+  std::string joined;
+  size_t chars = 0;
+  for (std::string_view t : texts)
+    if (!JoinShort(t, width, &joined, &chars)) break;
+  CutShort(width, &joined);
+  return joined;
+}
+
+void ShortOfArticleInto(std::string_view article, size_t width, std::string* out) {
+  out->clear();
+  size_t lines = 0, chars = 0;
+  for (size_t at = 0; at <= article.size() && lines * 2 <= width; ++lines) {
+    const size_t end = std::min(article.find('\n', at), article.size());
+    if (!JoinShort(article.substr(at, end - at), width, out, &chars)) break;
+    at = end + 1;
+  }
+  CutShort(width, out);
 }
 
 std::string ShortOfArticle(std::string_view article, size_t width) {
-  std::vector<std::string_view> lines;
-  for (size_t at = 0; at <= article.size() && lines.size() * 2 <= width;) {
-    const size_t end = std::min(article.find('\n', at), article.size());
-    lines.push_back(article.substr(at, end - at));
-    at = end + 1;
-  }
-  return ShortOf(lines, width);
+  std::string out;
+  ShortOfArticleInto(article, width, &out);
+  return out;
 }
 
 TNoteSplit SplitNotes(std::string_view text) {
@@ -285,9 +305,7 @@ bool TDictDirection::Plan(std::string* error) {
   sorting.Advance(0);  // the phase is shown as it begins
   SortByKey(pairs_.begin(), pairs_.end(), 0);
   sorting.Advance(PairCount());
-  size_t longest = 1;
-  for (const TPair& p : pairs_) longest = std::max(longest, View(p.Key).size());
-  layout_.Key.Size = static_cast<uint8_t>(std::min(longest, kMaxHeadwordBytes));
+  layout_.Key.Size = static_cast<uint8_t>(std::min(longestKey_, kMaxHeadwordBytes));
   const int64_t limit = MaxRecords(layout_);
   int64_t headwords = 0;
   ForEachGroup([&](size_t, size_t) { return ++headwords, true; });
@@ -320,12 +338,6 @@ TEntryTexts EntryTextsAt(const std::string& arena, uint32_t at) {
   return e;
 }
 
-struct TViewPairHash {
-  size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
-    return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
-  }
-};
-
 }  // namespace
 
 // Blocks of the source articles (an exact repeat of spelling and article kept
@@ -335,16 +347,23 @@ struct TViewPairHash {
 void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
   article->clear();
   std::vector<TEntryTexts> blocks;
-  std::vector<std::string> lines;
-  std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> seen;
-  std::unordered_set<std::string> seenLines;
+  lines_.clear();
+  lineSpans_.clear();
+  seenBlocks_.clear();
   for (size_t k = begin; k < end; ++k) {
+    // The entries lie scattered in the arena: the one some pairs on is asked for early.
+    if (k + kPrefetchAhead < pairs_.size())
+      __builtin_prefetch(arena_->data() + (pairs_[k + kPrefetchAhead].Entry & ~kTurned));
     const TEntryTexts e = EntryTextsAt(*arena_, pairs_[k].Entry & ~kTurned);
     if (pairs_[k].Entry & kTurned) {
-      std::string line = InvertedLine(
-          e.Headword, e.Short.empty() ? ShortOfArticle(e.Article, turnedWidth_) : e.Short);
-      if (seenLines.insert(line).second) lines.push_back(std::move(line));
-      else ++stats_.Repeats;
+      std::string_view shortText = e.Short;
+      if (shortText.empty()) {
+        ShortOfArticleInto(e.Article, turnedWidth_, &lineShort_);
+        shortText = lineShort_;
+      }
+      const size_t at = lines_.size();
+      lines_.append(e.Headword).append(kInvertedDash).append(shortText);
+      lineSpans_.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(lines_.size() - at));
       continue;
     }
     const bool fresh =
@@ -353,7 +372,7 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
                            [&](const TEntryTexts& b) {
                              return b.Headword == e.Headword && b.Article == e.Article;
                            })
-            : seen.insert({e.Headword, e.Article}).second;
+            : seenBlocks_.insert({e.Headword, e.Article}).second;
     if (fresh) blocks.push_back(e);
     else ++stats_.Repeats;
   }
@@ -365,20 +384,47 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
     if (headed) article->append(b.Headword).push_back('\n');
     article->append(b.Article);
   }
-  for (size_t n = 0; n < lines.size(); ++n)
-    article->append(n > 0 ? "\n" : article->empty() ? "" : "\n\n").append(lines[n]);
+  // The lines are all made: views of them stay valid while repeats are found.
+  seenLines_.clear();
+  bool first = true;
+  for (size_t n = 0; n < lineSpans_.size(); ++n) {
+    const std::string_view line =
+        std::string_view(lines_).substr(lineSpans_[n].first, lineSpans_[n].second);
+    const bool fresh =
+        lineSpans_.size() <= kLinearDedup
+            ? std::none_of(lineSpans_.begin(), lineSpans_.begin() + static_cast<ptrdiff_t>(n),
+                           [&](const std::pair<uint32_t, uint32_t>& s) {
+                             return std::string_view(lines_).substr(s.first, s.second) == line;
+                           })
+            : seenLines_.insert(line).second;
+    if (!fresh) {
+      ++stats_.Repeats;
+      continue;
+    }
+    article->append(!first ? "\n" : article->empty() ? "" : "\n\n").append(line);
+    first = false;
+  }
 }
 
-std::string TDictDirection::ShortTextOf(const TPair& pair) const {
+std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scratch) const {
   if (pair.Entry & kTurned) {
-    if (!(pair.Text & kNoted)) return std::string(View(pair.Text));
+    if (!(pair.Text & kNoted)) return View(pair.Text);
     const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry & ~kTurned);
-    return HeadwordFormOf(e.Headword) + " " + std::string(View(pair.Text & ~kNoted));
+    *scratch = HeadwordFormOf(e.Headword);
+    scratch->append(" ").append(View(pair.Text & ~kNoted));
+    return *scratch;
   }
   const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry);
-  const std::string utf8 =
-      e.Short.empty() ? ShortOfArticle(e.Article, layout_.Text.Size) : std::string(e.Short);
-  return std::string(CutAtBlank(convert_ ? convert_(utf8) : utf8, layout_.Text.Size, false));
+  std::string_view utf8 = e.Short;
+  if (utf8.empty()) {
+    ShortOfArticleInto(e.Article, layout_.Text.Size, scratch);
+    utf8 = *scratch;
+  }
+  if (convert_) {
+    *scratch = convert_(utf8);
+    utf8 = *scratch;
+  }
+  return CutAtBlank(utf8, layout_.Text.Size, false);
 }
 
 template <typename TOnRecord>
@@ -396,8 +442,7 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
     shortText.clear();
     // A translation met again, in any case, is kept once in its first form.
     for (size_t k = i; k < j && shortText.size() <= width; ++k) {
-      piece = ShortTextOf(pairs_[k]);
-      std::string_view rest = piece;
+      std::string_view rest = ShortTextOf(pairs_[k], &piece);
       while (!rest.empty() && shortText.size() <= width) {
         const size_t cut = std::min(rest.find(kJoin), rest.size());
         const std::string_view t = rest.substr(0, cut);
@@ -451,25 +496,19 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
     return r == tblOk;
   });
   if (r != tblOk) return r;
+  r = writer.Finish();
+  std::vector<TPair>().swap(pairs_);  // written: their room is free for what follows
   headwords_.clear();
   headwords_.reserve(stored.size());
   for (auto [at, size] : stored)
     headwords_.push_back(std::string_view(headwordArena_).substr(at, size));
-  return writer.Finish();
+  return r;
 }
 
 void TDictDirection::Release() {
   std::vector<TPair>().swap(pairs_);
   std::vector<std::string_view>().swap(headwords_);
   std::string().swap(headwordArena_);
-}
-
-size_t TDictionaryBuilder::TArenaHash::operator()(uint32_t at) const {
-  return std::hash<std::string_view>()(ArenaText(*Arena, at));
-}
-
-std::string_view TDictionaryBuilder::TArenaEqual::Text(uint32_t at) const {
-  return ArenaText(*Arena, at);
 }
 
 TDictionaryBuilder::TDictionaryBuilder(TSkipLog* skips)
@@ -486,10 +525,13 @@ bool TDictionaryBuilder::Healthy(std::string* error) const {
   return false;
 }
 
-void TDictDirection::Add(TPair pair) {
+void TDictDirection::Add(TPair pair, size_t keySize) {
   const int64_t limit = kPairsPerRecord * MaxRecords(layout_);
   if (static_cast<int64_t>(pairs_.size()) < limit) {
-    if (!turnedOver_ || !(pair.Entry & kTurned)) pairs_.push_back(pair);
+    if (!turnedOver_ || !(pair.Entry & kTurned)) {
+      pairs_.push_back(pair);
+      longestKey_ = std::max(longestKey_, keySize);
+    }
     return;
   }
   if (!(pair.Entry & kTurned))
@@ -580,10 +622,49 @@ uint32_t TDictionaryBuilder::StoreEntry(std::string_view headword, std::string_v
 }
 
 uint32_t TDictionaryBuilder::Interned(std::string_view bytes) {
-  if (auto found = interned_.find(bytes); found != interned_.end()) return *found;
+  const uint32_t hash = TTextTable::HashOf(bytes);
+  auto textOf = [this](uint32_t at) { return View(at); };
+  if (const uint32_t* found = interned_.Find(bytes, hash, textOf)) return *found;
   const uint32_t at = StoreRaw(bytes);
-  if (interned_.size() < internLimit_) interned_.insert(at);
+  if (interned_.Size() < internLimit_) interned_.Insert(hash, at);
   return at;
+}
+
+void TDictionaryBuilder::DoneReading() {
+  interned_ = TTextTable();
+  termTable_ = TTextTable();
+  std::vector<TTermForm>().swap(termForms_);
+  std::string().swap(termArena_);
+}
+
+TDictionaryBuilder::TTermForm TDictionaryBuilder::TermForm(std::string_view term) {
+  const uint32_t hash = TTextTable::HashOf(term);
+  auto textOf = [this](uint32_t i) { return ArenaText(termArena_, termForms_[i].Utf8); };
+  if (const uint32_t* found = termTable_.Find(term, hash, textOf)) return termForms_[*found];
+  TTermForm f;
+  const std::string form = HeadwordFormOf(term);
+  TNoteSplit split = SplitNotes(form);
+  if (split.Rest.empty()) {
+    f.Kind = TTermForm::NothingLeft;
+  } else if (split.Rest.size() > kMaxHeadwordBytes) {
+    f.Kind = TTermForm::TooLong;
+  } else {
+    f.Key = Interned(split.Rest);
+    f.Prefix = LowerPrefix(split.Rest);
+    f.Size = static_cast<uint32_t>(split.Rest.size());
+    f.Noted = !split.Note.empty();
+    if (f.Noted) f.Note = Interned(split.Note);
+  }
+  // A term with notes is seldom met again whole (its notes vary): it is not kept.
+  const bool noted = term.find_first_of("([") != std::string_view::npos;
+  if (!noted && termTable_.Size() < internLimit_ &&
+      termArena_.size() + term.size() + 8 <= kArenaLimit) {
+    f.Utf8 = static_cast<uint32_t>(termArena_.size());
+    AppendSized(termArena_, term);
+    termTable_.Insert(hash, static_cast<uint32_t>(termForms_.size()));
+    termForms_.push_back(f);
+  }
+  return f;
 }
 
 void TDictionaryBuilder::Entry(std::string_view headword,
@@ -624,7 +705,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   const uint32_t e = StoreEntry(headword, shortUtf8, article, translations, width);
   // The stored headword: the entry's own when the two agree (ASCII).
   const uint32_t h = hText == headword ? e : StoreRaw(hText);
-  if (fits) direct.Add({hPrefix, h, 0, e});
+  if (fits) direct.Add({hPrefix, h, 0, e}, hText.size());
   for (const std::string& t : translations) {
     if (t.empty()) continue;
     if (t.size() > kMaxTranslation) {
@@ -633,20 +714,18 @@ void TDictionaryBuilder::Entry(std::string_view headword,
     }
     // The inversion: each term of the translation, without its notes, becomes a headword.
     for (std::string_view term : TranslationTerms(t)) {
-      const std::string form = HeadwordFormOf(term);
-      TNoteSplit split = SplitNotes(form);
-      if (split.Rest.empty()) {
+      const TTermForm f = TermForm(term);
+      if (f.Kind == TTermForm::NothingLeft) {
         skips_->Add(kNothingLeft, std::string(term));
         continue;
       }
-      if (split.Rest.size() > kMaxHeadwordBytes) {
+      if (f.Kind == TTermForm::TooLong) {
         tooLong(inverse, term);
         continue;
       }
-      const uint32_t key = Interned(split.Rest), prefix = LowerPrefix(split.Rest);
-      const uint32_t text = split.Note.empty() ? h : Interned(split.Note) | TDictDirection::kNoted;
+      const uint32_t text = f.Noted ? f.Note | TDictDirection::kNoted : h;
       inverse.CountEntry();
-      inverse.Add({prefix, key, text, e | TDictDirection::kTurned});
+      inverse.Add({f.Prefix, f.Key, text, e | TDictDirection::kTurned}, f.Size);
     }
   }
 }

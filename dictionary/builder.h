@@ -32,6 +32,7 @@
 
 #include "base/codepage/closest_letters.h"
 #include "dictionary/source_io.h"
+#include "dictionary/text_table.h"
 #include "engine/pdx_writer.h"
 
 // The widest headword a direction can hold: the widest Paradox alpha column.
@@ -75,6 +76,8 @@ std::string InvertedLine(std::string_view headword, std::string_view shortText);
 // article, or translations): cut to width characters at a blank (CutAtBlank).
 std::string ShortOfLines(const std::vector<std::string>& texts, size_t width);
 std::string ShortOfArticle(std::string_view article, size_t width);
+// As ShortOfArticle, into *out (its room kept from one call to the next).
+void ShortOfArticleInto(std::string_view article, size_t width, std::string* out);
 
 // The terms a translation is made of, as the inversion takes them for headwords:
 // the pieces between ";" and "," outside brackets, without a leading numbering
@@ -116,7 +119,8 @@ class TDictDirection {
   // Past 8 pairs per record the direction can hold, a pair of its own sources
   // throws TBuildRefused; a turned-around one is not kept, the turned-around
   // pairs are let go and Plan answers false.
-  void Add(TPair pair);
+  // keySize: the bytes of the pair's headword.
+  void Add(TPair pair, size_t keySize);
   // The width of the short translations of the entries turned around into this
   // direction (the other direction's short translation column).
   void SetTurnedWidth(size_t width) { turnedWidth_ = width; }
@@ -131,7 +135,7 @@ class TDictDirection {
   // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table, its index and its memo file at the paths given (table
-  // and index stamped with stamp).
+  // and index stamped with stamp); the pairs are let go once written.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
                 const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
   // After Write with keepHeadwords: the stored headword of every record in table order.
@@ -155,8 +159,9 @@ class TDictDirection {
   void SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
                  size_t depth);
   std::string_view View(uint32_t at) const;
-  // The short translation a pair gives its record, in the stored form.
-  std::string ShortTextOf(const TPair& pair) const;
+  // The short translation a pair gives its record, in the stored form (made in
+  // *scratch when it is not in the arena as it is).
+  std::string_view ShortTextOf(const TPair& pair, std::string* scratch) const;
   // The record's article of pairs [begin, end) into *article.
   void ArticleOf(size_t begin, size_t end, std::string* article);
 
@@ -169,6 +174,18 @@ class TDictDirection {
   size_t turnedWidth_ = 0;
   TConvert convert_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
+  size_t longestKey_ = 1;    // bytes of the longest headword added
+  // Room kept from one record's article to the next: the turned-around lines
+  // ([begin, end) in lines_), the sets that find repeats.
+  std::string lines_, lineShort_;
+  std::vector<std::pair<uint32_t, uint32_t>> lineSpans_;
+  std::unordered_set<std::string_view> seenLines_;
+  struct TViewPairHash {
+    size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+      return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> seenBlocks_;
 };
 
 // Thrown by the builder while sources are read, when what they give passes a
@@ -188,6 +205,10 @@ class TDictionaryBuilder : public TEntrySink {
   void Entry(std::string_view headword, const std::vector<std::string>& translations,
              std::string_view article) override;
   void Expect(int64_t bytes) override;
+
+  // Lets go of the tables that serve only while sources are read (texts and
+  // terms met before); entries that come after are still taken.
+  void DoneReading();
 
   TDictDirection& EnRo() { return er_; }
   TDictDirection& RoEn() { return re_; }
@@ -218,25 +239,21 @@ class TDictionaryBuilder : public TEntrySink {
   std::string_view View(uint32_t at) const;
 
   std::string arena_;
-  // Texts of the arena, told by their bytes.
-  struct TArenaHash {
-    using is_transparent = void;
-    const std::string* Arena;
-    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
-    size_t operator()(uint32_t at) const;
+  // Texts of the arena stored once (Interned), told by their bytes.
+  TTextTable interned_;
+  // What a term of a translation gives the inversion, worked out once for
+  // every distinct term without notes (its UTF-8 bytes in termArena_): the interned headword
+  // form and note, the key's prefix, or why it gives no headword.
+  struct TTermForm {
+    enum TKind : uint8_t { Usable, NothingLeft, TooLong };
+    uint32_t Utf8 = 0, Key = 0, Note = 0, Prefix = 0, Size = 0;
+    TKind Kind = Usable;
+    bool Noted = false;
   };
-  struct TArenaEqual {
-    using is_transparent = void;
-    const std::string* Arena;
-    std::string_view Text(std::string_view bytes) const { return bytes; }
-    std::string_view Text(uint32_t at) const;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return Text(a) == Text(b);
-    }
-  };
-  std::unordered_set<uint32_t, TArenaHash, TArenaEqual> interned_{64, TArenaHash{&arena_},
-                                                                  TArenaEqual{&arena_}};
+  TTermForm TermForm(std::string_view term);
+  std::string termArena_;
+  std::vector<TTermForm> termForms_;
+  TTextTable termTable_;
   size_t internLimit_ = 1 << 16;
   TSkipLog* skips_;
   bool enRo_ = true;

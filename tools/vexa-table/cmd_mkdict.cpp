@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,41 +139,85 @@ std::vector<std::string> FilesOf(const TDirectionLayout& l) {
   return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile};
 }
 
-// Writes the directions under temporary names and puts them in place together; the
-// files of a direction left out are removed with them, so no older build's stay beside.
-int WriteFiles(const std::string& out, const std::vector<TDictDirection*>& directions,
-               const std::vector<TDictDirection*>& leftOut) {
+// Writes a direction's table, index, memo file and folded side index under
+// temporary names of files, then lets go of its pairs.
+int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
+  const TDirectionLayout& l = d.Layout();
+  // The memo file goes in place before its table.
+  const std::string memo = files.Add(l.MemoFile);
+  const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
+  TResult r = d.Write(data, index, memo, stamp, /*keepHeadwords=*/true);
+  if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
+  // The folded side index, from the headwords in table order, stamped like the pair.
+  const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
+  r = WriteFoldedIndex(d.Headwords(), foldData, foldIndex, stamp);
+  if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+  d.Release();
+  return kExitOk;
+}
+
+// The outcome of planning a direction (TDictDirection::Plan).
+struct TPlanned {
+  TDictDirection* Direction;
+  bool OwnSources;
+  bool Ok = false;
+  std::string Error;
+};
+
+// Answers the exit code when a direction's plan failed and the build cannot go
+// on (a direction with sources of its own), else kExitOk; a direction made
+// only by turning the other around is left out with a warning.
+int Decide(TPlanned& p, const std::string& out, std::vector<TDictDirection*>* leftOut) {
+  if (p.Ok) return kExitOk;
+  if (p.OwnSources) return Fail(p.Error + "; " + out + " left as it was");
+  std::fprintf(stderr,
+               "vexa-table mkdict: warning: %s left out, made only by turning the other "
+               "direction around: %s\n",
+               p.Direction->Layout().TableFile.c_str(), p.Error.c_str());
+  p.Direction->Release();
+  leftOut->push_back(p.Direction);
+  return kExitOk;
+}
+
+// Plans both directions and writes them under temporary names, then puts
+// them in place together; the files of a direction left out are removed with
+// them, so no older build's stay beside. The second direction is sorted while
+// the first is written; nothing is put in place unless both plans hold.
+int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
+               std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
+  TPlanned &first = plans[0], &second = plans[1];
+  first.Ok = first.Direction->Plan(&first.Error);
+  if (int code = Decide(first, out, leftOut); code != kExitOk) return code;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec) return Fail("cannot create " + out + ": " + ec.message());
   const uint32_t stamp = NewStamp();
   TFileSet files(out);
-  for (TDictDirection* d : leftOut)
-    for (const std::string& name : FilesOf(d->Layout())) files.Drop(name);
-  for (TDictDirection* d : directions) {
-    const TDirectionLayout& l = d->Layout();
-    // The memo file goes in place before its table.
-    const std::string memo = files.Add(l.MemoFile);
-    const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
-    TResult r = d->Write(data, index, memo, stamp, /*keepHeadwords=*/true);
-    if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
-    // The folded side index, from the headwords in table order, stamped like the pair.
-    const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
-    r = WriteFoldedIndex(d->Headwords(), foldData, foldIndex, stamp);
-    if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
-    d->Release();
+  auto sorting = std::async(std::launch::async,
+                            [&second] { return second.Direction->Plan(&second.Error); });
+  int code = first.Ok ? WriteDirection(files, *first.Direction, stamp) : kExitOk;
+  second.Ok = sorting.get();
+  if (code != kExitOk) return code;
+  if (first.Ok) written->push_back(first.Direction);
+  if (code = Decide(second, out, leftOut); code != kExitOk) return code;
+  if (second.Ok) {
+    if (code = WriteDirection(files, *second.Direction, stamp); code != kExitOk) return code;
+    written->push_back(second.Direction);
   }
+  if (written->empty()) return Fail("no direction could be built; " + out + " left as it was");
+  for (TDictDirection* d : *leftOut)
+    for (const std::string& name : FilesOf(d->Layout())) files.Drop(name);
   std::string error;
   if (!files.Commit(&error)) return Fail(error);
   return kExitOk;
 }
 
 // As WriteFiles; a folder it had to create is removed again when the build fails.
-int WriteAll(const std::string& out, const std::vector<TDictDirection*>& directions,
-             const std::vector<TDictDirection*>& leftOut) {
+int WriteAll(const std::string& out, std::vector<TPlanned>& plans,
+             std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(out, ec);
-  const int code = WriteFiles(out, directions, leftOut);
+  const int code = WriteFiles(out, plans, written, leftOut);
   if (code != kExitOk && !existed) std::filesystem::remove(out, ec);  // only when empty
   return code;
 }
@@ -216,28 +261,18 @@ int RunMkdict(const std::vector<std::string>& args) {
   if (!LoadSources(o.EnRo, true, dict, skips, &enRoRead, &error) ||
       !LoadSources(o.RoEn, false, dict, skips, &roEnRead, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
-  // Every check that can fail before anything is written. A direction made only by
-  // turning the other around is left out when it would pass the format's limit.
-  std::vector<TDictDirection*> directions, leftOut;
+  dict.DoneReading();
+  // A direction made only by turning the other around is left out when it would
+  // pass the format's limit; any other failure leaves o.Out as it was.
+  std::vector<TPlanned> plans;
   for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
-    const bool ownSources = d == &dict.EnRo() ? !o.EnRo.empty() : !o.RoEn.empty();
     if (d->PairCount() == 0 && !d->TurnedOver())
       return Fail("no usable entries for " + d->Layout().TableFile + "; " + o.Out +
                   " left as it was");
-    if (d->Plan(&error)) {
-      directions.push_back(d);
-    } else if (ownSources) {
-      return Fail(error + "; " + o.Out + " left as it was");
-    } else {
-      std::fprintf(stderr,
-                   "vexa-table mkdict: warning: %s left out, made only by turning the other "
-                   "direction around: %s\n",
-                   d->Layout().TableFile.c_str(), error.c_str());
-      d->Release();
-      leftOut.push_back(d);
-    }
+    plans.push_back({d, d == &dict.EnRo() ? !o.EnRo.empty() : !o.RoEn.empty(), false, {}});
   }
-  if (int code = WriteAll(o.Out, directions, leftOut); code != kExitOk) return code;
+  std::vector<TDictDirection*> directions, leftOut;
+  if (int code = WriteAll(o.Out, plans, &directions, &leftOut); code != kExitOk) return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n",
               static_cast<long long>(enRoRead + roEnRead), static_cast<long long>(enRoRead),
               static_cast<long long>(roEnRead));
