@@ -1,10 +1,11 @@
 // A record's values at once: TblNextValues and TblGetRecordValues give, record
 // for record and field for field, what TblNext and TblGetField give, over
-// tables of every family built by the test.
+// tables of every family built by the test and the real files of the interop folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/calendar.h"
 #include "engine/dbase_text.h"
 #include "engine/table_builder.h"
+#include "interop.h"
 #include "engine/tbl.h"
 
 namespace {
@@ -320,6 +322,39 @@ TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
             dtValue);
   const std::string expected = "abcdefgh ijk\xC0lmnopq";  // 0F is no text byte: cut off
   EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), expected.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every table file of other programs in the interop folder: the same records and values.
+TEST(RecordValuesInterop, GiveWhatTblNextAndTblGetFieldGive) {
+  SKIP_WITHOUT_INTEROP("dbase");
+  SKIP_WITHOUT_INTEROP("paradox");
+  int tables = 0;
+  for (const char* folder : {"dbase", "paradox"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(InteropPath(folder))) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".dbf" && ext != ".DB") continue;
+      SCOPED_TRACE(entry.path().string());
+      THandlePtr h;
+      if (TblOpen(entry.path().string(), true, false, h) != tblOk) continue;
+      bool fit = true;
+      for (const TFieldDesc& d : h->Fields) fit = fit && d.Offset + d.FileWidth <= h->DataSize;
+      TRecordValues values;
+      if (!fit) {  // a field outside the record image: the table is refused as a whole
+        EXPECT_EQ(TblNextValues(h.get(), &values, nullptr), tblInvalidFieldDesc);
+        continue;
+      }
+      const std::vector<TRead> expected = ByFields(h.get());
+      TResult end = tblOk;
+      EXPECT_EQ(ByRecords(h.get(), &end), expected);
+      EXPECT_EQ(end, tblAtEnd);
+      ++tables;
+    }
+  }
+  EXPECT_GT(tables, 0);
 }
 
 }  // namespace

@@ -137,6 +137,23 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TRecordValue
   out.append("\r\n");
 }
 
+// {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
+void AppendJsonValues(std::string& out, const TTableHandle* h, int32_t recNo,
+                      const TRecordValues& values, const std::string& encoding,
+                      TCellReader& reader, TCell& cell) {
+  out.append("{\"recno\": ");
+  out.append(std::to_string(recNo));
+  out.append(", \"values\": {");
+  for (const TFieldDesc& d : h->Fields) {
+    reader.Read(d, values, &cell);
+    if (d.Number > 1) out.append(", ");
+    AppendJsonString(out, FieldNameUtf8(d, encoding));
+    out.append(": ");
+    AppendJsonCell(out, cell);
+  }
+  out.append("}}");
+}
+
 // Walks the table from its first record; answers the engine's code that ended the walk.
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
                     std::string& out, TMemoReading* memo) {
@@ -153,8 +170,7 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
     memo->RecNo = info.RecNo;
     if (o.Json) {
       out.append(first ? "\n" : ",\n");
-      if (!AppendJsonRecord(out, h, info.RecNo, values.Image.data(), encoding, memo))
-        return tblInvalidFieldDesc;
+      AppendJsonValues(out, h, info.RecNo, values, encoding, reader, cell);
     } else {
       AppendCsvRecord(out, h, values, reader, cell);
     }
