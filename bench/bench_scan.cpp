@@ -1,7 +1,8 @@
-// Scanning a dBASE table of 1 000 000 records: the engine's TblNext + TblGetField
-// over every field of every record, against reading the same file with plain
-// read() calls of the engine's block size. Prints the throughput ratio
-// (at least a fifth of the raw read speed; goal: half of it or better).
+// Scanning a dBASE table of 1 000 000 records: the engine's TblNextValues (every
+// field of a record decoded at once), and TblNext + TblGetField field by field,
+// against reading the same file with plain read() calls of the engine's block
+// size. Prints the throughput ratio (at least a fifth of the raw read speed;
+// goal: half of it or better).
 // Then the same rows as CSV on stdout (sent to /dev/null), each a process of its
 // own: `vexa-table dump` of the table (the vexa-table beside this program)
 // against `sqlite3 -csv` of a SQLite table holding the same values. Prints
@@ -118,6 +119,30 @@ void BM_ScanTblNextGetField(benchmark::State& state) {
         TblGetField(h.get(), f, image.data(), value.data(), &blank);
         checksum += value[0];
       }
+      ++records;
+    }
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetBytesProcessed(state.iterations() * FileSize());
+  state.counters["records"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  TblClose(h);
+}
+
+// The same scan as a caller reading whole records does it (vexa-table dump):
+// TblNextValues decodes every field of each record in one call.
+void BM_ScanNextValues(benchmark::State& state) {
+  THandlePtr h;
+  if (TblOpen(TablePath(), true, false, h) != tblOk) {
+    state.SkipWithError("cannot open the table");
+    return;
+  }
+  TRecordValues values;
+  int64_t records = 0, checksum = 0;
+  for (auto _ : state) {
+    TblFirst(h.get());
+    while (TblNextValues(h.get(), &values, nullptr) == tblOk) {
+      for (uint16_t f = 1; f <= h->FieldCount; ++f) checksum += values.Value(f)[0];
       ++records;
     }
   }
@@ -253,6 +278,7 @@ BENCHMARK(BM_DumpCsvVexaTable)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 BENCHMARK(BM_DumpCsvSqlite3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK(BM_ScanTblNextGetField)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanNextValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadPerRecord)->Unit(benchmark::kMillisecond);
 
@@ -273,12 +299,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Prints raw time / scan time: the scan's speed as a share of the raw read's.
+// The goal is the record-at-once scan's; the field-by-field one is shown beside it.
 void PrintRatio(const char* what, std::map<std::string, double>& times, const char* raw) {
-  const double scan = times["BM_ScanTblNextGetField"], base = times[raw];
+  const double scan = times["BM_ScanNextValues"], fields = times["BM_ScanTblNextGetField"];
+  const double base = times[raw];
   if (scan > 0 && base > 0)
     std::printf(
-        "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms)\n",
-        what, base / scan, scan, raw, base);
+        "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms;"
+        " field by field %.3f)\n",
+        what, base / scan, scan, raw, base, fields > 0 ? base / fields : 0.0);
 }
 
 // Prints vexa-table dump / sqlite3 -csv of the same rows.

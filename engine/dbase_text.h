@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,55 @@ namespace dbase_text {
 constexpr size_t kMaxExactDigits = 15;  // below 2^53: every such integer is a double
 constexpr std::array<double, kMaxExactDigits + 1> kPowersOfTen = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::array<uint64_t, 9> kIntegerPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// ---- Eight bytes at once --------------------------------------------------------
+// A word holds eight stored bytes, the first in its lowest byte.
+
+constexpr uint64_t kEachByte = 0x0101010101010101;
+
+inline uint64_t LoadWord(const uint8_t* s) {
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  return w;
+}
+
+// Whether every byte of w is printable ASCII, 20h..7Fh.
+inline bool AllPrintable(uint64_t w) { return ((w | (w - kEachByte * 0x20)) & kEachByte * 0x80) == 0; }
+
+// Whether every byte of w is a digit "0".."9".
+inline bool AllDigits(uint64_t w) {
+  return ((w & kEachByte * 0xF0) | (((w + kEachByte * 0x06) & kEachByte * 0xF0) >> 4)) ==
+         kEachByte * 0x33;
+}
+
+// The value of eight digits, the first the most significant.
+inline uint32_t EightDigitsValue(uint64_t w) {
+  w -= kEachByte * '0';
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+      32;
+  return static_cast<uint32_t>(w);
+}
+
+// The value of the 1 to 8 digits s[from, to), read as one word of the field's
+// width bytes: false when a byte there is no digit, or the field is shorter than
+// a word. Reads only s[0, width).
+inline bool ReadDigitWord(const uint8_t* s, size_t from, size_t to, size_t width, uint64_t* v) {
+  const size_t n = to - from;
+  if (from >= to || n > 8 || width < 8 || to > width) return false;
+  const size_t start = to >= 8 ? to - 8 : 0;
+  // The digits moved to the word's top bytes; the bytes below them made "0".
+  uint64_t w = LoadWord(s + start) << (8 * (start + 8 - to));
+  const size_t lead = 8 - n;
+  const uint64_t low = lead ? ~uint64_t{0} >> (64 - 8 * lead) : 0;
+  w = (w & ~low) | (kEachByte * '0' & low);
+  if (!AllDigits(w)) return false;
+  *v = EightDigitsValue(w);
+  return true;
+}
 
 inline size_t SkipSpaces(const uint8_t* s, size_t i, size_t width) {
   while (i < width && s[i] == ' ') ++i;
@@ -69,6 +119,13 @@ inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int3
   if (i == width) return dtBlank;
   bool negative = false;
   uint64_t digits = 0;
+  // Digits to the field's end, read at once.
+  const bool sign = stored[i] == '-' || stored[i] == '+';
+  if (dbase_text::ReadDigitWord(stored, i + sign, width, width, &digits)) {
+    const int64_t v = static_cast<int64_t>(digits);
+    *value = static_cast<int32_t>(stored[i] == '-' ? -v : v);
+    return dtValue;
+  }
   size_t fraction = 0;
   if (!dbase_text::ReadPlainNumber(stored, i, width, false, 9, &negative, &digits, &fraction))
     return dtOther;
@@ -82,9 +139,24 @@ inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int3
 inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double* value) {
   const size_t i = dbase_text::SkipSpaces(stored, 0, width);
   if (i == width) return dtBlank;
-  bool negative = false;
+  bool negative = stored[i] == '-';
   uint64_t digits = 0;
   size_t fraction = 0;
+  // Digits, a point and digits to the field's end, each part read at once.
+  const size_t first = i + (stored[i] == '-' || stored[i] == '+');
+  size_t dot = width;
+  while (dot > first && stored[dot - 1] != '.') --dot;
+  uint64_t whole = 0, part = 0;
+  if (dot > first && dot < width && width - first - 1 <= dbase_text::kMaxExactDigits &&
+      dbase_text::ReadDigitWord(stored, first, dot - 1, width, &whole) &&
+      dbase_text::ReadDigitWord(stored, dot, width, width, &part)) {
+    fraction = width - dot;
+    digits = whole * dbase_text::kIntegerPowersOfTen[fraction] + part;
+    const double v = static_cast<double>(digits) / dbase_text::kPowersOfTen[fraction];
+    *value = negative ? -v : v;
+    return dtValue;
+  }
+  digits = 0;
   if (!dbase_text::ReadPlainNumber(stored, i, width, true, dbase_text::kMaxExactDigits,
                                    &negative, &digits, &fraction))
     return dtOther;
@@ -102,7 +174,8 @@ inline TDBaseTextRead ReadDBaseDate(const uint8_t* stored, size_t width, int32_t
     return dbase_text::SkipSpaces(stored, 0, width) == width ? dtBlank : dtOther;
   }
   uint64_t digits = 0;
-  if (dbase_text::ReadDigits(stored, 0, kDateWidth, &digits) != kDateWidth)
+  if (!dbase_text::ReadDigitWord(stored, 0, kDateWidth, width, &digits) &&
+      dbase_text::ReadDigits(stored, 0, kDateWidth, &digits) != kDateWidth)
     return dbase_text::SkipSpaces(stored, 0, width) == width ? dtBlank : dtOther;
   int64_t year = static_cast<int64_t>(digits / 10000);
   int64_t month = static_cast<int64_t>(digits / 100 % 100);
@@ -117,11 +190,21 @@ inline TDBaseTextRead ReadDBaseDate(const uint8_t* stored, size_t width, int32_t
 // Text up to the first zero byte, trailing bytes up to 32 cut off, translated by
 // table into out; out[length] is 0 and the stored bytes behind the text follow
 // untranslated, out[width] is 0 (out holds width + 1 bytes). Never dtOther.
+// table must leave printable ASCII (20h..7Fh) as it is: runs of eight such
+// bytes are copied as they stand.
 inline TDBaseTextRead ReadDBaseText(const uint8_t* stored, size_t width,
                                     const std::array<uint8_t, 256>& table, uint8_t* out) {
   if (dbase_text::SkipSpaces(stored, 0, width) == width) return dtBlank;
-  size_t end = 0;
-  for (size_t i = 0; i < width && stored[i] != 0; ++i) {
+  size_t end = 0, i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const uint64_t w = dbase_text::LoadWord(stored + i);
+    if (!dbase_text::AllPrintable(w)) break;
+    std::memcpy(out + i, &w, sizeof w);
+    // Printable bytes above 32 are all but the space.
+    if (const uint64_t marked = w ^ (dbase_text::kEachByte * ' '))
+      end = i + static_cast<size_t>(63 - std::countl_zero(marked)) / 8 + 1;
+  }
+  for (; i < width && stored[i] != 0; ++i) {
     const uint8_t c = stored[i];
     out[i] = table[c];
     if (c > 32) end = i + 1;
@@ -131,4 +214,25 @@ inline TDBaseTextRead ReadDBaseText(const uint8_t* stored, size_t width,
   out[end] = 0;
   out[width] = 0;
   return dtValue;
+}
+
+// dBASE logical mark: T, t, Y, y true; F, f, N, n false; anything else
+// ("?", the mark for "not set", a blank, an unknown byte) is no value.
+enum TDBaseLogical { dlTrue, dlFalse, dlNotSet };
+
+inline TDBaseLogical DBaseLogical(uint8_t mark) {
+  switch (mark) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      return dlTrue;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      return dlFalse;
+    default:
+      return dlNotSet;
+  }
 }

@@ -145,15 +145,17 @@ TResult Step(TTableHandle* h, int direction, uint8_t* image, TRecordInfo* info) 
   const bool forward = direction > 0;
   for (;;) {
     TResult r = tblOk;
-    if (forward ? b.AtLast() : b.AtFirst()) {
+    // The records of the block held are stepped through in place; the step
+    // off the block's edge reads the next block.
+    const bool atEdge = b.Count == 0 || (forward ? b.Slot >= b.Count : b.Slot <= 1);
+    if (atEdge) {
       // At once when already past the end: nothing changes.
       if (forward && NoBlockAfter(h, false)) return tblAtEnd;
       if (!forward && NoBlockBefore(h, false)) return tblAtBegin;
       r = forward ? ReadForward(h) : ReadBackward(h);
-    } else if (forward) {
-      b.Next();
     } else {
-      b.Prior();
+      b.Slot += direction;
+      b.Current = b.Records.data() + static_cast<size_t>(b.Slot - 1) * static_cast<size_t>(b.RecSize);
     }
     TblUpdateRecordNumber(h);
     if (r != tblOk) return r;

@@ -305,6 +305,29 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
 bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored);
 TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
 
+// ---- A record's values at once ----------------------------------------------
+// Every field of one record decoded in one call, each value exactly as
+// TblGetField gives it: field n's value at Value(n) (ValueSize bytes, text
+// followed by its zero byte), Blanks[n - 1] 1 when the field is blank (its
+// value bytes are then left as they were, as TblGetField leaves them). Laid
+// out for a table by the first call with it, and reused record after record.
+struct TRecordValues {
+  std::vector<uint8_t> Values;
+  std::vector<uint32_t> Offsets;  // of each field's value in Values
+  std::vector<uint8_t> Blanks;
+  std::vector<uint8_t> Readers;  // how each field is read (engine/record_values.cpp)
+  std::vector<uint8_t> Image;    // the record image TblNextValues stepped onto
+  const TTableHandle* LaidOutFor = nullptr;
+
+  const uint8_t* Value(uint16_t fieldNo) const { return Values.data() + Offsets[fieldNo - 1]; }
+};
+// The values of every field of image (DataSize bytes). 5 without a handle or
+// values; 14 when image is null or a field does not lie inside the record image.
+TResult TblGetRecordValues(TTableHandle* h, const uint8_t* image, TRecordValues* values);
+// TblNext into values->Image, then TblGetRecordValues of it: the step's result
+// when it does not land on a record (nothing decoded), else the decoding's.
+TResult TblNextValues(TTableHandle* h, TRecordValues* values, TRecordInfo* info);
+
 // ---- Writing -------------------------------------------------------------
 // Routines on the current record answer 13 and change nothing when none is current.
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image);

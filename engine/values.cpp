@@ -128,27 +128,6 @@ double FloatTextValue(std::string_view text) {
   return ParseFloatText(text, &v) ? v : 0;
 }
 
-// dBASE logical mark: T, t, Y, y true; F, f, N, n false; anything else
-// ("?", the mark for "not set", a blank, an unknown byte) is no value.
-enum TDBaseLogical { dlTrue, dlFalse, dlNotSet };
-
-TDBaseLogical DBaseLogical(uint8_t mark) {
-  switch (mark) {
-    case 'T':
-    case 't':
-    case 'Y':
-    case 'y':
-      return dlTrue;
-    case 'F':
-    case 'f':
-    case 'N':
-    case 'n':
-      return dlFalse;
-    default:
-      return dlNotSet;
-  }
-}
-
 void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
   const TDBaseLogical v = DBaseLogical(s.data[0]);
   if (v != dlNotSet) StoreLogical(s, d, v == dlTrue ? -1 : 0);

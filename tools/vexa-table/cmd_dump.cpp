@@ -124,39 +124,55 @@ void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& e
   out.append("\r\n");
 }
 
-bool AppendCsvRecord(std::string& out, TTableHandle* h, const uint8_t* image,
+void AppendCsvRecord(std::string& out, const TTableHandle* h, const TRecordValues& values,
                      TCellReader& reader, TCell& cell) {
   const size_t lineStart = out.size();
   for (const TFieldDesc& d : h->Fields) {
-    if (!reader.Read(d, image, &cell)) return false;
+    reader.Read(d, values, &cell);
     if (d.Number > 1) out.push_back(',');
     if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
   }
   // A line of one empty cell is written "" so that it does not read as no cell at all.
   if (out.size() == lineStart) out.append("\"\"");
   out.append("\r\n");
-  return true;
+}
+
+// {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
+void AppendJsonValues(std::string& out, const TTableHandle* h, int32_t recNo,
+                      const TRecordValues& values, const std::string& encoding,
+                      TCellReader& reader, TCell& cell) {
+  out.append("{\"recno\": ");
+  out.append(std::to_string(recNo));
+  out.append(", \"values\": {");
+  for (const TFieldDesc& d : h->Fields) {
+    reader.Read(d, values, &cell);
+    if (d.Number > 1) out.append(", ");
+    AppendJsonString(out, FieldNameUtf8(d, encoding));
+    out.append(": ");
+    AppendJsonCell(out, cell);
+  }
+  out.append("}}");
 }
 
 // Walks the table from its first record; answers the engine's code that ended the walk.
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
                     std::string& out, TMemoReading* memo) {
-  std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
+  TRecordValues values;
   TRecordInfo info;
   TCellReader reader(h, encoding, memo);
   TCell cell;
   bool first = true;
   TblFirst(h);
   for (;;) {
-    const TResult r = TblNext(h, image.data(), &info);
+    // Every field of the record decoded at once; a field outside the record image refuses.
+    const TResult r = TblNextValues(h, &values, &info);
     if (r != tblOk) return r;
     memo->RecNo = info.RecNo;
     if (o.Json) {
       out.append(first ? "\n" : ",\n");
-      if (!AppendJsonRecord(out, h, info.RecNo, image.data(), encoding, memo))
-        return tblInvalidFieldDesc;
-    } else if (!AppendCsvRecord(out, h, image.data(), reader, cell)) {
-      return tblInvalidFieldDesc;
+      AppendJsonValues(out, h, info.RecNo, values, encoding, reader, cell);
+    } else {
+      AppendCsvRecord(out, h, values, reader, cell);
     }
     ReportMemoProblems("dump", *memo);
     first = false;

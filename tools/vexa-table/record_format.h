@@ -56,6 +56,9 @@ class TCellReader {
   // memo as for ReadCell: memo fields give their content when it asks for it.
   TCellReader(TTableHandle* h, std::string encoding, TMemoReading* memo = nullptr);
   bool Read(const TFieldDesc& d, const uint8_t* image, TCell* cell);
+  // The cell of field d from a record decoded at once (TblNextValues,
+  // TblGetRecordValues of values.Image); memo contents are read through values.Image.
+  void Read(const TFieldDesc& d, const TRecordValues& values, TCell* cell);
 
  private:
   TTableHandle* h_;

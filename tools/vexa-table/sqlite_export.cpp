@@ -133,17 +133,17 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
   if (sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
     return DbError(db);
   TStmt insert(raw);
-  std::vector<uint8_t> image(size_t{h->DataSize} + 1, 0);
+  TRecordValues values;
   TCellReader reader(h, e.Encoding, e.Memo);
   TCell cell;
   TResult r;
   TRecordInfo info;
   TblFirst(h);
-  while ((r = TblNext(h, image.data(), &info)) == tblOk) {
+  // Every field of a record decoded at once; a field outside the record image refuses.
+  while ((r = TblNextValues(h, &values, &info)) == tblOk) {
     if (e.Memo) e.Memo->RecNo = info.RecNo;
     for (const TFieldDesc& d : h->Fields) {
-      if (!reader.Read(d, image.data(), &cell))
-        return TblResultMessage(tblInvalidFieldDesc);
+      reader.Read(d, values, &cell);
       if (BindCell(raw, d.Number, ClassOf(h, d, e), cell) != SQLITE_OK) return DbError(db);
     }
     if (sqlite3_step(raw) != SQLITE_DONE) return DbError(db);

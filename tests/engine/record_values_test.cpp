@@ -1,0 +1,360 @@
+// A record's values at once: TblNextValues and TblGetRecordValues give, record
+// for record and field for field, what TblNext and TblGetField give, over
+// tables of every family built by the test and the real files of the interop folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/calendar.h"
+#include "engine/dbase_text.h"
+#include "engine/table_builder.h"
+#include "interop.h"
+#include "engine/tbl.h"
+
+namespace {
+
+using tb::TByteVec;
+
+// One record as read: its number, each field's blank flag and (when not blank) value bytes.
+struct TRead {
+  int32_t recNo = 0;
+  std::vector<uint8_t> blanks;
+  std::vector<TByteVec> values;
+  bool operator==(const TRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TRead& r) {
+  os << "#" << r.recNo << " [";
+  for (size_t i = 0; i < r.values.size(); ++i) {
+    os << (i ? " | " : "") << (r.blanks[i] ? "blank" : "");
+    for (uint8_t b : r.values[i]) os << ' ' << int(b);
+  }
+  return os << "]";
+}
+
+// The bytes of field d's value that TblGetField defines: ValueSize, and the zero after text.
+size_t ValueBytes(const TFieldDesc& d) {
+  return d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize;
+}
+
+// Walks the table with TblNext, every field through TblGetField.
+std::vector<TRead> ByFields(TTableHandle* h) {
+  std::vector<TRead> out;
+  std::vector<uint8_t> image(h->DataSize);
+  TRecordInfo info;
+  TblFirst(h);
+  while (TblNext(h, image.data(), &info) == tblOk) {
+    TRead r{info.RecNo, {}, {}};
+    for (const TFieldDesc& d : h->Fields) {
+      TByteVec value(size_t{d.ValueSize} + 8, 0xEE);
+      uint8_t blank = 0;
+      EXPECT_EQ(TblGetField(h, d.Number, image.data(), value.data(), &blank), tblOk);
+      value.resize(blank ? 0 : ValueBytes(d));
+      r.blanks.push_back(blank);
+      r.values.push_back(value);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+// Walks the table with TblNextValues, and checks TblGetRecordValues of each image agrees.
+std::vector<TRead> ByRecords(TTableHandle* h, TResult* end) {
+  std::vector<TRead> out;
+  TRecordValues values, again;
+  TRecordInfo info;
+  TblFirst(h);
+  while ((*end = TblNextValues(h, &values, &info)) == tblOk) {
+    TRead r{info.RecNo, values.Blanks, {}};
+    for (const TFieldDesc& d : h->Fields) {
+      const uint8_t* v = values.Value(d.Number);
+      const bool blank = values.Blanks[d.Number - 1] != 0;
+      r.values.emplace_back(v, v + (blank ? 0 : ValueBytes(d)));
+    }
+    EXPECT_EQ(TblGetRecordValues(h, values.Image.data(), &again), tblOk);
+    EXPECT_EQ(again.Blanks, values.Blanks);
+    out.push_back(r);
+  }
+  return out;
+}
+
+struct TCase {
+  const char* name;
+  const char* file;
+  std::function<TByteVec()> build;
+  size_t records;  // live records expected
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TCase>& info) { return info.param.name; }
+
+// dBASE: every kind with a one-pass reader, values outside the plain forms, blanks,
+// deleted records, and enough records for several blocks and a partial last one.
+TByteVec DBaseTable(uint8_t version) {
+  tb::TDbfBuilder b(version);
+  b.Field("NAME", 'C', 20)
+      .Field("QTY", 'N', 6)
+      .Field("PRICE", 'N', 10, 2)
+      .Field("BORN", 'D', 8)
+      .Field("OK", 'L', 1)
+      .Field("CODE", 'N', 11)
+      .Field("RATE", 'F', 12, 3);
+  const std::vector<std::vector<std::string>> odd = {
+      {"", "", "", "", "", "", ""},
+      {"\x8F\xE0\xA8\xA2\xA5\xE2", "-12", "-0.5", "19000101", "?", "-2147483648", "1e3"},
+      {" lead", "+7", "1.", "2024021", "y", "12 34", ".5"},
+      {"x", "1234567", "12345678.91", "00000000", "n", "99999999999", "inf"},
+      {"a\x0F\x14", " 3 ", "--1", "abcdefgh", "T", "+", "-"},
+  };
+  for (const auto& r : odd) b.Record(r);
+  for (int i = 0; i < 1500; ++i)
+    b.Record({"name" + std::to_string(i), std::to_string(i % 3000),
+              std::to_string(i) + "." + std::to_string(i % 100), std::to_string(19500101 + i % 28),
+              i % 2 ? "T" : "F", std::to_string(i * 7), std::to_string(i * 3) + ".125"},
+             i % 97 == 5);
+  return b.Build();
+}
+
+TByteVec ParadoxTable(uint8_t version) {
+  tb::TPxBuilder b(version);
+  b.Field("NAME", tb::pxAlpha, 12)
+      .Field("N", tb::pxShort, 2)
+      .Field("L", tb::pxLong, 4)
+      .Field("X", tb::pxNumber, 8)
+      .Field("D", tb::pxDate, 4)
+      .Field("OK", tb::pxLogical, 1)
+      .RecordsPerBlock(7);
+  b.Record(TByteVec(35, 0));
+  for (int i = 0; i < 100; ++i)
+    b.Record(tb::Join({tb::PdxAlpha("p" + std::to_string(i), 12), tb::PdxShort(int16_t(i - 50)),
+                       tb::PdxLong(i * 1000), tb::PdxNumber(i * 0.5), tb::PdxLong(730000 + i),
+                       TByteVec{uint8_t(i % 3 == 0 ? 0 : 0x80 + i % 2)}}));
+  return b.Build();
+}
+
+TByteVec ClarionTable() {
+  tb::TClarionBuilder b;
+  b.Field(tb::clString, "T:NAME", 10)
+      .Field(tb::clLong, "T:NUM", 4)
+      .Field(tb::clShort, "T:SHORT", 2)
+      .Field(tb::clReal, "T:RATE", 8)
+      .Field(tb::clDecimal, "T:AMOUNT", 5, 9, 2)
+      .Field(tb::clByte, "T:FLAG", 1);
+  for (int i = 0; i < 60; ++i) {
+    TByteVec image = tb::Padded("c" + std::to_string(i), 10);
+    for (int k = 0; k < 4; ++k) image.push_back(uint8_t((i * 1000) >> (8 * k)));
+    image.insert(image.end(), {uint8_t(i), 0});
+    double rate = i * 1.25;
+    uint8_t raw[8];
+    std::memcpy(raw, &rate, 8);
+    image.insert(image.end(), raw, raw + 8);
+    image.insert(image.end(), {0x00, 0x00, 0x12, 0x34, uint8_t(0x50 + i % 10)});
+    image.push_back(uint8_t(i));
+    b.Record(i % 4 == 0 ? TByteVec(30, 0) : image, i % 11 == 3 ? 0x10 : 0);
+  }
+  return b.Build();
+}
+
+TByteVec EjmTable() {
+  tb::TEjmBuilder b;
+  b.Field("WORD", ftString, 30).Field("COUNT", ftInteger, 4).Field("PRICE", ftFloat, 8, 2);
+  for (int i = 0; i < 40; ++i)
+    b.Record(i % 5 == 0 ? TByteVec(42, 0) : tb::Padded("w" + std::to_string(i), 42, uint8_t(i)));
+  return b.Build();
+}
+
+class RecordValues : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(RecordValues, GiveWhatTblNextAndTblGetFieldGive) {
+  const TCase& c = GetParam();
+  tb::TTempDir dir;
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.Write(c.file, c.build()), true, false, h), tblOk);
+  const std::vector<TRead> expected = ByFields(h.get());
+  TResult end = tblOk;
+  EXPECT_EQ(ByRecords(h.get(), &end), expected);
+  EXPECT_EQ(end, tblAtEnd);
+  EXPECT_EQ(expected.size(), c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamily, RecordValues,
+    ::testing::Values(TCase{"DBase3", "t.dbf", [] { return DBaseTable(0x03); }, 5 + 1500 - 16},
+                      TCase{"DBase4", "t.dbf", [] { return DBaseTable(0x8B); }, 5 + 1500 - 16},
+                      TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 5 + 1500 - 16},
+                      TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 5 + 1500 - 16},
+                      TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
+                      TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
+                      TCase{"Clarion", "t.dat", ClarionTable, 60 - 6},
+                      TCase{"Ejm", "t.ejm", EjmTable, 40}),
+    CaseName);
+
+// A dBASE file cut inside its last record, and a Paradox block whose header
+// promises more records than the block holds: both give what TblNext gives,
+// reading nothing outside the block.
+TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
+  tb::TTempDir dir;
+  TByteVec dbf = DBaseTable(0x03);
+  dbf.resize(dbf.size() - 40);
+  TByteVec px = ParadoxTable(0x0C);
+  const size_t firstBlock = 2048;
+  px[firstBlock + 4] = 0xF0;  // the last record's offset, far past the block
+  px[firstBlock + 5] = 0x7F;
+  for (const auto& [file, bytes] : {std::pair{"cut.dbf", dbf}, std::pair{"over.db", px}}) {
+    SCOPED_TRACE(file);
+    THandlePtr h;
+    ASSERT_EQ(TblOpen(dir.Write(file, bytes), true, false, h), tblOk);
+    const std::vector<TRead> expected = ByFields(h.get());
+    TResult end = tblOk;
+    EXPECT_EQ(ByRecords(h.get(), &end), expected);
+    EXPECT_FALSE(expected.empty());
+  }
+}
+
+// A field that does not lie inside the record image is refused, before any step.
+TEST(RecordValuesDamaged, FieldOutsideTheImageIsRefused) {
+  TTableHandle h;
+  h.Format = fmtDBase3;
+  TFieldDesc d;
+  d.Number = 1;
+  d.Kind = ftString;
+  d.Offset = 4;
+  d.Width = d.FileWidth = d.ValueSize = 8;
+  h.Fields.push_back(d);
+  h.FieldCount = 1;
+  h.DataSize = 10;
+  const std::vector<uint8_t> image(12, ' ');
+  TRecordValues values;
+  EXPECT_EQ(TblGetRecordValues(&h, image.data(), &values), tblInvalidFieldDesc);
+  EXPECT_EQ(TblNextValues(&h, &values, nullptr), tblInvalidFieldDesc);
+  h.DataSize = 12;
+  EXPECT_EQ(TblGetRecordValues(&h, image.data(), &values), tblOk);
+  EXPECT_EQ(TblGetRecordValues(&h, nullptr, &values), tblInvalidFieldDesc);
+  EXPECT_EQ(TblGetRecordValues(nullptr, image.data(), &values), tblInvalidHandle);
+  EXPECT_EQ(TblGetRecordValues(&h, image.data(), nullptr), tblInvalidHandle);
+  EXPECT_EQ(TblNextValues(nullptr, &values, nullptr), tblInvalidHandle);
+}
+
+// Values laid out for one table are laid out again for another.
+TEST(RecordValuesLayout, FollowsTheTable) {
+  tb::TTempDir dir;
+  THandlePtr a, b;
+  ASSERT_EQ(TblOpen(dir.Write("a.dbf", tb::TDbfBuilder().Field("A", 'C', 3).Record({"abc"}).Build()),
+                    true, false, a),
+            tblOk);
+  ASSERT_EQ(TblOpen(dir.Write("b.dbf", tb::TDbfBuilder()
+                                           .Field("N", 'N', 6)
+                                           .Field("B", 'C', 2)
+                                           .Record({"12", "xy"})
+                                           .Build()),
+                    true, false, b),
+            tblOk);
+  TRecordValues values;
+  TblFirst(a.get());
+  ASSERT_EQ(TblNextValues(a.get(), &values, nullptr), tblOk);
+  EXPECT_STREQ(reinterpret_cast<const char*>(values.Value(1)), "abc");
+  TblFirst(b.get());
+  ASSERT_EQ(TblNextValues(b.get(), &values, nullptr), tblOk);
+  ASSERT_EQ(values.Offsets.size(), 2u);
+  int16_t n = 0;
+  std::memcpy(&n, values.Value(1), 2);
+  EXPECT_EQ(n, 12);
+  EXPECT_STREQ(reinterpret_cast<const char*>(values.Value(2)), "xy");
+}
+
+}  // namespace
+
+namespace {
+
+// The one-pass readers against the C library, over right-aligned numbers of
+// many widths and shapes (eight bytes and more are read a word at a time).
+TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
+  const std::vector<std::string> numbers = {
+      "0",        "7",         "-7",        "+7",         "12345678",  "-12345678", "123456789",
+      "0.5",      "-0.25",     "1234.25",   "12345678.9", "1.2345678", "99999999.99999",
+      "7654321.1234567", "-00000001.10000000", "3.14159265358979", "1.", ".5", "1e3",
+      "12 34",    "--1",       "1-",        "0x10",       "1.2.3",     "9999999999999999"};
+  for (size_t width = 1; width <= 20; ++width) {
+    for (const std::string& n : numbers) {
+      if (n.size() > width) continue;
+      const std::string stored = std::string(width - n.size(), ' ') + n;
+      const auto* s = reinterpret_cast<const uint8_t*>(stored.data());
+      SCOPED_TRACE("\"" + stored + "\"");
+      double f = -1;
+      const TDBaseTextRead rf = ReadDBaseFloat(s, width, &f);
+      char* end = nullptr;
+      const double expected = std::strtod(n.c_str(), &end);
+      if (rf == dtValue) {
+        EXPECT_EQ(f, expected);
+      }
+      const bool plainFloat = n.find_first_not_of("+-.0123456789") == std::string::npos &&
+                              n.find('e') == std::string::npos && *end == 0;
+      if (!plainFloat) {
+        EXPECT_NE(rf, dtValue);
+      }
+      int32_t i = -1;
+      const TDBaseTextRead ri = ReadDBaseInteger(s, width, &i);
+      if (ri == dtValue) {
+        EXPECT_EQ(i, std::stoll(n));
+      }
+      if (n.find_first_not_of("0123456789") == std::string::npos && n.size() <= 9) {
+        EXPECT_EQ(ri, dtValue);
+      }
+    }
+  }
+}
+
+TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
+  int32_t day = -1;
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("20240229"), 8, &day), dtValue);
+  EXPECT_EQ(day, DayNumberFromCivil(2024, 2, 29));
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("2024 229"), 8, &day), dtOther);
+  // Printable ASCII passes the code page's table unchanged: read a word at a time.
+  for (int c = 0x20; c < 0x80; ++c) EXPECT_EQ(OemToAnsiTable[c], c) << c;
+  const std::string stored = "abcdefgh ijk\x80lmnopq   \x0F   ";
+  std::vector<uint8_t> out(stored.size() + 1, 0xEE);
+  ASSERT_EQ(ReadDBaseText(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                          OemToAnsiTable, out.data()),
+            dtValue);
+  const std::string expected = "abcdefgh ijk\xC0lmnopq";  // 0F is no text byte: cut off
+  EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), expected.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every table file of other programs in the interop folder: the same records and values.
+TEST(RecordValuesInterop, GiveWhatTblNextAndTblGetFieldGive) {
+  SKIP_WITHOUT_INTEROP("dbase");
+  SKIP_WITHOUT_INTEROP("paradox");
+  int tables = 0;
+  for (const char* folder : {"dbase", "paradox"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(InteropPath(folder))) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".dbf" && ext != ".DB") continue;
+      SCOPED_TRACE(entry.path().string());
+      THandlePtr h;
+      if (TblOpen(entry.path().string(), true, false, h) != tblOk) continue;
+      bool fit = true;
+      for (const TFieldDesc& d : h->Fields) fit = fit && d.Offset + d.FileWidth <= h->DataSize;
+      TRecordValues values;
+      if (!fit) {  // a field outside the record image: the table is refused as a whole
+        EXPECT_EQ(TblNextValues(h.get(), &values, nullptr), tblInvalidFieldDesc);
+        continue;
+      }
+      const std::vector<TRead> expected = ByFields(h.get());
+      TResult end = tblOk;
+      EXPECT_EQ(ByRecords(h.get(), &end), expected);
+      EXPECT_EQ(end, tblAtEnd);
+      ++tables;
+    }
+  }
+  EXPECT_GT(tables, 0);
+}
+
+}  // namespace
