@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "dataset/fold.h"
 #include "engine/pdx_writer.h"
@@ -30,22 +31,50 @@ bool FoldedBefore(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+// The stored headwords in table order, a repeat next to itself taken once, and the
+// length of the longest (at least 1). False for a headword longer than kMaxAlpha.
+bool DistinctStored(const std::vector<std::string_view>& headwordsInTableOrder,
+                    std::vector<std::string_view>* rows, size_t* width) {
+  rows->reserve(headwordsInTableOrder.size());
+  *width = 1;
+  std::string_view previous;
+  for (std::string_view headword : headwordsInTableOrder) {
+    const std::string_view stored = Stored(headword);
+    if (!rows->empty() && stored == previous) continue;  // further records of one headword
+    if (stored.size() > kMaxAlpha) return false;
+    *width = std::max(*width, stored.size());
+    rows->push_back(stored);
+    previous = stored;
+  }
+  return true;
+}
+
+// Records of two alpha columns of width bytes that the format's data blocks can hold.
+int64_t FoldedCapacity(size_t width) {
+  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) / (2 * width);
+  return perBlock * kPdxMaxBlocks;
+}
+
 }  // namespace
+
+bool FoldedIndexFits(const std::vector<std::string_view>& headwordsInTableOrder,
+                     std::string* why) {
+  std::vector<std::string_view> rows;
+  size_t width = 1;
+  if (!DistinctStored(headwordsInTableOrder, &rows, &width)) return true;  // Write refuses it
+  const int64_t capacity = FoldedCapacity(width);
+  if (static_cast<int64_t>(rows.size()) <= capacity) return true;
+  *why = std::to_string(rows.size()) + " headwords of up to " + std::to_string(width) +
+         " bytes pass the " + std::to_string(capacity) + " records of that width that " +
+         std::to_string(kPdxMaxBlocks) + " blocks of 4 KB hold";
+  return false;
+}
 
 TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
                          const std::string& datPath, const std::string& dxPath, uint32_t stamp) {
   std::vector<std::string_view> rows;  // the distinct stored headwords
-  rows.reserve(headwordsInTableOrder.size());
   size_t width = 1;
-  std::string_view previous;
-  for (std::string_view headword : headwordsInTableOrder) {
-    const std::string_view stored = Stored(headword);
-    if (!rows.empty() && stored == previous) continue;  // overflow records of one headword
-    if (stored.size() > kMaxAlpha) return tblInvalidFieldDesc;
-    width = std::max(width, stored.size());
-    rows.push_back(stored);
-    previous = stored;
-  }
+  if (!DistinctStored(headwordsInTableOrder, &rows, &width)) return tblInvalidFieldDesc;
   std::sort(rows.begin(), rows.end(), FoldedBefore);
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 

@@ -22,5 +22,10 @@
 // Writes exactly datPath and dxPath. stamp pairs the files with their table
 // (0 = none). Answers the table writer's result; 14 for a headword longer than
 // a Paradox alpha field holds (255 bytes).
+// Whether the folded side index of these headwords fits the format's 32,767 data
+// blocks (its two columns are as wide as the longest headword); when not, *why says
+// by how much. A direction whose folded side index does not fit keeps the exact lookup.
+bool FoldedIndexFits(const std::vector<std::string_view>& headwordsInTableOrder, std::string* why);
+
 TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
                          const std::string& datPath, const std::string& dxPath, uint32_t stamp);

@@ -99,6 +99,29 @@ TEST(FoldedIndexWriter, HeadwordLongerThanAnAlphaFieldIsRefused) {
   EXPECT_EQ(Write(dir, {"a", std::string(255, 'b')}), tblOk);
 }
 
+// Two columns of 255 bytes: 8 records a 4 KB block, 32,767 blocks. One headword more than
+// that is left out by mkdict (the direction keeps its exact lookup) rather than failing
+// the whole build at the writer's block limit.
+TEST(FoldedIndexWriter, FitsUpToTheRecordsTheFormatsBlocksHold) {
+  constexpr size_t kCapacity = 8 * 32767;
+  std::vector<std::string> words;
+  words.reserve(kCapacity + 1);
+  words.push_back(std::string(255, 'a'));
+  for (size_t i = 1; i <= kCapacity; ++i) words.push_back("w" + std::to_string(1000000 + i));
+  std::vector<std::string_view> headwords(words.begin(), words.end());
+  std::string why;
+  EXPECT_TRUE(FoldedIndexFits({headwords.begin(), headwords.end() - 1}, &why));
+  EXPECT_FALSE(FoldedIndexFits(headwords, &why));
+  EXPECT_EQ(why, "262137 headwords of up to 255 bytes pass the 262136 records of that width "
+                 "that 32767 blocks of 4 KB hold");
+  headwords.push_back(headwords.back());  // a repeat next to itself is one row
+  EXPECT_FALSE(FoldedIndexFits(headwords, &why));
+  headwords.pop_back();
+  headwords.pop_back();
+  headwords.push_back(headwords.back());
+  EXPECT_TRUE(FoldedIndexFits(headwords, &why));
+}
+
 struct TRun {
   int Exit = -1;
   std::string Out;
