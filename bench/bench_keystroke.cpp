@@ -37,6 +37,7 @@
 
 #include "app/frm_dic_main.h"
 #include "bench/article_table.h"
+#include "bench/window_bench_env.h"
 #include "dataset/fold.h"
 #include "dataset/word_form_lookup.h"
 #include "platform/spell/hunspell_forms.h"
@@ -334,11 +335,7 @@ BENCHMARK(BM_SpellingDictionaryLoad)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir configHome;  // the window reads and writes its settings here, not in the user's
-  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-  QTemporaryDir runtimeHome;  // a single-instance folder of its own: never hands over
-  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
+  TWindowBenchEnv env;
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);

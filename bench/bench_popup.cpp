@@ -25,6 +25,7 @@
 #include "app/frm_dic_main.h"
 #include "app/frm_word_popup.h"
 #include "app/word_scan.h"
+#include "bench/window_bench_env.h"
 #include "dictionary/fold_index.h"
 #include "dataset/fold.h"
 #include "engine/pdx_writer.h"
@@ -173,11 +174,7 @@ BENCHMARK(BM_PopupNoHeadword)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir configHome;  // the window reads and writes its settings here, not in the user's
-  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-  QTemporaryDir runtimeHome;  // a single-instance folder of its own: never hands over
-  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
+  TWindowBenchEnv env;
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);

@@ -26,6 +26,7 @@
 
 #include "app/frm_dic_main.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window_bench_env.h"
 #include "engine/pdx_writer.h"
 #include "platform/ui/db_grid.h"
 #include "dictionary/fold_index.h"
@@ -136,11 +137,7 @@ BENCHMARK(BM_WindowFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir configHome;  // the window reads and writes its settings here, not in the user's
-  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-  QTemporaryDir runtimeHome;  // a single-instance folder of its own: never hands over
-  qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
+  TWindowBenchEnv env;
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);
