@@ -18,6 +18,7 @@
 #include "platform/spell/hunspell_forms.h"
 #include "tests/dataset/dict_fixture.h"
 #include "dictionary/fold_index.h"
+#include "freedict_tables.h"
 
 namespace {
 
@@ -225,33 +226,16 @@ TEST(WordFormEditDistance, Cases) {
 
 class WordFormsFreeDict : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string freedict = "/usr/share/dictd/freedict-eng-rom.index";
-    const std::string tool = std::string(VEXA_BIN_DIR) + "/vexa-table";
-    if (!std::filesystem::exists(freedict) || !std::filesystem::exists(tool)) return;
-    dir_ = new tb::TTempDir;
-    const std::string command = "'" + tool + "' mkdict --en-ro '" + freedict + "' --out '" +
-                                dir_->Path() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      delete dir_;
-      dir_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
+    dir_ = FreeDictTables();
     if (!dir_) GTEST_SKIP() << "needs the FreeDict dictionary (dict-freedict-eng-rom) and vexa-table";
     for (TFormsLanguage language : {TFormsLanguage::Romanian, TFormsLanguage::English})
       if (!HunspellAvailable(language))
         GTEST_SKIP() << "needs the hunspell dictionary " << HunspellDictionaryName(language)
                      << " in " << HunspellFolder() << " (hunspell-ro, hunspell-en-us)";
   }
-  static tb::TTempDir* dir_;
+  const tb::TTempDir* dir_ = nullptr;
 };
-
-tb::TTempDir* WordFormsFreeDict::dir_ = nullptr;
 
 TEST_F(WordFormsFreeDict, WordFormsLeadToTheirHeadwords) {
   const struct {

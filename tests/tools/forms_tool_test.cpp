@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "freedict_tables.h"
 #include "tools/tool_run.h"
 
 namespace {
-
-const std::string kFreeDict = "/usr/share/dictd/freedict-eng-rom.index";
 
 bool HaveHunspell() {
   for (const char* file : {"ro_RO.aff", "ro_RO.dic", "en_US.aff", "en_US.dic"})
@@ -21,21 +20,9 @@ bool HaveHunspell() {
 
 class FormsTool : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::filesystem::exists(kFreeDict)) return;
-    dir_ = new tb::TTempDir;
-    if (tooltest::RunTool(*dir_, {"mkdict", "--en-ro", kFreeDict, "--out", dir_->Path()})
-            .exitCode != 0) {
-      delete dir_;
-      dir_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    if (!dir_) GTEST_SKIP() << "needs " << kFreeDict << " (dict-freedict-eng-rom)";
+    dir_ = FreeDictTables();
+    if (!dir_) GTEST_SKIP() << "needs " << kFreeDictEngRom << " (dict-freedict-eng-rom)";
   }
   // locate --forms with the platform's hunspell folder, or an empty one.
   tooltest::TRun Locate(const std::string& table, const std::string& key, bool hunspell = true) {
@@ -43,11 +30,9 @@ class FormsTool : public ::testing::Test {
     return tooltest::RunTool(scratch, {"locate", dir_->PathOf(table), key, "--forms"}, prefix);
   }
   static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-  static tb::TTempDir* dir_;
+  const tb::TTempDir* dir_ = nullptr;
   tb::TTempDir scratch;
 };
-
-tb::TTempDir* FormsTool::dir_ = nullptr;
 
 TEST_F(FormsTool, PrintsTheRuleThenTheRecord) {
   if (!HaveHunspell()) GTEST_SKIP() << "needs hunspell-ro and hunspell-en-us";
