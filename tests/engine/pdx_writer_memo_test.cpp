@@ -65,13 +65,10 @@ TResult WriteArticles(const tb::TTempDir& dir, const std::vector<TArticle>& arti
   return w.Finish();
 }
 
-TEST(PdxWriterMemo, ArticlesReadBackByTheEngine) {
-  tb::TTempDir dir;
-  const auto articles = Articles();
-  std::string memoPath;
-  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
-  EXPECT_EQ(memoPath, dir.PathOf("re.MB"));
-  EXPECT_FALSE(std::filesystem::exists(memoPath + ".part"));
+// Every article and note of the table written in dir, read through the engine from the
+// memo file at memoPath, equals what was written; a blank article reads as blank.
+void ExpectReadBackByTheEngine(const tb::TTempDir& dir, const std::vector<TArticle>& articles,
+                               const std::string& memoPath) {
   THandlePtr h;
   ASSERT_EQ(TblOpen(dir.PathOf("re.dat"), true, false, h), tblOk);
   std::string detail;
@@ -89,6 +86,16 @@ TEST(PdxWriterMemo, ArticlesReadBackByTheEngine) {
     EXPECT_EQ(std::string(content.begin(), content.end()), a.Note) << a.Word;
   }
   TblClose(h);
+}
+
+TEST(PdxWriterMemo, ArticlesReadBackByTheEngine) {
+  tb::TTempDir dir;
+  const auto articles = Articles();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  EXPECT_EQ(memoPath, dir.PathOf("re.MB"));
+  EXPECT_FALSE(std::filesystem::exists(memoPath + ".part"));
+  ExpectReadBackByTheEngine(dir, articles, memoPath);
 }
 
 // Short memos share sub-allocated blocks of 4096 bytes, up to 64 a block;
@@ -113,19 +120,7 @@ TEST(PdxWriterMemo, ShortMemosShareSubAllocatedBlocks) {
   // Header, 150 memos in 3 blocks, 3760 bytes in a fourth, 3761 in a block of
   // their own, then the last 148 memos in 3 more blocks.
   EXPECT_EQ(std::filesystem::file_size(memoPath), 9u * 4096);
-  THandlePtr h;
-  ASSERT_EQ(TblOpen(dir.PathOf("re.dat"), true, false, h), tblOk);
-  std::string detail;
-  ASSERT_EQ(TblOpenMemo(h.get(), dir.PathOf("re.dat"), false, &detail), tblOk) << detail;
-  std::vector<uint8_t> image(h->DataSize), content;
-  TblFirst(h.get());
-  for (const TArticle& a : articles) {
-    ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
-    uint8_t blank = 0;
-    ASSERT_EQ(TblGetMemo(h.get(), 3, image.data(), &content, &blank, &detail), tblOk) << detail;
-    EXPECT_EQ(std::string(content.begin(), content.end()), a.Article) << a.Word;
-  }
-  TblClose(h);
+  ExpectReadBackByTheEngine(dir, articles, memoPath);
 }
 
 TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
