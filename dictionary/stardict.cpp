@@ -8,6 +8,7 @@
 #include <map>
 
 #include "dictionary/article.h"
+#include "dictionary/article_window.h"
 #include "dictionary/clip_text.h"
 #include "dictionary/progress.h"
 #include "dictionary/stardict.h"
@@ -213,7 +214,7 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
 bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
                   std::string* error) {
   const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
-  std::string ifo, idx, dict, syn;
+  std::string ifo, idx, syn;
   if (!ReadMaybeCompressed(ifoPath, &ifo, error)) return false;
   TStarDictInfo info;
   if (!ParseStarDictIfo(ifo, &info, error)) {
@@ -237,7 +238,10 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     return false;
   }
   const std::string dictPath = Exists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
-  if (!ReadFile(dictPath, &dict, error)) return false;
+  const bool ascending = std::is_sorted(
+      words.begin(), words.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+  TArticleWindow dict;
+  if (!dict.Open(dictPath, ascending, error)) return false;
   std::vector<TStarDictSynonym> synonyms;
   if (Exists(base + ".syn")) {
     if (!ReadFile(base + ".syn", &syn, error)) return false;
@@ -248,7 +252,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     std::stable_sort(synonyms.begin(), synonyms.end(),
                      [](const auto& a, const auto& b) { return a.Index < b.Index; });
   }
-  sink->Expect(static_cast<int64_t>(dict.size()));
+  sink->Expect(dict.TextSizeHint());
   TProgress progress("reading " + BaseNameOf(ifoPath), static_cast<int64_t>(words.size()));
   std::vector<std::string> parts;
   std::vector<char> skipped;
@@ -256,11 +260,19 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
   for (size_t i = 0; i < words.size(); ++i) {
     progress.Advance(static_cast<int64_t>(i));
     const TStarDictWord& w = words[i];
-    if (w.Offset > dict.size() || w.Size > dict.size() - w.Offset) {
-      *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
-               std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
-               " bytes) lies past the end of the file (" + std::to_string(dict.size()) + " bytes)";
-      return false;
+    std::string_view article;
+    switch (dict.Get(w.Offset, w.Size, &article)) {
+      case TArticleWindow::TResult::Got:
+        break;
+      case TArticleWindow::TResult::PastEnd:
+        *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
+                 std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
+                 " bytes) lies past the end of the file (" + std::to_string(dict.TextSize()) +
+                 " bytes)";
+        return false;
+      case TArticleWindow::TResult::Failed:
+        *error = dict.Error();
+        return false;
     }
     if (w.Size > kMaxArticleBytes) {
       skips->Add("article longer than 1 MiB, left out", std::string(w.Word));
@@ -270,8 +282,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     }
     parts.clear();
     skipped.clear();
-    if (!StarDictArticleParts(std::string_view(dict).substr(w.Offset, w.Size),
-                              info.SameTypeSequence, &parts, &skipped)) {
+    if (!StarDictArticleParts(article, info.SameTypeSequence, &parts, &skipped)) {
       *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
       return false;
     }
@@ -285,5 +296,5 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
       sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts, {});
     }
   }
-  return true;
+  return dict.Finish(error);
 }
