@@ -13,10 +13,16 @@ TFileSet::~TFileSet() {
 }
 
 std::string TFileSet::Add(const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
   names_.push_back(name);
   std::string temp = TempPath(FinalPath(name));
   std::remove(temp.c_str());
   return temp;
+}
+
+void TFileSet::Drop(const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  dropped_.push_back(name);
 }
 
 // Keeps the old file at final under its aside name: a second name (a hard link),

@@ -7,6 +7,7 @@
 // succeeds, the destructor removes every temporary file.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ class TFileSet {
 
   // Adds a file (a bare name such as "er.dat") and answers the temporary path
   // to write it at. A leftover file at that path from an earlier run is removed.
+  // Add and Drop may be called from several threads at once.
   std::string Add(const std::string& name);
   // A file of an earlier build that this build does not make: removed by Commit,
   // after every new file is in place.
-  void Drop(const std::string& name) { dropped_.push_back(name); }
+  void Drop(const std::string& name);
   // Renames every temporary file onto its final name, the old files kept aside
   // until all are in place. False (error set) when a step fails; the old files
   // are then back in place.
@@ -37,6 +39,7 @@ class TFileSet {
   void PutBack(size_t done, const std::vector<bool>& kept);
 
   std::string dir_;
+  std::mutex lock_;  // over names_ and dropped_ while files are added
   std::vector<std::string> names_;
   std::vector<std::string> dropped_;
   bool committed_ = false;

@@ -3,7 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// Held while a bar is drawn or ended, so that lines of two jobs never mix.
+std::mutex g_drawing;
+
+}  // namespace
 
 TProgress::TProgress(std::string label, int64_t total)
     : label_(std::move(label)),
@@ -14,6 +22,7 @@ TProgress::TProgress(std::string label, int64_t total)
 TProgress::~TProgress() {
   if (!shown_ || lastPercent_ < 0) return;
   if (lastPercent_ < 100) Draw(100);
+  std::lock_guard<std::mutex> hold(g_drawing);
   if (terminal_) std::fputc('\n', stderr);
 }
 
@@ -28,6 +37,7 @@ void TProgress::Advance(int64_t done) {
 
 void TProgress::Draw(int percent) {
   lastPercent_ = percent;
+  std::lock_guard<std::mutex> hold(g_drawing);
   if (terminal_) {
     constexpr int kWidth = 30;
     char bar[kWidth + 1];

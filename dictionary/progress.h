@@ -1,5 +1,6 @@
 // Progress of a long dictionary build on stderr: a bar redrawn in place when
 // stderr is a terminal, otherwise a line every tenth. Short jobs show nothing.
+// Bars of jobs running on several threads take turns on the one line.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@ void Chomp(std::string_view* line) {
 }  // namespace
 
 void TSkipLog::Add(const std::string& reason, const std::string& example) {
+  std::lock_guard<std::mutex> hold(lock_);
   TReason& r = reasons_[reason];
   ++r.Count;
   if (r.Examples.size() < kMaxExamples) r.Examples.push_back(ClipText(example));

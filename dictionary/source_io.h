@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ class TEntrySink {
 // with a listing, every one of them is also written there as "reason TAB example".
 class TSkipLog {
  public:
+  // May be called from several threads at once.
   void Add(const std::string& reason, const std::string& example);
   // listing: an open file the caller owns, or null for none.
   void SetListing(std::FILE* listing) { listing_ = listing; }
@@ -43,6 +45,7 @@ class TSkipLog {
  private:
   std::map<std::string, TReason> reasons_;
   std::FILE* listing_ = nullptr;
+  std::mutex lock_;  // over reasons_ and the listing's lines
 };
 
 // The whole text of a source file, plain or gzip (and so dictzip), read once

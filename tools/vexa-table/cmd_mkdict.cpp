@@ -193,8 +193,9 @@ int Decide(TPlanned& p, const std::string& out, std::vector<TDictDirection*>* le
 
 // Plans both directions and writes them under temporary names, then puts
 // them in place together; the files of a direction left out are removed with
-// them, so no older build's stay beside. The second direction is sorted while
-// the first is written; nothing is put in place unless both plans hold.
+// them, so no older build's stay beside. The second direction is sorted and
+// written on a thread of its own while the first is written; nothing is put in
+// place unless both plans hold.
 int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
                std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
   TPlanned &first = plans[0], &second = plans[1];
@@ -205,15 +206,18 @@ int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
   if (ec) return Fail("cannot create " + out + ": " + ec.message());
   const uint32_t stamp = NewStamp();
   TFileSet files(out);
-  auto sorting = std::async(std::launch::async,
-                            [&second] { return second.Direction->Plan(&second.Error); });
+  // Waited for before files goes: it writes there.
+  auto secondJob = std::async(std::launch::async, [&files, &second, stamp] {
+    second.Ok = second.Direction->Plan(&second.Error);
+    return second.Ok ? WriteDirection(files, *second.Direction, stamp) : kExitOk;
+  });
   int code = first.Ok ? WriteDirection(files, *first.Direction, stamp) : kExitOk;
-  second.Ok = sorting.get();
+  const int secondCode = secondJob.get();
   if (code != kExitOk) return code;
   if (first.Ok) written->push_back(first.Direction);
   if (code = Decide(second, out, leftOut); code != kExitOk) return code;
   if (second.Ok) {
-    if (code = WriteDirection(files, *second.Direction, stamp); code != kExitOk) return code;
+    if (secondCode != kExitOk) return secondCode;
     written->push_back(second.Direction);
   }
   if (written->empty()) return Fail("no direction could be built; " + out + " left as it was");
