@@ -176,6 +176,7 @@ class TfrmDicMain : public QWidget {
   void wordScanWordFound(const QString& word);
   void frmWordPopupOpenEntry(const TPopupEntry& entry);
   bool ArmPopupForms();
+  TfrmWordPopup& WordPopup();
   void RetryPendingPopup();
 
   // ---- Controls (children, owned by the window) -------------------------------------
@@ -203,7 +204,7 @@ class TfrmDicMain : public QWidget {
   QAction* pmiScanSelection = nullptr;
   QAction* pmiScanCopy = nullptr;
   TWordScan* wordScan = nullptr;
-  std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own
+  std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own, made at first use
 
   // ---- Data components (declared before the data source, which goes first) -----------
   TALPTable tblRE;
