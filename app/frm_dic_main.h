@@ -197,7 +197,7 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
   QLabel* lblForms = nullptr;         // the word-form status line
-  QListWidget* lstSuggest = nullptr;  // "did you mean": headwords close to the text; see SuggestList
+  QListWidget* lstSuggest = nullptr;  // "did you mean": made by SuggestList
 
   // ---- Desktop components (children, owned by the window) ---------------------------
   QMenu* pmnuTray = nullptr;

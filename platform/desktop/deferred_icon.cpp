@@ -13,8 +13,7 @@ class TDeferredIconEngine final : public QIconEngine {
  public:
   explicit TDeferredIconEngine(std::vector<TIconFile> files) : files_(std::move(files)) {}
 
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-             QIcon::State state) override {
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
   }
 

@@ -20,7 +20,9 @@ bool WritePicture(const QString& path, int size, QColor colour) {
   return image.save(path, "PNG");
 }
 
-QImage Argb(const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage Argb(const QPixmap& pixmap) {
+  return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 }  // namespace
 
