@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableFolder();  // written before either is timed
+  TableFolder();  // written before any is timed
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto w = reporter.Ns.find("BM_WindowFirstPaint/min_time:1.000");
@@ -170,6 +170,12 @@ int main(int argc, char** argv) {
                 w->second.Real / b->second.Real <= 1.2 ? "met" : "NOT met");
   else
     std::printf("window start / bare window: n/a (a benchmark did not run)\n");
+  const auto settled = reporter.Ns.find("BM_WindowSettled/min_time:1.000");
+  if (settled != reporter.Ns.end() && b != reporter.Ns.end() && b->second.Real > 0 &&
+      b->second.Cpu > 0)
+    std::printf("window settled / bare window: %.2fx wall, %.2fx CPU (with the work done after "
+                "the first paint)\n",
+                settled->second.Real / b->second.Real, settled->second.Cpu / b->second.Cpu);
   benchmark::Shutdown();
   return 0;
 }
