@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <vector>
 
 #include "components/url_label.h"
 #include "platform/desktop/hand_cursor.h"
+#include "platform/desktop/deferred_icon.h"
 
 #ifndef VEXA_VERSION
 #define VEXA_VERSION "1.30"
@@ -93,12 +95,13 @@ QPixmap DictionaryPicture() {
   return QPixmap(QStringLiteral(":/icons/48.png"));
 }
 
+// The pictures are read at the icon's first use, not when a window takes it.
 QIcon DictionaryIcon() {
   LoadIconResource();
-  QIcon icon;
-  for (const char* size : {"48", "128", "256"})
-    icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
-  return icon;
+  std::vector<TIconFile> files;
+  for (const int size : {48, 128, 256})
+    files.push_back({QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size)});
+  return DeferredFileIcon(std::move(files));
 }
 
 TdlgDicAbout::TdlgDicAbout(QWidget* owner)

@@ -125,6 +125,9 @@ void TfrmDicMain::ApplyPlacementOnceFramed() {
   RunReportingExceptions([this] { LoadFormPlacement(*this); });
 }
 
+// What is not on the first screen is made once that screen has been painted.
+void TfrmDicMain::AfterFirstPaint() { SuggestList(); }
+
 void TfrmDicMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   GetMinMaxInfo();
@@ -263,8 +266,13 @@ void TfrmDicMain::GetMinMaxInfo() {
 // ---- Keys ------------------------------------------------------------------------------------
 
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this)
+  if (watched == this) {
     ApplyPlacementOnceFramed();  // the frame is known from the first framed event on
+    if (event->type() == QEvent::Paint && !FFirstPainted) {
+      FFirstPainted = true;
+      QMetaObject::invokeMethod(this, &TfrmDicMain::AfterFirstPaint, Qt::QueuedConnection);
+    }
+  }
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   // The window sees a key before the focused control does (key down before key press).
@@ -295,7 +303,7 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (SuggestionKey(key)) return true;
-  if (lstSuggest->hasFocus()) return false;  // the list moves its own rows
+  if (lstSuggest && lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:

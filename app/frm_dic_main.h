@@ -98,6 +98,7 @@ class TfrmDicMain : public QWidget {
   // ---- Handlers (frm_dic_main.cpp) ----------------------------------------------
   void FormCreate(const QStringList& tableFolders);
   void FormShow();
+  void AfterFirstPaint();
   void ApplyPlacementOnceFramed();
   void edCuvantChange();
   void rbREClick();
@@ -137,6 +138,8 @@ class TfrmDicMain : public QWidget {
   void AskSuggestions();
   void Suggested(quint64 request, const QStringList& spellings);
   TWordFormLookup* ShownLookup();
+  QListWidget& SuggestList();
+  bool SuggestionsShown() const;
   void HideSuggestions();
   void TakeSuggestion(QListWidgetItem* item);
   bool SuggestionKey(int key);
@@ -176,6 +179,7 @@ class TfrmDicMain : public QWidget {
   void wordScanWordFound(const QString& word);
   void frmWordPopupOpenEntry(const TPopupEntry& entry);
   bool ArmPopupForms();
+  TfrmWordPopup& WordPopup();
   void RetryPendingPopup();
 
   // ---- Controls (children, owned by the window) -------------------------------------
@@ -193,7 +197,7 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
   QLabel* lblForms = nullptr;         // the word-form status line
-  QListWidget* lstSuggest = nullptr;  // "did you mean": headwords close to the text
+  QListWidget* lstSuggest = nullptr;  // "did you mean": made by SuggestList
 
   // ---- Desktop components (children, owned by the window) ---------------------------
   QMenu* pmnuTray = nullptr;
@@ -203,7 +207,7 @@ class TfrmDicMain : public QWidget {
   QAction* pmiScanSelection = nullptr;
   QAction* pmiScanCopy = nullptr;
   TWordScan* wordScan = nullptr;
-  std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own
+  std::unique_ptr<TfrmWordPopup> frmWordPopup;  // a window of its own, made at first use
 
   // ---- Data components (declared before the data source, which goes first) -----------
   TALPTable tblRE;
@@ -222,6 +226,7 @@ class TfrmDicMain : public QWidget {
   QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
   bool FKeyPreview = true;
   bool FShown = false;
+  bool FFirstPainted = false;
   bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
 

@@ -38,16 +38,26 @@ void TfrmDicMain::CreateFormsControls() {
   lblForms = new QLabel(this);
   lblForms->setObjectName(QStringLiteral("lblForms"));
   lblForms->setTextFormat(Qt::PlainText);
-  lstSuggest = new QListWidget(this);
-  lstSuggest->setObjectName(QStringLiteral("lstSuggest"));
-  lstSuggest->setToolTip(QStringLiteral("Did you mean"));
-  lstSuggest->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lstSuggest->hide();
   FSuggestTimer.setSingleShot(true);
   FSuggestTimer.setInterval(kSuggestPauseMs);
   connect(&FSuggestTimer, &QTimer::timeout, this, &TfrmDicMain::AskSuggestions);
-  connect(lstSuggest, &QListWidget::itemClicked, this, &TfrmDicMain::TakeSuggestion);
 }
+
+// The list is not on the first screen: it is made right after the first paint, or at its
+// first use when that comes sooner. Until then it counts as hidden.
+QListWidget& TfrmDicMain::SuggestList() {
+  if (!lstSuggest) {
+    lstSuggest = new QListWidget(this);
+    lstSuggest->setObjectName(QStringLiteral("lstSuggest"));
+    lstSuggest->setToolTip(QStringLiteral("Did you mean"));
+    lstSuggest->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstSuggest->hide();
+    connect(lstSuggest, &QListWidget::itemClicked, this, &TfrmDicMain::TakeSuggestion);
+  }
+  return *lstSuggest;
+}
+
+bool TfrmDicMain::SuggestionsShown() const { return lstSuggest && lstSuggest->isVisible(); }
 
 // The status line takes the room right of the tool buttons, level with the search box.
 void TfrmDicMain::PlaceFormsStatus() {
@@ -154,18 +164,19 @@ void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
     headwords = lookup->SuggestFrom(ToAnsiText(edCuvant->text()).toStdString(), given);
   });
   if (headwords.empty()) return;
-  lstSuggest->clear();
-  for (const std::string& headword : headwords) lstSuggest->addItem(FromAnsiText(headword));
-  const int rows = std::min<int>(kSuggestRows, lstSuggest->count());
+  QListWidget& list = SuggestList();
+  list.clear();
+  for (const std::string& headword : headwords) list.addItem(FromAnsiText(headword));
+  const int rows = std::min<int>(kSuggestRows, list.count());
   const QPoint below = edCuvant->mapTo(this, QPoint(0, edCuvant->height()));
-  lstSuggest->setGeometry(below.x(), below.y() + 1, kSuggestWidth,
-                          rows * lstSuggest->sizeHintForRow(0) + 2 * lstSuggest->frameWidth());
-  lstSuggest->show();
-  lstSuggest->raise();
+  list.setGeometry(below.x(), below.y() + 1, kSuggestWidth,
+                   rows * list.sizeHintForRow(0) + 2 * list.frameWidth());
+  list.show();
+  list.raise();
 }
 
 void TfrmDicMain::HideSuggestions() {
-  if (!lstSuggest->isVisible()) return;
+  if (!SuggestionsShown()) return;
   const bool hadFocus = lstSuggest->hasFocus();
   lstSuggest->hide();
   lstSuggest->clear();
@@ -184,7 +195,7 @@ void TfrmDicMain::TakeSuggestion(QListWidgetItem* item) {
 // Enter takes the current headword, Escape (or Up on the first row) goes back to the box,
 // the other keys move in the list. Answers whether the key was used here.
 bool TfrmDicMain::SuggestionKey(int key) {
-  if (!lstSuggest->isVisible()) return false;
+  if (!SuggestionsShown()) return false;
   if (!lstSuggest->hasFocus()) {
     if (key != Qt::Key_Down || !edCuvant->hasFocus()) return false;
     lstSuggest->setFocus();

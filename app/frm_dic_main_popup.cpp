@@ -41,8 +41,17 @@ void TfrmDicMain::CreatePopupMenuItems() {
   wordScan = new TWordScan(this);
   wordScan->setObjectName(QStringLiteral("wordScan"));
   connect(wordScan, &TWordScan::WordFound, this, &TfrmDicMain::wordScanWordFound);
-  frmWordPopup = std::make_unique<TfrmWordPopup>();
-  connect(frmWordPopup.get(), &TfrmWordPopup::OpenEntry, this, &TfrmDicMain::frmWordPopupOpenEntry);
+}
+
+// The popup window is made when it is first shown: a start that never pops up a word
+// never pays for it.
+TfrmWordPopup& TfrmDicMain::WordPopup() {
+  if (!frmWordPopup) {
+    frmWordPopup = std::make_unique<TfrmWordPopup>();
+    connect(frmWordPopup.get(), &TfrmWordPopup::OpenEntry, this,
+            &TfrmDicMain::frmWordPopupOpenEntry);
+  }
+  return *frmWordPopup;
 }
 
 // After the window's tables have opened: the stored triggers are switched on.
@@ -93,8 +102,8 @@ bool TfrmDicMain::PopUpEntryFor(const QString& text) {
     if (!allForms) FPendingPopup = text;
     return false;
   }
-  frmWordPopup->SetEntry(*entry);
-  frmWordPopup->ShowNear(QCursor::pos());
+  WordPopup().SetEntry(*entry);
+  WordPopup().ShowNear(QCursor::pos());
   return true;
 }
 
@@ -126,8 +135,8 @@ void TfrmDicMain::RetryPendingPopup() {
   FPendingPopup.clear();
   const std::optional<TPopupEntry> entry = FPopupLookup.Find(LookupWordOf(text));
   if (!entry) return;
-  frmWordPopup->SetEntry(*entry);
-  frmWordPopup->ShowNear(QCursor::pos());
+  WordPopup().SetEntry(*entry);
+  WordPopup().ShowNear(QCursor::pos());
 }
 
 // The popup's button: the window comes back showing the entry's direction, with the

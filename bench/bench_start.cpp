@@ -4,11 +4,16 @@
 //                        its grid has painted its first screen of entries
 //   BM_BareFirstPaint    a QWidget holding an empty QTableView, shown, until the
 //                        table view has painted
-// Each iteration makes and shows a new window and ends when the paint is done; the
-// application object, fonts and styles are loaded once, before either runs. Prints
+//   BM_WindowSettled     as BM_WindowFirstPaint, then the event loop run until nothing is
+//                        left to do: what the window makes after its first screen is
+//                        counted here (not in the ratio)
+// Each iteration makes and shows a new window and ends with the event-loop pass in which
+// the paint was done (that pass also hands the painted frame to the platform); the
+// application object, fonts and styles are loaded once, before any runs. Prints
 // window / bare window (goal: 1.2 or less).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -81,7 +86,9 @@ class TPaintWatch : public QObject {
   }
 };
 
-// Shows window and runs the event loop until target has painted; false after 10 s.
+// Shows window and runs the event loop until target has painted; false after 10 s. The
+// pass that delivers the paint event paints the whole window and flushes the frame before
+// it returns.
 bool ShowUntilPainted(QWidget* window, QWidget* target) {
   TPaintWatch watch;
   target->installEventFilter(&watch);
@@ -89,13 +96,18 @@ bool ShowUntilPainted(QWidget* window, QWidget* target) {
   QElapsedTimer limit;
   limit.start();
   while (!watch.Painted && limit.elapsed() < 10000) QCoreApplication::processEvents();
-  // The paint event has been delivered; the frame it drew is flushed by the next pass.
-  QCoreApplication::processEvents();
   target->removeEventFilter(&watch);
   return watch.Painted;
 }
 
-void BM_WindowFirstPaint(benchmark::State& state) {
+// Runs the event loop until a pass finds nothing to do (at most 100 passes).
+void RunUntilIdle() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) {
+  }
+}
+
+void WindowStart(benchmark::State& state, bool settle) {
   const QStringList folders{TableFolder().path()};
   for (auto _ : state) {
     auto window = std::make_unique<TfrmDicMain>(folders);
@@ -104,12 +116,16 @@ void BM_WindowFirstPaint(benchmark::State& state) {
       state.SkipWithError("the window did not paint its grid");
       return;
     }
+    if (settle) RunUntilIdle();
     state.PauseTiming();
     window.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
 }
+
+void BM_WindowFirstPaint(benchmark::State& state) { WindowStart(state, false); }
+void BM_WindowSettled(benchmark::State& state) { WindowStart(state, true); }
 
 void BM_BareFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
@@ -133,6 +149,7 @@ void BM_BareFirstPaint(benchmark::State& state) {
 
 BENCHMARK(BM_BareFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WindowFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WindowSettled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
@@ -142,7 +159,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableFolder();  // written before either is timed
+  TableFolder();  // written before any is timed
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto w = reporter.Ns.find("BM_WindowFirstPaint/min_time:1.000");
@@ -153,6 +170,12 @@ int main(int argc, char** argv) {
                 w->second.Real / b->second.Real <= 1.2 ? "met" : "NOT met");
   else
     std::printf("window start / bare window: n/a (a benchmark did not run)\n");
+  const auto settled = reporter.Ns.find("BM_WindowSettled/min_time:1.000");
+  if (settled != reporter.Ns.end() && b != reporter.Ns.end() && b->second.Real > 0 &&
+      b->second.Cpu > 0)
+    std::printf("window settled / bare window: %.2fx wall, %.2fx CPU (with the work done after "
+                "the first paint)\n",
+                settled->second.Real / b->second.Real, settled->second.Cpu / b->second.Cpu);
   benchmark::Shutdown();
   return 0;
 }

@@ -100,8 +100,10 @@ void TJustOne::Listen(bool removeStale) {
   if (IsListening()) return;
   // Holding the lock proves a socket left at the name belongs to no one.
   if (removeStale) QLocalServer::removeServer(ServerPath());
+  // The socket lies in the user's private folder (mode 0700, checked): no other user can
+  // reach it, so it needs no access mode of its own (which would cost a temporary folder
+  // and a rename at every start).
   FServer = std::make_unique<QLocalServer>();
-  FServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(FServer.get(), &QLocalServer::newConnection, this, &TJustOne::Accept);
   if (!FServer->listen(ServerPath())) FServer.reset();
 }

@@ -2,6 +2,7 @@
 // next start, one table or none present, sizing limits and the button group's layout.
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QScrollBar>
 #include <QtTest>
@@ -278,6 +279,20 @@ class TestStartAndSettings : public QObject {
     QCOMPARE(w.Control<QGroupBox>("gbSearch")->geometry(), QRect(8, 6, 141, 56));
     QCOMPARE(w.Control<QGroupBox>("gbSense")->geometry(), QRect(157, 6, 85, 56));
     QCOMPARE(w.Box()->geometry(), QRect(8, 24, 125, 21));
+  }
+
+  // The suggestion list is not on the first screen: it comes after the first paint, hidden
+  // and under the search box's group in the tab order, as the rest of the window.
+  void theSuggestionListComesAfterTheFirstScreen() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(!w.Control<QListWidget>("lstSuggest"));
+    QVERIFY(w.Show());
+    QTRY_VERIFY(w.Control<QListWidget>("lstSuggest") != nullptr);
+    auto* list = w.Control<QListWidget>("lstSuggest");
+    QVERIFY(!list->isVisible());
+    QCOMPARE(list->toolTip(), QStringLiteral("Did you mean"));
+    QCOMPARE(list->parentWidget(), w.form.get());
   }
 
   void tabOrderRunsFromTheGridToTheDirectionToTheBox() {

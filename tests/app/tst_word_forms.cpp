@@ -79,7 +79,8 @@ class TestWordForms : public QObject {
     w.RoEn()->click();
     w.Box()->setFocus();
     w.Type(QStringLiteral("fereastrs"));
-    QListWidget* list = w.Control<QListWidget>("lstSuggest");
+    QListWidget* list = nullptr;  // made once the window's first screen has been painted
+    QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 10000);
     QVERIFY(list->count() >= 1 && list->count() <= 5);
     QCOMPARE(list->item(0)->text(), QStringLiteral("fereastră"));
@@ -100,7 +101,8 @@ class TestWordForms : public QObject {
     w.EnRo()->click();
     w.Box()->setFocus();
     w.Type(QStringLiteral("windoq"));
-    QListWidget* list = w.Control<QListWidget>("lstSuggest");
+    QListWidget* list = nullptr;  // made once the window's first screen has been painted
+    QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 10000);
     const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("window"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
@@ -118,7 +120,8 @@ class TestWordForms : public QObject {
     w.RoEn()->click();
     w.Box()->setFocus();
     w.Type(QStringLiteral("fereastrs"));
-    QListWidget* list = w.Control<QListWidget>("lstSuggest");
+    QListWidget* list = nullptr;  // made once the window's first screen has been painted
+    QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 10000);
     QTest::keyClick(w.Box(), Qt::Key_Backspace);  // "fereastr" begins a headword
     QVERIFY(!list->isVisible());
@@ -137,6 +140,7 @@ class TestWordForms : public QObject {
     w.Type(QStringLiteral("ele"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("fişier"));  // the grid stays
     QCOMPARE(Status(w), QString());
+    QTRY_VERIFY(w.Control<QListWidget>("lstSuggest") != nullptr);
     QVERIFY(!w.Control<QListWidget>("lstSuggest")->isVisible());
   }
 

@@ -78,6 +78,19 @@ class TestWordPopup : public QObject {
     QGuiApplication::clipboard()->clear();
   }
 
+  // A start that never pops up a word never makes the popup window.
+  void thePopupWindowIsMadeAtItsFirstShowing() {
+    PopupTables tables;
+    QVERIFY(tables.ok);
+    WriteSettings("[DicMain]\nScanCopy=1\n");
+    PopupWindow w(tables.Path());
+    QCoreApplication::processEvents();
+    QVERIFY(!w.Popup());
+    CopyTwice(QStringLiteral("house"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shown(), 15000);
+    QCOMPARE(w.Text("lblHeadword"), QStringLiteral("house"));
+  }
+
   // Word forms: neither exact nor folded finds an inflected word; its stem does, once the
   // spelling dictionaries have loaded (the first such popup waits for them).
   void copiedTwiceShowsTheEntry_data() {

@@ -9,6 +9,7 @@
 
 #include "components/dc_min_tray.h"
 #include "components/just_one.h"
+#include "platform/desktop/private_folder.h"
 #include "platform/desktop/user_lock.h"
 #include "tray_recorder.h"
 
@@ -38,6 +39,7 @@ class TestJustOne : public QObject {
   void unreadableFileGivesEmptyList();
   void unansweredSecondStartStillEnds();
   void staleSocketIsReplaced();
+  void socketIsReachableByTheUserAlone();
   void handlerMayDestroyTheGuard();
 
  private:
@@ -223,6 +225,19 @@ void TestJustOne::staleSocketIsReplaced() {
 
   QCOMPARE(RunSecondStart(mutexName_, {"a", "b"}), 1);
   QCOMPARE(record.calls, 1);
+}
+
+// The socket that later starts wake the window through lies in a folder of the user's
+// own that nobody else may enter.
+void TestJustOne::socketIsReachableByTheUserAlone() {
+  QWidget window;
+  THandOver record;
+  TJustOne guard(&window);
+  Guard(guard, &record, true);
+  QVERIFY(guard.IsListening());
+  const QFileInfo socket(TJustOne::PrivateFolder() + "/" + mutexName_ + ".sock");
+  QVERIFY(socket.exists());
+  QVERIFY(IsPrivateFolder(QFile::encodeName(socket.absolutePath()).toStdString()));
 }
 
 void TestJustOne::handlerMayDestroyTheGuard() {
