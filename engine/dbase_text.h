@@ -5,6 +5,7 @@
 // Inline: they run once per field of every record read.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -57,12 +58,12 @@ inline uint32_t EightDigitsValue(uint64_t w) {
   return static_cast<uint32_t>(w);
 }
 
-// The value of the 1 to 8 digits s[from, to), read as one word of the field's
-// width bytes: false when a byte there is no digit, or the field is shorter than
-// a word. Reads only s[0, width).
-inline bool ReadDigitWord(const uint8_t* s, size_t from, size_t to, size_t width, uint64_t* v) {
+// The value of the 1 to 8 digits s[from, to), read as one word: false when a
+// byte there is no digit, or no word ending at or after to can be read. Reads
+// only s[0, reach); to <= width <= reach.
+inline bool ReadDigitWord(const uint8_t* s, size_t from, size_t to, size_t reach, uint64_t* v) {
   const size_t n = to - from;
-  if (from >= to || n > 8 || width < 8 || to > width) return false;
+  if (from >= to || n > 8 || reach < 8 || to > reach) return false;
   const size_t start = to >= 8 ? to - 8 : 0;
   // The digits moved to the word's top bytes; the bytes below them made "0".
   uint64_t w = LoadWord(s + start) << (8 * (start + 8 - to));
@@ -77,6 +78,16 @@ inline bool ReadDigitWord(const uint8_t* s, size_t from, size_t to, size_t width
 inline size_t SkipSpaces(const uint8_t* s, size_t i, size_t width) {
   while (i < width && s[i] == ' ') ++i;
   return i;
+}
+
+// SkipSpaces from 0, a word at a time while a word can be read (s[0, reach)).
+inline size_t SkipLeadingSpaces(const uint8_t* s, size_t width, size_t reach) {
+  size_t i = 0;
+  for (; i + 8 <= reach && i < width; i += 8) {
+    if (const uint64_t other = LoadWord(s + i) ^ (kEachByte * ' '))
+      return std::min(width, i + static_cast<size_t>(std::countr_zero(other)) / 8);
+  }
+  return SkipSpaces(s, std::min(i, width), width);
 }
 
 // Reads digits from i; answers the position after them. A value past 64 bits
@@ -113,15 +124,20 @@ inline bool ReadPlainNumber(const uint8_t* s, size_t i, size_t width, bool point
 
 }  // namespace dbase_text
 
+// The readers below read only stored[0, reach), reach >= width: the bytes behind
+// the field, when they can be read, let a field narrower than a word be read as one.
+
 // [spaces][+|-]digits[spaces], at most 9 digits.
-inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int32_t* value) {
-  const size_t i = dbase_text::SkipSpaces(stored, 0, width);
+inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int32_t* value,
+                                       size_t reach = 0) {
+  reach = std::max(reach, width);
+  const size_t i = dbase_text::SkipLeadingSpaces(stored, width, reach);
   if (i == width) return dtBlank;
   bool negative = false;
   uint64_t digits = 0;
   // Digits to the field's end, read at once.
   const bool sign = stored[i] == '-' || stored[i] == '+';
-  if (dbase_text::ReadDigitWord(stored, i + sign, width, width, &digits)) {
+  if (dbase_text::ReadDigitWord(stored, i + sign, width, reach, &digits)) {
     const int64_t v = static_cast<int64_t>(digits);
     *value = static_cast<int32_t>(stored[i] == '-' ? -v : v);
     return dtValue;
@@ -136,8 +152,10 @@ inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int3
 
 // [spaces][+|-]digits[.digits][spaces] with at least one and at most 15 digits:
 // the nearest double, as a full decimal parse gives it.
-inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double* value) {
-  const size_t i = dbase_text::SkipSpaces(stored, 0, width);
+inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double* value,
+                                     size_t reach = 0) {
+  reach = std::max(reach, width);
+  const size_t i = dbase_text::SkipLeadingSpaces(stored, width, reach);
   if (i == width) return dtBlank;
   bool negative = stored[i] == '-';
   uint64_t digits = 0;
@@ -148,8 +166,8 @@ inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double
   while (dot > first && stored[dot - 1] != '.') --dot;
   uint64_t whole = 0, part = 0;
   if (dot > first && dot < width && width - first - 1 <= dbase_text::kMaxExactDigits &&
-      dbase_text::ReadDigitWord(stored, first, dot - 1, width, &whole) &&
-      dbase_text::ReadDigitWord(stored, dot, width, width, &part)) {
+      dbase_text::ReadDigitWord(stored, first, dot - 1, reach, &whole) &&
+      dbase_text::ReadDigitWord(stored, dot, width, reach, &part)) {
     fraction = width - dot;
     digits = whole * dbase_text::kIntegerPowersOfTen[fraction] + part;
     const double v = static_cast<double>(digits) / dbase_text::kPowersOfTen[fraction];
@@ -191,19 +209,28 @@ inline TDBaseTextRead ReadDBaseDate(const uint8_t* stored, size_t width, int32_t
 // table into out; out[length] is 0 and the stored bytes behind the text follow
 // untranslated, out[width] is 0 (out holds width + 1 bytes). Never dtOther.
 // table must leave printable ASCII (20h..7Fh) as it is: runs of eight such
-// bytes are copied as they stand.
+// bytes are copied as they stand. With reach > width the last bytes are read
+// as a word too, and out must hold width + 1 bytes rounded up to a multiple of
+// 8 (the bytes past out[width] are then unspecified).
 inline TDBaseTextRead ReadDBaseText(const uint8_t* stored, size_t width,
-                                    const std::array<uint8_t, 256>& table, uint8_t* out) {
+                                    const std::array<uint8_t, 256>& table, uint8_t* out,
+                                    size_t reach = 0) {
   if (dbase_text::SkipSpaces(stored, 0, width) == width) return dtBlank;
   size_t end = 0, i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const uint64_t w = dbase_text::LoadWord(stored + i);
+  for (; i < width && i + 8 <= std::max(reach, width); i += 8) {
+    uint64_t w = dbase_text::LoadWord(stored + i);
+    // The bytes past the field's end read as spaces.
+    if (i + 8 > width) {
+      const uint64_t past = ~uint64_t{0} << (8 * (width - i));
+      w = (w & ~past) | (dbase_text::kEachByte * ' ' & past);
+    }
     if (!dbase_text::AllPrintable(w)) break;
     std::memcpy(out + i, &w, sizeof w);
     // Printable bytes above 32 are all but the space.
     if (const uint64_t marked = w ^ (dbase_text::kEachByte * ' '))
       end = i + static_cast<size_t>(63 - std::countl_zero(marked)) / 8 + 1;
   }
+  i = std::min(i, width);
   for (; i < width && stored[i] != 0; ++i) {
     const uint8_t c = stored[i];
     out[i] = table[c];

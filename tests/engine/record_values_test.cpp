@@ -83,6 +83,41 @@ std::vector<TRead> ByRecords(TTableHandle* h, TResult* end) {
   return out;
 }
 
+// Walks the table with TblNextBlockValues; each row's image must be the one TblNext copies out.
+std::vector<TRead> ByBlocks(TTableHandle* h, TResult* end) {
+  std::vector<TRead> out;
+  TBlockValues values;
+  std::vector<TByteVec> images;
+  TblFirst(h);
+  while ((*end = TblNextBlockValues(h, &values)) == tblOk) {
+    EXPECT_GT(values.Count, 0u);
+    for (size_t row = 0; row < values.Count; ++row) {
+      TRead r{values.RecNos[row], {}, {}};
+      for (const TFieldDesc& d : h->Fields) {
+        const uint8_t* v = values.Value(row, d.Number);
+        const bool blank = values.Blank(row, d.Number);
+        r.blanks.push_back(blank ? 1 : 0);
+        r.values.emplace_back(v, v + (blank ? 0 : ValueBytes(d)));
+      }
+      images.emplace_back(values.Images[row], values.Images[row] + h->DataSize);
+      out.push_back(r);
+    }
+    // The last record decoded is the current one.
+    TRecordInfo info;
+    EXPECT_EQ(TblCurrent(h, nullptr, &info), tblOk);
+    EXPECT_EQ(info.RecNo, out.back().recNo);
+  }
+  EXPECT_EQ(values.Count, 0u);
+  // The images are those of the walk record by record.
+  std::vector<uint8_t> image(h->DataSize);
+  size_t i = 0;
+  TblFirst(h);
+  while (TblNext(h, image.data(), nullptr) == tblOk && i < images.size())
+    EXPECT_EQ(images[i++], image) << "record " << i;
+  EXPECT_EQ(i, images.size());
+  return out;
+}
+
 struct TCase {
   const char* name;
   const char* file;
@@ -116,6 +151,22 @@ TByteVec DBaseTable(uint8_t version) {
               std::to_string(i) + "." + std::to_string(i % 100), std::to_string(19500101 + i % 28),
               i % 2 ? "T" : "F", std::to_string(i * 7), std::to_string(i * 3) + ".125"},
              i % 97 == 5);
+  return b.Build();
+}
+
+// Fields narrower than a word, the last at the record's end: the last record of
+// a full block ends at the block's end. Several full blocks and a partial one.
+TByteVec NarrowDBaseTable() {
+  tb::TDbfBuilder b(0x03);
+  b.Field("A", 'C', 3).Field("N", 'N', 6).Field("OK", 'L', 1).Field("M", 'N', 4);
+  const std::vector<std::vector<std::string>> odd = {
+      {"", "", "", ""}, {"\x8F\xE0", "-12", "?", "-1"}, {"ab", "1 2", "y", "+"},
+      {"x\x0F", "999999", "n", "9999"}, {"   ", "+00007", "T", "0"}};
+  for (const auto& r : odd) b.Record(r);
+  for (int i = 0; i < 5000; ++i)
+    b.Record({std::to_string(i % 1000), std::to_string(i * 13 % 1000000), i % 3 ? "T" : "F",
+              std::to_string(i % 10000)},
+             i % 89 == 7);
   return b.Build();
 }
 
@@ -179,6 +230,42 @@ TEST_P(RecordValues, GiveWhatTblNextAndTblGetFieldGive) {
   EXPECT_EQ(ByRecords(h.get(), &end), expected);
   EXPECT_EQ(end, tblAtEnd);
   EXPECT_EQ(expected.size(), c.records);
+  EXPECT_EQ(ByBlocks(h.get(), &end), expected);
+  EXPECT_EQ(end, tblAtEnd);
+}
+
+// Whole blocks and single steps mixed: each goes on behind the record the other
+// ended on, and a walk back from a block's end meets the records before it.
+TEST_P(RecordValues, BlocksAndStepsMix) {
+  const TCase& c = GetParam();
+  tb::TTempDir dir;
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.Write(c.file, c.build()), true, false, h), tblOk);
+  const std::vector<TRead> expected = ByFields(h.get());
+  std::vector<int32_t> seen;
+  TBlockValues block;
+  TRecordValues one;
+  TRecordInfo info;
+  TblFirst(h.get());
+  for (int turn = 0;; ++turn) {
+    if (turn % 2) {
+      if (TblNextValues(h.get(), &one, &info) != tblOk) break;
+      seen.push_back(info.RecNo);
+    } else {
+      if (TblNextBlockValues(h.get(), &block) != tblOk) break;
+      seen.insert(seen.end(), block.RecNos.begin(), block.RecNos.begin() + block.Count);
+    }
+  }
+  std::vector<int32_t> numbers;
+  for (const TRead& r : expected) numbers.push_back(r.recNo);
+  EXPECT_EQ(seen, numbers);
+  // Back from the end of the first block's rows: the record before its last row.
+  TblFirst(h.get());
+  ASSERT_EQ(TblNextBlockValues(h.get(), &block), tblOk);
+  if (block.Count >= 2) {
+    ASSERT_EQ(TblPrior(h.get(), nullptr, &info), tblOk);
+    EXPECT_EQ(info.RecNo, block.RecNos[block.Count - 2]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"DBase4", "t.dbf", [] { return DBaseTable(0x8B); }, 5 + 1500 - 16},
                       TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 5 + 1500 - 16},
                       TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 5 + 1500 - 16},
+                      TCase{"DBaseNarrow", "t.dbf", NarrowDBaseTable, 5 + 5000 - 57},
                       TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
                       TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
                       TCase{"Clarion", "t.dat", ClarionTable, 60 - 6},
@@ -212,6 +300,7 @@ TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
     TResult end = tblOk;
     EXPECT_EQ(ByRecords(h.get(), &end), expected);
     EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ByBlocks(h.get(), &end), expected);
   }
 }
 
@@ -237,6 +326,14 @@ TEST(RecordValuesDamaged, FieldOutsideTheImageIsRefused) {
   EXPECT_EQ(TblGetRecordValues(nullptr, image.data(), &values), tblInvalidHandle);
   EXPECT_EQ(TblGetRecordValues(&h, image.data(), nullptr), tblInvalidHandle);
   EXPECT_EQ(TblNextValues(nullptr, &values, nullptr), tblInvalidHandle);
+  TBlockValues block;
+  h.DataSize = 10;
+  EXPECT_EQ(TblNextBlockValues(&h, &block), tblInvalidHandle);  // no buffer
+  EXPECT_EQ(TblNextBlockValues(nullptr, &block), tblInvalidHandle);
+  h.Buffer = std::make_unique<IBuffer>(&h);
+  EXPECT_EQ(TblNextBlockValues(&h, &block), tblInvalidFieldDesc);
+  EXPECT_EQ(TblNextBlockValues(&h, nullptr), tblInvalidHandle);
+  EXPECT_EQ(block.Count, 0u);
 }
 
 // Values laid out for one table are laid out again for another.
@@ -350,6 +447,8 @@ TEST(RecordValuesInterop, GiveWhatTblNextAndTblGetFieldGive) {
       const std::vector<TRead> expected = ByFields(h.get());
       TResult end = tblOk;
       EXPECT_EQ(ByRecords(h.get(), &end), expected);
+      EXPECT_EQ(end, tblAtEnd);
+      EXPECT_EQ(ByBlocks(h.get(), &end), expected);
       EXPECT_EQ(end, tblAtEnd);
       ++tables;
     }

@@ -241,6 +241,18 @@ void TCellReader::Read(const TFieldDesc& d, const TRecordValues& values, TCell* 
   }
 }
 
+void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t row,
+                       TCell* cell) {
+  if (memo_ && memo_->Contents && TblIsMemoField(h_, d)) {
+    // The field lies inside the record image, as TblNextBlockValues made sure.
+    ReadMemoCell(h_, d, values.Images[row], encoding_, cell, memo_);
+  } else if (values.Blank(row, d.Number)) {
+    SetNull(cell);
+  } else {
+    Decode(d, values.Value(row, d.Number), encoding_, &table_, cell);
+  }
+}
+
 void AppendJsonString(std::string& out, const std::string& text) {
   out.push_back('"');
   for (unsigned char c : text) {
