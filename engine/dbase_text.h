@@ -75,6 +75,34 @@ inline bool ReadDigitWord(const uint8_t* s, size_t from, size_t to, size_t reach
   return true;
 }
 
+// ---- Dates -------------------------------------------------------------------
+
+// Day number of 1 January of year y >= 1 (1 January of year 1 is day 1).
+constexpr int64_t FirstDayOfYear(int64_t y) {
+  const int64_t before = y - 1;
+  return 365 * before + before / 4 - before / 100 + before / 400 + 1;
+}
+static_assert(FirstDayOfYear(1970) == kDayNumberOfUnixEpoch);
+static_assert(FirstDayOfYear(1900) == kDayNumberOf18991230 + 2);
+
+constexpr std::array<uint16_t, 13> kDaysBeforeMonth = {0,   0,   31,  59,  90,  120, 151,
+                                                       181, 212, 243, 273, 304, 334};
+constexpr std::array<uint8_t, 13> kDaysInMonth = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The day number of a stored date's year, month and day under the dBASE rules:
+// a month or day of 0 is 1, a year outside 1900..2100 is 1900, an impossible
+// date is 0.
+inline int32_t DBaseDay(uint32_t year, uint32_t month, uint32_t day) {
+  if (month == 0) month = 1;
+  if (day == 0) day = 1;
+  if (year < 1900 || year > 2100) year = 1900;
+  if (month > 12) return 0;
+  const bool leap = year % 4 == 0 && year != 1900 && year != 2100;
+  if (day > kDaysInMonth[month] + uint32_t{month == 2 && leap}) return 0;
+  return static_cast<int32_t>(FirstDayOfYear(year) + kDaysBeforeMonth[month] +
+                              (month > 2 && leap) + day - 1);
+}
+
 inline size_t SkipSpaces(const uint8_t* s, size_t i, size_t width) {
   while (i < width && s[i] == ' ') ++i;
   return i;
@@ -188,20 +216,13 @@ inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double
 // day of 0 is 1, a year outside 1900..2100 is 1900, an impossible date is 0).
 inline TDBaseTextRead ReadDBaseDate(const uint8_t* stored, size_t width, int32_t* day) {
   constexpr size_t kDateWidth = 8;
-  if (width != kDateWidth) {
+  if (width != kDateWidth || !dbase_text::AllDigits(dbase_text::LoadWord(stored)))
     return dbase_text::SkipSpaces(stored, 0, width) == width ? dtBlank : dtOther;
-  }
-  uint64_t digits = 0;
-  if (!dbase_text::ReadDigitWord(stored, 0, kDateWidth, width, &digits) &&
-      dbase_text::ReadDigits(stored, 0, kDateWidth, &digits) != kDateWidth)
-    return dbase_text::SkipSpaces(stored, 0, width) == width ? dtBlank : dtOther;
-  int64_t year = static_cast<int64_t>(digits / 10000);
-  int64_t month = static_cast<int64_t>(digits / 100 % 100);
-  int64_t dayOfMonth = static_cast<int64_t>(digits % 100);
-  if (month == 0) month = 1;
-  if (dayOfMonth == 0) dayOfMonth = 1;
-  if (year < 1900 || year > 2100) year = 1900;
-  *day = IsValidDate(year, month, dayOfMonth) ? DayNumberFromCivil(year, month, dayOfMonth) : 0;
+  // Each pair of digits made one byte: yy, yy, mm, dd in bytes 0, 2, 4, 6.
+  uint64_t v = dbase_text::LoadWord(stored) - dbase_text::kEachByte * '0';
+  v = v * 10 + (v >> 8);
+  const uint32_t year = static_cast<uint32_t>(v & 0xFF) * 100 + ((v >> 16) & 0xFF);
+  *day = dbase_text::DBaseDay(year, (v >> 32) & 0xFF, (v >> 48) & 0xFF);
   return dtValue;
 }
 

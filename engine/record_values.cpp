@@ -106,39 +106,48 @@ void PutValue(uint8_t* value, T v) {
 
 // One field by its one-pass reader; dtOther when it is to be read by TblGetField.
 // stored[0, reach) may be read, reach >= the field's width.
+template <TValueReader kReader>
+TDBaseTextRead ReadPlainAs(size_t w, const uint8_t* stored, size_t reach, uint8_t* value) {
+  TDBaseTextRead r = dtOther;
+  if constexpr (kReader == vrText) {
+    return ReadDBaseText(stored, w, OemToAnsiTable, value, reach);
+  } else if constexpr (kReader == vrSmallint || kReader == vrInteger) {
+    int32_t v = 0;
+    r = ReadDBaseInteger(stored, w, &v, reach);
+    if (r == dtValue && kReader == vrSmallint) PutValue(value, static_cast<int16_t>(v));
+    else if (r == dtValue) PutValue(value, v);
+  } else if constexpr (kReader == vrFloat) {
+    double v = 0;
+    r = ReadDBaseFloat(stored, w, &v, reach);
+    if (r == dtValue) PutValue(value, v);
+  } else if constexpr (kReader == vrDate) {
+    int32_t v = 0;
+    r = ReadDBaseDate(stored, w, &v);
+    if (r == dtValue) PutValue(value, v);
+  } else if constexpr (kReader == vrLogical) {
+    const TDBaseLogical v = DBaseLogical(stored[0]);
+    if (v == dlNotSet) return dtBlank;
+    PutValue(value, static_cast<int16_t>(v == dlTrue ? -1 : 0));
+    r = dtValue;
+  }
+  return r;
+}
+
 TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t* stored,
                          size_t reach, uint8_t* value) {
-  const size_t w = d.FileWidth;
-  TDBaseTextRead r = dtOther;
   switch (reader) {
     case vrText:
-      return ReadDBaseText(stored, w, OemToAnsiTable, value, reach);
+      return ReadPlainAs<vrText>(d.FileWidth, stored, reach, value);
     case vrSmallint:
-    case vrInteger: {
-      int32_t v = 0;
-      r = ReadDBaseInteger(stored, w, &v, reach);
-      if (r == dtValue && reader == vrSmallint) PutValue(value, static_cast<int16_t>(v));
-      else if (r == dtValue) PutValue(value, v);
-      return r;
-    }
-    case vrFloat: {
-      double v = 0;
-      r = ReadDBaseFloat(stored, w, &v, reach);
-      if (r == dtValue) PutValue(value, v);
-      return r;
-    }
-    case vrDate: {
-      int32_t v = 0;
-      r = ReadDBaseDate(stored, w, &v);
-      if (r == dtValue) PutValue(value, v);
-      return r;
-    }
-    case vrLogical: {
-      const TDBaseLogical v = DBaseLogical(stored[0]);
-      if (v == dlNotSet) return dtBlank;
-      PutValue(value, static_cast<int16_t>(v == dlTrue ? -1 : 0));
-      return dtValue;
-    }
+      return ReadPlainAs<vrSmallint>(d.FileWidth, stored, reach, value);
+    case vrInteger:
+      return ReadPlainAs<vrInteger>(d.FileWidth, stored, reach, value);
+    case vrFloat:
+      return ReadPlainAs<vrFloat>(d.FileWidth, stored, reach, value);
+    case vrDate:
+      return ReadPlainAs<vrDate>(d.FileWidth, stored, reach, value);
+    case vrLogical:
+      return ReadPlainAs<vrLogical>(d.FileWidth, stored, reach, value);
     case vrGeneral:
       break;
   }
@@ -185,19 +194,94 @@ void MakeRoom(TBlockValues* v, size_t count) {
   v->RecNos.resize(count);
 }
 
-// Decodes the current record (just stepped onto) as row v->Count.
-TResult DecodeRow(TTableHandle* h, TBlockValues* v, const uint8_t* image, size_t slack,
-                  int32_t recNo) {
-  const size_t row = v->Count;
-  MakeRoom(v, row + 1);
-  if (TResult r = DecodeRecord(h, v->Readers.data(), v->Offsets.data(), image, slack,
-                               v->Values.data() + row * v->RowSize,
-                               v->Blanks.data() + row * v->Offsets.size()))
-    return r;
-  v->Images[row] = image;
-  v->RecNos[row] = recNo;
-  ++v->Count;
+// Where a block's rows are: each row's record image, and the room of its values.
+struct TRows {
+  const uint8_t* const* Images;
+  uint8_t* Values;
+  uint8_t* Blanks;
+  size_t RowSize, FieldCount;
+};
+
+// Field i of rows [0, *limit), each image readable to DataSize + kBufferSlack. A
+// value TblGetField fails on lowers *limit to its row, and its result is answered.
+template <TValueReader kReader>
+TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offset,
+                     size_t* limit) {
+  const TFieldDesc& d = h->Fields[i];
+  // Held apart from what the loop writes (byte stores may alias anything).
+  const size_t at = d.Offset, width = d.FileWidth, count = *limit;
+  const size_t rowSize = rows.RowSize, fieldCount = rows.FieldCount;
+  const uint8_t* const* images = rows.Images;
+  // Laid out: the field lies inside the image, d.Offset + FileWidth <= DataSize.
+  const size_t reach = size_t{h->DataSize} + kBufferSlack - at;
+  uint8_t* value = rows.Values + offset;
+  uint8_t* blank = rows.Blanks + i;
+  for (size_t row = 0; row < count; ++row, value += rowSize, blank += fieldCount) {
+    const uint8_t* image = images[row];
+    const TDBaseTextRead r = ReadPlainAs<kReader>(width, image + at, reach, value);
+    if (r != dtOther) {
+      *blank = r == dtBlank ? 1 : 0;
+    } else if (TResult g = TblGetField(h, d.Number, image, value, blank)) {
+      *limit = row;
+      return g;
+    }
+  }
   return tblOk;
+}
+
+// Every field of rows [0, *limit), a field at a time over the rows. When a value
+// cannot be read, *limit is the first row (in the walk's order) holding one,
+// and the result is that of its first such field.
+TResult DecodeRows(TTableHandle* h, const TBlockValues& v, const TRows& rows, size_t* limit) {
+  TResult result = tblOk;
+  for (size_t i = 0; i < v.Offsets.size(); ++i) {
+    TResult r = tblOk;
+    const uint32_t at = v.Offsets[i];
+    switch (static_cast<TValueReader>(v.Readers[i])) {
+      case vrText:
+        r = DecodeColumn<vrText>(h, i, rows, at, limit);
+        break;
+      case vrSmallint:
+        r = DecodeColumn<vrSmallint>(h, i, rows, at, limit);
+        break;
+      case vrInteger:
+        r = DecodeColumn<vrInteger>(h, i, rows, at, limit);
+        break;
+      case vrFloat:
+        r = DecodeColumn<vrFloat>(h, i, rows, at, limit);
+        break;
+      case vrDate:
+        r = DecodeColumn<vrDate>(h, i, rows, at, limit);
+        break;
+      case vrLogical:
+        r = DecodeColumn<vrLogical>(h, i, rows, at, limit);
+        break;
+      case vrGeneral:
+        r = DecodeColumn<vrGeneral>(h, i, rows, at, limit);
+        break;
+    }
+    // A later field fails only on an earlier row than any before it.
+    if (r != tblOk) result = r;
+  }
+  return result;
+}
+
+// Decodes rows [0, count) of v, whose Images and RecNos are set: Count is the
+// rows decoded; the current record is the last of them, or the one that failed.
+TResult DecodeBlockRows(TTableHandle* h, TBlockValues* v, size_t count) {
+  const TRows rows{v->Images.data(), v->Values.data(), v->Blanks.data(), v->RowSize,
+                   v->Offsets.size()};
+  size_t limit = count;
+  const TResult r = DecodeRows(h, *v, rows, &limit);
+  v->Count = limit;
+  const size_t current = r != tblOk ? limit : count - 1;
+  // A row read where it lies in the block: its slot follows from where it lies.
+  IBuffer& b = *h->Buffer;
+  const uint8_t* image = v->Images[current];
+  const uint8_t* records = b.Records.data() + h->PrefixSize;
+  if (image != v->Image.data() && b.RecSize > 0 && image >= records)
+    GoToSlot(h, static_cast<int32_t>((image - records) / b.RecSize) + 1);
+  return r;
 }
 
 }  // namespace
@@ -229,26 +313,24 @@ TResult TblNextBlockValues(TTableHandle* h, TBlockValues* values) {
   // A record shorter than its image is copied out (the rest zero), one a call.
   if (b.RecSize < 0 || static_cast<size_t>(b.RecSize) < prefix + h->DataSize) {
     if (TResult r = TblNext(h, values->Image.data(), &info)) return r;
-    return DecodeRow(h, values, values->Image.data(), kBufferSlack, info.RecNo);
+    MakeRoom(values, 1);
+    values->Images[0] = values->Image.data();
+    values->RecNos[0] = info.RecNo;
+    return DecodeBlockRows(h, values, 1);
   }
   if (TResult r = TblNext(h, nullptr, &info)) return r;
-  // The records behind it in the block held are read where they lie; the
+  // The live records from it to the block's end are read where they lie; the
   // buffer's slack lets the last one's last field be read a word at a time.
   const int32_t first = b.Slot;
-  int32_t last = first;
   MakeRoom(values, static_cast<size_t>(std::max(b.Count - first + 1, 1)));
+  size_t count = 0;
   const uint8_t* record = b.Current;
   for (int32_t slot = first; slot <= b.Count; ++slot, record += b.RecSize) {
     if (slot > first && IsMarkedDeleted(h->Format, record)) continue;
     const int64_t recNo = int64_t{info.RecNo} + (slot - first);
-    last = slot;
-    const TResult r = DecodeRow(h, values, record + prefix, kBufferSlack,
-                                static_cast<int32_t>(std::min<int64_t>(recNo, INT32_MAX)));
-    if (r != tblOk) {
-      GoToSlot(h, slot);
-      return r;
-    }
+    values->Images[count] = record + prefix;
+    values->RecNos[count] = static_cast<int32_t>(std::min<int64_t>(recNo, INT32_MAX));
+    ++count;
   }
-  GoToSlot(h, last);
-  return tblOk;
+  return DecodeBlockRows(h, values, count);
 }

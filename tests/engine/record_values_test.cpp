@@ -3,6 +3,7 @@
 // tables of every family built by the test and the real files of the interop folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +404,32 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
       }
     }
   }
+}
+
+// Every month and day around the edges of the years the dBASE rules keep, and
+// those they replace by 1900: the day number the calendar gives.
+TEST(DBaseTextReaders, DatesFollowTheCalendar) {
+  for (int year : {0, 1, 1899, 1900, 1901, 1904, 1970, 1999, 2000, 2023, 2024, 2100, 2101, 9999}) {
+    for (int month = 0; month <= 99; month += month < 14 ? 1 : 17) {
+      for (int dayOfMonth = 0; dayOfMonth <= 99; dayOfMonth += dayOfMonth < 32 ? 1 : 33) {
+        char stored[9];
+        std::snprintf(stored, sizeof stored, "%04d%02d%02d", year, month, dayOfMonth);
+        const int64_t y = year < 1900 || year > 2100 ? 1900 : year;
+        const int64_t m = month ? month : 1, d = dayOfMonth ? dayOfMonth : 1;
+        const int32_t expected = IsValidDate(y, m, d) ? DayNumberFromCivil(y, m, d) : 0;
+        int32_t day = -1;
+        EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>(stored), 8, &day), dtValue)
+            << stored;
+        EXPECT_EQ(day, expected) << stored;
+      }
+    }
+  }
+  int32_t day = -1;
+  for (const char* other : {"2024022 ", " 2024022", "2024-2-1", "2024022\x00", "+2024022"})
+    EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>(other), 8, &day), dtOther) << other;
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("        "), 8, &day), dtBlank);
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("   "), 3, &day), dtBlank);
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("2024"), 4, &day), dtOther);
 }
 
 TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
