@@ -89,6 +89,14 @@ constexpr std::array<uint16_t, 13> kDaysBeforeMonth = {0,   0,   31,  59,  90,  
                                                        181, 212, 243, 273, 304, 334};
 constexpr std::array<uint8_t, 13> kDaysInMonth = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// FirstDayOfYear of the years 1900..2101.
+constexpr std::array<int32_t, 202> kFirstDaysFrom1900 = [] {
+  std::array<int32_t, 202> days{};
+  for (size_t i = 0; i < days.size(); ++i)
+    days[i] = static_cast<int32_t>(FirstDayOfYear(1900 + static_cast<int64_t>(i)));
+  return days;
+}();
+
 // The day number of a stored date's year, month and day under the dBASE rules:
 // a month or day of 0 is 1, a year outside 1900..2100 is 1900, an impossible
 // date is 0.
@@ -97,10 +105,11 @@ inline int32_t DBaseDay(uint32_t year, uint32_t month, uint32_t day) {
   if (day == 0) day = 1;
   if (year < 1900 || year > 2100) year = 1900;
   if (month > 12) return 0;
-  const bool leap = year % 4 == 0 && year != 1900 && year != 2100;
-  if (day > kDaysInMonth[month] + uint32_t{month == 2 && leap}) return 0;
-  return static_cast<int32_t>(FirstDayOfYear(year) + kDaysBeforeMonth[month] +
-                              (month > 2 && leap) + day - 1);
+  // Read from the table rather than tested, so that no branch depends on the year.
+  const int32_t first = kFirstDaysFrom1900[year - 1900];
+  const uint32_t leap = static_cast<uint32_t>(kFirstDaysFrom1900[year - 1900 + 1] - first - 365);
+  if (day > kDaysInMonth[month] + (month == 2 ? leap : 0)) return 0;
+  return first + kDaysBeforeMonth[month] + static_cast<int32_t>((month > 2 ? leap : 0) + day) - 1;
 }
 
 inline size_t SkipSpaces(const uint8_t* s, size_t i, size_t width) {
@@ -251,14 +260,16 @@ inline TDBaseTextRead ReadDBaseText(const uint8_t* stored, size_t width,
     if (const uint64_t marked = w ^ (dbase_text::kEachByte * ' '))
       end = i + static_cast<size_t>(63 - std::countl_zero(marked)) / 8 + 1;
   }
-  i = std::min(i, width);
-  for (; i < width && stored[i] != 0; ++i) {
-    const uint8_t c = stored[i];
-    out[i] = table[c];
-    if (c > 32) end = i + 1;
+  if (i < width) {
+    for (; i < width && stored[i] != 0; ++i) {
+      const uint8_t c = stored[i];
+      out[i] = table[c];
+      if (c > 32) end = i + 1;
+    }
+    // Behind the text the stored bytes stand as they are (copied already when
+    // every word was copied as it stands).
+    std::memcpy(out + end, stored + end, width - end);
   }
-  // Behind the text the stored bytes stand as they are.
-  std::memcpy(out + end, stored + end, width - end);
   out[end] = 0;
   out[width] = 0;
   return dtValue;
@@ -268,19 +279,16 @@ inline TDBaseTextRead ReadDBaseText(const uint8_t* stored, size_t width,
 // ("?", the mark for "not set", a blank, an unknown byte) is no value.
 enum TDBaseLogical { dlTrue, dlFalse, dlNotSet };
 
+namespace dbase_text {
+constexpr std::array<uint8_t, 256> kLogicalMarks = [] {
+  std::array<uint8_t, 256> marks{};
+  for (uint8_t& m : marks) m = dlNotSet;
+  for (uint8_t c : {'T', 't', 'Y', 'y'}) marks[c] = dlTrue;
+  for (uint8_t c : {'F', 'f', 'N', 'n'}) marks[c] = dlFalse;
+  return marks;
+}();
+}  // namespace dbase_text
+
 inline TDBaseLogical DBaseLogical(uint8_t mark) {
-  switch (mark) {
-    case 'T':
-    case 't':
-    case 'Y':
-    case 'y':
-      return dlTrue;
-    case 'F':
-    case 'f':
-    case 'N':
-    case 'n':
-      return dlFalse;
-    default:
-      return dlNotSet;
-  }
+  return static_cast<TDBaseLogical>(dbase_text::kLogicalMarks[mark]);
 }
