@@ -12,7 +12,9 @@
 namespace {
 
 // How a field is read. The plain dBASE forms are read by their one-pass
-// readers; a value not of the plain form, and every other field, by TblGetField.
+// readers; a value not of the plain form by TblGetField. Of the other families,
+// the stored bytes that are the value as they stand, and the Paradox numbers,
+// are read here; the rest by TblGetField.
 enum TValueReader : uint8_t {
   vrGeneral,
   vrText,
@@ -21,6 +23,10 @@ enum TValueReader : uint8_t {
   vrFloat,
   vrDate,
   vrLogical,
+  vrStored,     // the stored bytes as they stand, zero bytes up to the value's end
+  vrPdxShort,   // Paradox 16-bit integer: big-endian, sign bit flipped
+  vrPdxLong,    // Paradox 32-bit integer, date or time: big-endian, sign bit flipped
+  vrPdxNumber,  // Paradox double: big-endian, sign bit flipped, a negative's bits inverted
 };
 
 // The one-pass reader of a dBASE field, under the conditions those readers
@@ -46,6 +52,39 @@ TValueReader DBaseReader(const TTableHandle* h, const TFieldDesc& d) {
   }
 }
 
+// The reader of a Paradox, Clarion or EJM field: one of those TblDecodeValue
+// leaves the stored bytes of as they stand, or a Paradox number; vrGeneral for
+// the rest (and whenever the value is narrower than the stored bytes).
+TValueReader StoredReader(const TTableHandle* h, const TFieldDesc& d) {
+  const size_t w = d.FileWidth;
+  if (d.ValueSize < w || w == 0) return vrGeneral;
+  if (IsParadoxFamily(h->Format)) {
+    switch (d.Kind) {
+      case ftSmallint:
+        return w == 2 ? (d.ValueSize == 2 ? vrPdxShort : vrGeneral) : vrStored;
+      case ftInteger:
+      case ftAutoInc:
+      case ftDate:
+      case ftTime:
+        return w == 4 ? (d.ValueSize == 4 ? vrPdxLong : vrGeneral) : vrStored;
+      case ftFloat:
+      case ftCurrency:
+      case ftDateTime:
+        return w == 8 ? (d.ValueSize == 8 ? vrPdxNumber : vrGeneral) : vrStored;
+      case ftBoolean:
+        return w == 1 ? vrGeneral : vrStored;
+      default:
+        return vrStored;
+    }
+  }
+  if (IsClarionFamily(h->Format)) {
+    const bool decoded =
+        d.Kind == ftString || d.Kind == ftDate || (d.Kind == ftFloat && d.SubKind == 2);
+    return decoded ? vrGeneral : vrStored;
+  }
+  return IsEjmFamily(h->Format) ? vrStored : vrGeneral;
+}
+
 // Room for a field's value: its ValueSize and a zero byte, kept 8-aligned.
 size_t ValueRoom(const TFieldDesc& d) { return (size_t{d.ValueSize} + 1 + 7) & ~size_t{7}; }
 
@@ -64,7 +103,7 @@ bool LayOut(const TTableHandle* h, TValues* v, size_t* rowSize) {
     if (size_t{d.Offset} + d.FileWidth > h->DataSize) return false;
     v->Offsets[i] = static_cast<uint32_t>(at);
     at += ValueRoom(d);
-    if (IsDBaseFamily(h->Format)) v->Readers[i] = DBaseReader(h, d);
+    v->Readers[i] = IsDBaseFamily(h->Format) ? DBaseReader(h, d) : StoredReader(h, d);
   }
   *rowSize = at;
   v->LaidOutFor = h;
@@ -106,10 +145,46 @@ void PutValue(uint8_t* value, T v) {
 
 // One field by its one-pass reader; dtOther when it is to be read by TblGetField.
 // stored[0, reach) may be read, reach >= the field's width.
+// Whether the w stored bytes are all zero, the blank of the families other than dBASE.
+inline bool AllZero(const uint8_t* stored, size_t w) {
+  uint8_t any = 0;
+  for (size_t i = 0; i < w; ++i) any |= stored[i];
+  return any == 0;
+}
+
+template <typename T>
+T LoadBigEndian(const uint8_t* stored) {
+  T v = 0;
+  for (size_t i = 0; i < sizeof v; ++i) v = static_cast<T>((v << 8) | stored[i]);
+  return v;
+}
+
+// A field's widths: stored, and of the value's defined bytes (ValueSize, and
+// text's zero byte).
+struct TColumnShape {
+  size_t Width, ValueBytes;
+};
+
 template <TValueReader kReader>
-TDBaseTextRead ReadPlainAs(size_t w, const uint8_t* stored, size_t reach, uint8_t* value) {
+TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, uint8_t* value) {
+  const size_t w = c.Width;
   TDBaseTextRead r = dtOther;
-  if constexpr (kReader == vrText) {
+  if constexpr (kReader >= vrStored) {
+    // The families other than dBASE: blank when every stored byte is zero.
+    if (AllZero(stored, w)) return dtBlank;
+    if constexpr (kReader == vrStored) {
+      std::memcpy(value, stored, w);
+      std::memset(value + w, 0, c.ValueBytes - w);
+    } else if constexpr (kReader == vrPdxShort) {
+      PutValue(value, static_cast<uint16_t>(LoadBigEndian<uint16_t>(stored) ^ 0x8000u));
+    } else if constexpr (kReader == vrPdxLong) {
+      PutValue(value, LoadBigEndian<uint32_t>(stored) - 0x80000000u);
+    } else {
+      const uint64_t bits = LoadBigEndian<uint64_t>(stored);
+      PutValue(value, stored[0] >= 0x80 ? bits & ~(uint64_t{1} << 63) : ~bits);
+    }
+    return dtValue;
+  } else if constexpr (kReader == vrText) {
     return ReadDBaseText(stored, w, OemToAnsiTable, value, reach);
   } else if constexpr (kReader == vrSmallint || kReader == vrInteger) {
     int32_t v = 0;
@@ -133,21 +208,33 @@ TDBaseTextRead ReadPlainAs(size_t w, const uint8_t* stored, size_t reach, uint8_
   return r;
 }
 
+TColumnShape Shape(const TFieldDesc& d) {
+  return {d.FileWidth, d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize};
+}
+
 TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t* stored,
                          size_t reach, uint8_t* value) {
   switch (reader) {
+    case vrStored:
+      return ReadPlainAs<vrStored>(Shape(d), stored, reach, value);
+    case vrPdxShort:
+      return ReadPlainAs<vrPdxShort>(Shape(d), stored, reach, value);
+    case vrPdxLong:
+      return ReadPlainAs<vrPdxLong>(Shape(d), stored, reach, value);
+    case vrPdxNumber:
+      return ReadPlainAs<vrPdxNumber>(Shape(d), stored, reach, value);
     case vrText:
-      return ReadPlainAs<vrText>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrText>(Shape(d), stored, reach, value);
     case vrSmallint:
-      return ReadPlainAs<vrSmallint>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrSmallint>(Shape(d), stored, reach, value);
     case vrInteger:
-      return ReadPlainAs<vrInteger>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrInteger>(Shape(d), stored, reach, value);
     case vrFloat:
-      return ReadPlainAs<vrFloat>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrFloat>(Shape(d), stored, reach, value);
     case vrDate:
-      return ReadPlainAs<vrDate>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrDate>(Shape(d), stored, reach, value);
     case vrLogical:
-      return ReadPlainAs<vrLogical>(d.FileWidth, stored, reach, value);
+      return ReadPlainAs<vrLogical>(Shape(d), stored, reach, value);
     case vrGeneral:
       break;
   }
@@ -209,7 +296,8 @@ TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offs
                      size_t* limit) {
   const TFieldDesc& d = h->Fields[i];
   // Held apart from what the loop writes (byte stores may alias anything).
-  const size_t at = d.Offset, width = d.FileWidth, count = *limit;
+  const size_t at = d.Offset, count = *limit;
+  const TColumnShape shape = Shape(d);
   const size_t rowSize = rows.RowSize, fieldCount = rows.FieldCount;
   const uint8_t* const* images = rows.Images;
   // Laid out: the field lies inside the image, d.Offset + FileWidth <= DataSize.
@@ -218,7 +306,7 @@ TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offs
   uint8_t* blank = rows.Blanks + i;
   for (size_t row = 0; row < count; ++row, value += rowSize, blank += fieldCount) {
     const uint8_t* image = images[row];
-    const TDBaseTextRead r = ReadPlainAs<kReader>(width, image + at, reach, value);
+    const TDBaseTextRead r = ReadPlainAs<kReader>(shape, image + at, reach, value);
     if (r != dtOther) {
       *blank = r == dtBlank ? 1 : 0;
     } else if (TResult g = TblGetField(h, d.Number, image, value, blank)) {
@@ -255,6 +343,18 @@ TResult DecodeRows(TTableHandle* h, const TBlockValues& v, const TRows& rows, si
         break;
       case vrLogical:
         r = DecodeColumn<vrLogical>(h, i, rows, at, limit);
+        break;
+      case vrStored:
+        r = DecodeColumn<vrStored>(h, i, rows, at, limit);
+        break;
+      case vrPdxShort:
+        r = DecodeColumn<vrPdxShort>(h, i, rows, at, limit);
+        break;
+      case vrPdxLong:
+        r = DecodeColumn<vrPdxLong>(h, i, rows, at, limit);
+        break;
+      case vrPdxNumber:
+        r = DecodeColumn<vrPdxNumber>(h, i, rows, at, limit);
         break;
       case vrGeneral:
         r = DecodeColumn<vrGeneral>(h, i, rows, at, limit);

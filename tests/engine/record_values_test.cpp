@@ -171,7 +171,8 @@ TByteVec NarrowDBaseTable() {
   return b.Build();
 }
 
-TByteVec ParadoxTable(uint8_t version) {
+// negative: numbers below zero as well (every stored form of the signed kinds).
+TByteVec ParadoxTable(uint8_t version, bool negative = false) {
   tb::TPxBuilder b(version);
   b.Field("NAME", tb::pxAlpha, 12)
       .Field("N", tb::pxShort, 2)
@@ -183,7 +184,8 @@ TByteVec ParadoxTable(uint8_t version) {
   b.Record(TByteVec(35, 0));
   for (int i = 0; i < 100; ++i)
     b.Record(tb::Join({tb::PdxAlpha("p" + std::to_string(i), 12), tb::PdxShort(int16_t(i - 50)),
-                       tb::PdxLong(i * 1000), tb::PdxNumber(i * 0.5), tb::PdxLong(730000 + i),
+                       tb::PdxLong(negative ? (i - 50) * 1000 : i * 1000),
+                       tb::PdxNumber(negative ? (i - 50) * 0.75 : i * 0.5), tb::PdxLong(730000 + i),
                        TByteVec{uint8_t(i % 3 == 0 ? 0 : 0x80 + i % 2)}}));
   return b.Build();
 }
@@ -278,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"DBaseNarrow", "t.dbf", NarrowDBaseTable, 5 + 5000 - 57},
                       TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
                       TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
+                      TCase{"ParadoxSigned", "t.db", [] { return ParadoxTable(0x0C, true); }, 101},
                       TCase{"Clarion", "t.dat", ClarionTable, 60 - 6},
                       TCase{"Ejm", "t.ejm", EjmTable, 40}),
     CaseName);
