@@ -127,6 +127,38 @@ inline size_t SkipLeadingSpaces(const uint8_t* s, size_t width, size_t reach) {
   return SkipSpaces(s, std::min(i, width), width);
 }
 
+// The low k bytes of a word (k <= 8).
+inline uint64_t LowBytes(size_t k) { return k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1; }
+
+// A right-aligned integer of at most 8 bytes, sign included, ending at the
+// field's end (1 <= width <= 16): its field's last 8 bytes read as one word, the
+// spaces and sign before the digits made "0". False when the field is not of
+// that form (blank too), or no such word can be read.
+inline bool ReadRightAligned(const uint8_t* s, size_t width, size_t reach, int32_t* value) {
+  if (reach < 8 || width == 0 || width > 16) return false;
+  const uint64_t spaces = kEachByte * ' ';
+  uint64_t w;
+  if (width >= 8) {
+    // The bytes before the word: spaces.
+    if (width > 8 && ((LoadWord(s) ^ spaces) & LowBytes(width - 8)) != 0) return false;
+    w = LoadWord(s + width - 8);
+  } else {
+    w = (LoadWord(s) << (8 * (8 - width))) | (spaces & LowBytes(8 - width));
+  }
+  const uint64_t other = w ^ spaces;
+  if (other == 0) return false;
+  const size_t lead = static_cast<size_t>(std::countr_zero(other)) / 8;
+  const uint8_t mark = static_cast<uint8_t>(w >> (8 * lead));
+  const size_t filled = lead + (mark == '-' || mark == '+');
+  if (filled >= 8) return false;
+  const uint64_t low = LowBytes(filled);
+  w = (w & ~low) | (kEachByte * '0' & low);
+  if (!AllDigits(w)) return false;
+  const int32_t v = static_cast<int32_t>(EightDigitsValue(w));
+  *value = mark == '-' ? -v : v;
+  return true;
+}
+
 // Reads digits from i; answers the position after them. A value past 64 bits
 // wraps: callers refuse more digits than they can hold.
 inline size_t ReadDigits(const uint8_t* s, size_t i, size_t width, uint64_t* v) {
@@ -168,6 +200,7 @@ inline bool ReadPlainNumber(const uint8_t* s, size_t i, size_t width, bool point
 inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int32_t* value,
                                        size_t reach = 0) {
   reach = std::max(reach, width);
+  if (dbase_text::ReadRightAligned(stored, width, reach, value)) return dtValue;
   const size_t i = dbase_text::SkipLeadingSpaces(stored, width, reach);
   if (i == width) return dtBlank;
   bool negative = false;

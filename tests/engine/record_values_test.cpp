@@ -405,6 +405,24 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
       if (n.find_first_not_of("0123456789") == std::string::npos && n.size() <= 9) {
         EXPECT_EQ(ri, dtValue);
       }
+      // Bytes behind the field that may be read (a record's next field, the
+      // buffer's slack) change nothing, whatever they hold.
+      const std::vector<std::string> behinds = {"        ", "98765432",
+                                                std::string("-.+ 1x\0\xFF", 8)};
+      for (const std::string& behind : behinds) {
+        const std::string padded = stored + behind;
+        const auto* p = reinterpret_cast<const uint8_t*>(padded.data());
+        double pf = -1;
+        EXPECT_EQ(ReadDBaseFloat(p, width, &pf, padded.size()), rf) << behind;
+        if (rf == dtValue) {
+          EXPECT_EQ(pf, f) << behind;
+        }
+        int32_t pi = -1;
+        EXPECT_EQ(ReadDBaseInteger(p, width, &pi, padded.size()), ri) << behind;
+        if (ri == dtValue) {
+          EXPECT_EQ(pi, i) << behind;
+        }
+      }
     }
   }
 }
@@ -449,6 +467,23 @@ TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
             dtValue);
   const std::string expected = "abcdefgh ijk\xC0lmnopq";  // 0F is no text byte: cut off
   EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), expected.c_str());
+  // Text of every width up to 20, with readable bytes behind it: the same text.
+  const std::string source = "Ab cd\x80" "efghijklmnopqrs";
+  for (size_t width = 1; width <= 20; ++width) {
+    for (const std::string& stored :
+         {source.substr(0, width), std::string(width, ' '), std::string(width - 1, ' ') + "z",
+          "a" + std::string(width - 1, ' ')}) {
+      SCOPED_TRACE("\"" + stored + "\"");
+      const std::string padded = stored + "xyzxyzxy";
+      std::vector<uint8_t> plain(width + 1, 0xEE), read(((width + 1 + 7) & ~size_t{7}), 0xEE);
+      const auto* s = reinterpret_cast<const uint8_t*>(padded.data());
+      const TDBaseTextRead r = ReadDBaseText(s, width, OemToAnsiTable, plain.data());
+      EXPECT_EQ(ReadDBaseText(s, width, OemToAnsiTable, read.data(), padded.size()), r);
+      if (r == dtValue) {
+        EXPECT_EQ(TByteVec(read.begin(), read.begin() + width + 1), plain);
+      }
+    }
+  }
 }
 
 }  // namespace
