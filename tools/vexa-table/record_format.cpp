@@ -285,8 +285,16 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
   }
 }
 
+// Whether text holds a byte that makes a CSV cell quoted: , " CR or LF. One
+// pass over the text (find_first_of would search the set once per byte).
+bool NeedsCsvQuotes(const std::string& text) {
+  for (const char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 void AppendCsvText(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  if (!NeedsCsvQuotes(text)) {
     out.append(text);
     return;
   }
