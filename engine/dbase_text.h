@@ -220,11 +220,50 @@ inline TDBaseTextRead ReadDBaseInteger(const uint8_t* stored, size_t width, int3
   return dtValue;
 }
 
+namespace dbase_text {
+
+// The form a column of decimals (1..7) digits after the point is written in:
+// right-aligned, [spaces][+|-]digits.digits with at most 8 bytes before the
+// point. The integer part read as one word, the digits after the point as
+// another. False when the bytes are not of that form (the general parse decides).
+inline bool ReadFixedPoint(const uint8_t* s, size_t width, size_t decimals, size_t reach,
+                           double* value) {
+  const size_t point = width - decimals - 1;
+  if (decimals < 1 || decimals > 7 || width < decimals + 2 || point > 8 || reach < 8 ||
+      s[point] != '.')
+    return false;
+  const uint64_t spaces = kEachByte * ' ';
+  // The bytes before the point right-aligned in a word, spaces before them.
+  const size_t before = 8 - point;
+  uint64_t w = (LoadWord(s) << (8 * before)) | (spaces & ((uint64_t{1} << (8 * before)) - 1));
+  const uint64_t other = w ^ spaces;
+  if (other == 0) return false;
+  const size_t lead = static_cast<size_t>(std::countr_zero(other)) / 8;
+  const uint8_t mark = static_cast<uint8_t>(w >> (8 * lead));
+  const size_t filled = lead + (mark == '-' || mark == '+');
+  uint64_t part = 0;
+  if (filled >= 8 || !ReadDigitWord(s, point + 1, width, reach, &part)) return false;
+  // The spaces and the sign made "0".
+  const uint64_t low = (uint64_t{1} << (8 * filled)) - 1;
+  w = (w & ~low) | (kEachByte * '0' & low);
+  if (!AllDigits(w)) return false;
+  // At most 8 + 7 digits: exact, as is the power of ten; the division rounds once.
+  const uint64_t digits = EightDigitsValue(w) * kIntegerPowersOfTen[decimals] + part;
+  const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+  *value = mark == '-' ? -v : v;
+  return true;
+}
+
+}  // namespace dbase_text
+
 // [spaces][+|-]digits[.digits][spaces] with at least one and at most 15 digits:
-// the nearest double, as a full decimal parse gives it.
+// the nearest double, as a full decimal parse gives it. decimals: the digits
+// after the point the column is written with, when known (0 otherwise).
 inline TDBaseTextRead ReadDBaseFloat(const uint8_t* stored, size_t width, double* value,
-                                     size_t reach = 0) {
+                                     size_t reach = 0, size_t decimals = 0) {
   reach = std::max(reach, width);
+  if (decimals > 0 && dbase_text::ReadFixedPoint(stored, width, decimals, reach, value))
+    return dtValue;
   const size_t i = dbase_text::SkipLeadingSpaces(stored, width, reach);
   if (i == width) return dtBlank;
   bool negative = stored[i] == '-';

@@ -163,6 +163,7 @@ T LoadBigEndian(const uint8_t* stored) {
 // text's zero byte).
 struct TColumnShape {
   size_t Width, ValueBytes;
+  size_t Decimals;  // digits after a number's point
 };
 
 template <TValueReader kReader>
@@ -193,7 +194,7 @@ TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, 
     else if (r == dtValue) PutValue(value, v);
   } else if constexpr (kReader == vrFloat) {
     double v = 0;
-    r = ReadDBaseFloat(stored, w, &v, reach);
+    r = ReadDBaseFloat(stored, w, &v, reach, c.Decimals);
     if (r == dtValue) PutValue(value, v);
   } else if constexpr (kReader == vrDate) {
     int32_t v = 0;
@@ -209,7 +210,7 @@ TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, 
 }
 
 TColumnShape Shape(const TFieldDesc& d) {
-  return {d.FileWidth, d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize};
+  return {d.FileWidth, d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize, d.Decimals};
 }
 
 TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t* stored,

@@ -3,6 +3,7 @@
 // tables of every family built by the test and the real files of the interop folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,7 +379,9 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
       "0",        "7",         "-7",        "+7",         "12345678",  "-12345678", "123456789",
       "0.5",      "-0.25",     "1234.25",   "12345678.9", "1.2345678", "99999999.99999",
       "7654321.1234567", "-00000001.10000000", "3.14159265358979", "1.", ".5", "1e3",
-      "12 34",    "--1",       "1-",        "0x10",       "1.2.3",     "9999999999999999"};
+      "12 34",    "--1",       "1-",        "0x10",       "1.2.3",     "9999999999999999",
+      "-0.00",    "+12.50",    "-.25",      "- 1.5",      "12345678.1234567", "1 .5",
+      "99999999.9999999", "0.1234567", "-7.0",  "1.25",      "1.-2"};
   for (size_t width = 1; width <= 20; ++width) {
     for (const std::string& n : numbers) {
       if (n.size() > width) continue;
@@ -416,6 +419,15 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
         EXPECT_EQ(ReadDBaseFloat(p, width, &pf, padded.size()), rf) << behind;
         if (rf == dtValue) {
           EXPECT_EQ(pf, f) << behind;
+        }
+        // The column's decimals known: the same, whether the value is written with them or not.
+        for (size_t decimals = 1; decimals <= 9; ++decimals) {
+          double df = -1;
+          EXPECT_EQ(ReadDBaseFloat(p, width, &df, padded.size(), decimals), rf) << decimals;
+          if (rf == dtValue) {
+            EXPECT_EQ(df, f) << decimals;
+            EXPECT_EQ(std::signbit(df), std::signbit(f)) << decimals;
+          }
         }
         int32_t pi = -1;
         EXPECT_EQ(ReadDBaseInteger(p, width, &pi, padded.size()), ri) << behind;
