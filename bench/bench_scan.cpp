@@ -1,5 +1,6 @@
-// Scanning a dBASE table of 1 000 000 records: the engine's TblNextValues (every
-// field of a record decoded at once), and TblNext + TblGetField field by field,
+// Scanning a dBASE table of 1 000 000 records: the engine's TblNextBlockValues
+// (every field of a block's live records decoded at once, as `vexa-table dump`
+// reads), TblNextValues (a record at once), and TblNext + TblGetField field by field,
 // against reading the same file with plain read() calls of the engine's block
 // size. Prints the throughput ratio (at least a fifth of the raw read speed;
 // goal: half of it or better).
@@ -153,6 +154,31 @@ void BM_ScanNextValues(benchmark::State& state) {
   TblClose(h);
 }
 
+// The scan `vexa-table dump` makes: TblNextBlockValues decodes every field of a
+// block's live records in one call, where they lie in the block held.
+void BM_ScanBlockValues(benchmark::State& state) {
+  THandlePtr h;
+  if (TblOpen(TablePath(), true, false, h) != tblOk) {
+    state.SkipWithError("cannot open the table");
+    return;
+  }
+  TBlockValues values;
+  int64_t records = 0, checksum = 0;
+  for (auto _ : state) {
+    TblFirst(h.get());
+    while (TblNextBlockValues(h.get(), &values) == tblOk) {
+      for (size_t row = 0; row < values.Count; ++row)
+        for (uint16_t f = 1; f <= h->FieldCount; ++f) checksum += values.Value(row, f)[0];
+      records += static_cast<int64_t>(values.Count);
+    }
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetBytesProcessed(state.iterations() * FileSize());
+  state.counters["records"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  TblClose(h);
+}
+
 void BM_RawRead(benchmark::State& state) {
   const size_t blockSize = 32768 / RecordSize() * RecordSize();  // the engine's block
   std::vector<char> block(blockSize);
@@ -279,6 +305,7 @@ BENCHMARK(BM_DumpCsvSqlite3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 BENCHMARK(BM_ScanTblNextGetField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanNextValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBlockValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadPerRecord)->Unit(benchmark::kMillisecond);
 
@@ -299,15 +326,18 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Prints raw time / scan time: the scan's speed as a share of the raw read's.
-// The goal is the record-at-once scan's; the field-by-field one is shown beside it.
+// The goal is the block-at-once scan's; the record-at-once and field-by-field
+// ones are shown beside it.
 void PrintRatio(const char* what, std::map<std::string, double>& times, const char* raw) {
-  const double scan = times["BM_ScanNextValues"], fields = times["BM_ScanTblNextGetField"];
+  const double scan = times["BM_ScanBlockValues"], record = times["BM_ScanNextValues"];
+  const double fields = times["BM_ScanTblNextGetField"];
   const double base = times[raw];
+  const auto share = [base](double t) { return t > 0 ? base / t : 0.0; };
   if (scan > 0 && base > 0)
     std::printf(
         "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms;"
-        " field by field %.3f)\n",
-        what, base / scan, scan, raw, base, fields > 0 ? base / fields : 0.0);
+        " record at once %.3f, field by field %.3f)\n",
+        what, base / scan, scan, raw, base, share(record), share(fields));
 }
 
 // Prints vexa-table dump / sqlite3 -csv of the same rows.

@@ -51,8 +51,8 @@ IBuffer::IBuffer(TTableHandle* table) : Table(table) {
   AreaSize = std::max(table->BufferSize, 0);
   RecSize = table->RecordSize;
   SlotBase = IsParadoxFamily(table->Format) ? kParadoxBlockHeader : 0;
-  Records.assign(static_cast<size_t>(AreaSize), 0);
-  Block.assign(static_cast<size_t>(AreaSize), 0);
+  Records.assign(static_cast<size_t>(AreaSize) + kBufferSlack, 0);
+  Block.assign(static_cast<size_t>(AreaSize) + kBufferSlack, 0);
   Current = Records.data();
 }
 

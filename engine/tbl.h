@@ -111,13 +111,16 @@ void TblSetValueSize(TFieldDesc& d);
 
 // ---- Block buffer --------------------------------------------------------
 // One block of the file and a cursor on one record inside it.
+// Bytes readable behind the AreaSize bytes of each of a buffer's areas (zero
+// bytes), so that the last field of the last record can be read a word at a time.
+constexpr int32_t kBufferSlack = 8;
 class IBuffer {
  public:
   explicit IBuffer(TTableHandle* table);
   TTableHandle* Table = nullptr;
-  std::vector<uint8_t> Records;  // held records back to back, AreaSize bytes
-  // Raw block as last read, AreaSize bytes; in the families without block headers
-  // the read lands here and is then swapped into Records.
+  std::vector<uint8_t> Records;  // held records back to back, AreaSize bytes (+ slack)
+  // Raw block as last read, AreaSize bytes (+ slack); in the families without block
+  // headers the read lands here and is then swapped into Records.
   std::vector<uint8_t> Block;
   uint8_t* Current = nullptr;
   int32_t BlockStart = 0;
@@ -327,6 +330,40 @@ TResult TblGetRecordValues(TTableHandle* h, const uint8_t* image, TRecordValues*
 // TblNext into values->Image, then TblGetRecordValues of it: the step's result
 // when it does not land on a record (nothing decoded), else the decoding's.
 TResult TblNextValues(TTableHandle* h, TRecordValues* values, TRecordInfo* info);
+
+// The live records of one block decoded at once, in rows laid out as
+// TRecordValues lays out one record: row r (0 <= r < Count) is, value for
+// value, what TblNextValues gives for the r-th record of the call's walk. A
+// blank field's value bytes are unspecified. Images[r] points at row r's record
+// image (DataSize bytes) inside the block the table holds: it stays valid until
+// the table is next stepped, positioned, written or closed.
+struct TBlockValues {
+  std::vector<uint8_t> Values;  // row after row, RowSize bytes each
+  std::vector<uint8_t> Blanks;  // row after row, one flag a field
+  std::vector<const uint8_t*> Images;
+  std::vector<int32_t> RecNos;
+  std::vector<uint32_t> Offsets;  // of each field's value in a row
+  std::vector<uint8_t> Readers;   // how each field is read (engine/record_values.cpp)
+  std::vector<uint8_t> Image;     // a record copied out when the block cannot be read in place
+  size_t RowSize = 0;
+  size_t Count = 0;
+  const TTableHandle* LaidOutFor = nullptr;
+
+  const uint8_t* Value(size_t row, uint16_t fieldNo) const {
+    return Values.data() + row * RowSize + Offsets[fieldNo - 1];
+  }
+  bool Blank(size_t row, uint16_t fieldNo) const {
+    return Blanks[row * Offsets.size() + fieldNo - 1] != 0;
+  }
+};
+// Steps as TblNext does onto the next live record, then on over the live
+// records behind it in the same block, decoding each; the last one decoded is
+// the current record, so that TblNext and this call go on behind it. The step's
+// result when it lands on no record (Count 0); 5 without a handle or values, 14
+// when a field does not lie inside the record image. When a record cannot be
+// decoded it is the current one, the rows before it stand, and the decoding's
+// result is given.
+TResult TblNextBlockValues(TTableHandle* h, TBlockValues* values);
 
 // ---- Writing -------------------------------------------------------------
 // Routines on the current record answer 13 and change nothing when none is current.

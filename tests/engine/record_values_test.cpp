@@ -3,6 +3,8 @@
 // tables of every family built by the test and the real files of the interop folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +85,41 @@ std::vector<TRead> ByRecords(TTableHandle* h, TResult* end) {
   return out;
 }
 
+// Walks the table with TblNextBlockValues; each row's image must be the one TblNext copies out.
+std::vector<TRead> ByBlocks(TTableHandle* h, TResult* end) {
+  std::vector<TRead> out;
+  TBlockValues values;
+  std::vector<TByteVec> images;
+  TblFirst(h);
+  while ((*end = TblNextBlockValues(h, &values)) == tblOk) {
+    EXPECT_GT(values.Count, 0u);
+    for (size_t row = 0; row < values.Count; ++row) {
+      TRead r{values.RecNos[row], {}, {}};
+      for (const TFieldDesc& d : h->Fields) {
+        const uint8_t* v = values.Value(row, d.Number);
+        const bool blank = values.Blank(row, d.Number);
+        r.blanks.push_back(blank ? 1 : 0);
+        r.values.emplace_back(v, v + (blank ? 0 : ValueBytes(d)));
+      }
+      images.emplace_back(values.Images[row], values.Images[row] + h->DataSize);
+      out.push_back(r);
+    }
+    // The last record decoded is the current one.
+    TRecordInfo info;
+    EXPECT_EQ(TblCurrent(h, nullptr, &info), tblOk);
+    EXPECT_EQ(info.RecNo, out.back().recNo);
+  }
+  EXPECT_EQ(values.Count, 0u);
+  // The images are those of the walk record by record.
+  std::vector<uint8_t> image(h->DataSize);
+  size_t i = 0;
+  TblFirst(h);
+  while (TblNext(h, image.data(), nullptr) == tblOk && i < images.size())
+    EXPECT_EQ(images[i++], image) << "record " << i;
+  EXPECT_EQ(i, images.size());
+  return out;
+}
+
 struct TCase {
   const char* name;
   const char* file;
@@ -119,7 +156,24 @@ TByteVec DBaseTable(uint8_t version) {
   return b.Build();
 }
 
-TByteVec ParadoxTable(uint8_t version) {
+// Fields narrower than a word, the last at the record's end: the last record of
+// a full block ends at the block's end. Several full blocks and a partial one.
+TByteVec NarrowDBaseTable() {
+  tb::TDbfBuilder b(0x03);
+  b.Field("A", 'C', 3).Field("N", 'N', 6).Field("OK", 'L', 1).Field("M", 'N', 4);
+  const std::vector<std::vector<std::string>> odd = {
+      {"", "", "", ""}, {"\x8F\xE0", "-12", "?", "-1"}, {"ab", "1 2", "y", "+"},
+      {"x\x0F", "999999", "n", "9999"}, {"   ", "+00007", "T", "0"}};
+  for (const auto& r : odd) b.Record(r);
+  for (int i = 0; i < 5000; ++i)
+    b.Record({std::to_string(i % 1000), std::to_string(i * 13 % 1000000), i % 3 ? "T" : "F",
+              std::to_string(i % 10000)},
+             i % 89 == 7);
+  return b.Build();
+}
+
+// negative: numbers below zero as well (every stored form of the signed kinds).
+TByteVec ParadoxTable(uint8_t version, bool negative = false) {
   tb::TPxBuilder b(version);
   b.Field("NAME", tb::pxAlpha, 12)
       .Field("N", tb::pxShort, 2)
@@ -131,7 +185,8 @@ TByteVec ParadoxTable(uint8_t version) {
   b.Record(TByteVec(35, 0));
   for (int i = 0; i < 100; ++i)
     b.Record(tb::Join({tb::PdxAlpha("p" + std::to_string(i), 12), tb::PdxShort(int16_t(i - 50)),
-                       tb::PdxLong(i * 1000), tb::PdxNumber(i * 0.5), tb::PdxLong(730000 + i),
+                       tb::PdxLong(negative ? (i - 50) * 1000 : i * 1000),
+                       tb::PdxNumber(negative ? (i - 50) * 0.75 : i * 0.5), tb::PdxLong(730000 + i),
                        TByteVec{uint8_t(i % 3 == 0 ? 0 : 0x80 + i % 2)}}));
   return b.Build();
 }
@@ -179,6 +234,42 @@ TEST_P(RecordValues, GiveWhatTblNextAndTblGetFieldGive) {
   EXPECT_EQ(ByRecords(h.get(), &end), expected);
   EXPECT_EQ(end, tblAtEnd);
   EXPECT_EQ(expected.size(), c.records);
+  EXPECT_EQ(ByBlocks(h.get(), &end), expected);
+  EXPECT_EQ(end, tblAtEnd);
+}
+
+// Whole blocks and single steps mixed: each goes on behind the record the other
+// ended on, and a walk back from a block's end meets the records before it.
+TEST_P(RecordValues, BlocksAndStepsMix) {
+  const TCase& c = GetParam();
+  tb::TTempDir dir;
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.Write(c.file, c.build()), true, false, h), tblOk);
+  const std::vector<TRead> expected = ByFields(h.get());
+  std::vector<int32_t> seen;
+  TBlockValues block;
+  TRecordValues one;
+  TRecordInfo info;
+  TblFirst(h.get());
+  for (int turn = 0;; ++turn) {
+    if (turn % 2) {
+      if (TblNextValues(h.get(), &one, &info) != tblOk) break;
+      seen.push_back(info.RecNo);
+    } else {
+      if (TblNextBlockValues(h.get(), &block) != tblOk) break;
+      seen.insert(seen.end(), block.RecNos.begin(), block.RecNos.begin() + block.Count);
+    }
+  }
+  std::vector<int32_t> numbers;
+  for (const TRead& r : expected) numbers.push_back(r.recNo);
+  EXPECT_EQ(seen, numbers);
+  // Back from the end of the first block's rows: the record before its last row.
+  TblFirst(h.get());
+  ASSERT_EQ(TblNextBlockValues(h.get(), &block), tblOk);
+  if (block.Count >= 2) {
+    ASSERT_EQ(TblPrior(h.get(), nullptr, &info), tblOk);
+    EXPECT_EQ(info.RecNo, block.RecNos[block.Count - 2]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,8 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"DBase4", "t.dbf", [] { return DBaseTable(0x8B); }, 5 + 1500 - 16},
                       TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 5 + 1500 - 16},
                       TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 5 + 1500 - 16},
+                      TCase{"DBaseNarrow", "t.dbf", NarrowDBaseTable, 5 + 5000 - 57},
                       TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
                       TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
+                      TCase{"ParadoxSigned", "t.db", [] { return ParadoxTable(0x0C, true); }, 101},
                       TCase{"Clarion", "t.dat", ClarionTable, 60 - 6},
                       TCase{"Ejm", "t.ejm", EjmTable, 40}),
     CaseName);
@@ -212,6 +305,7 @@ TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
     TResult end = tblOk;
     EXPECT_EQ(ByRecords(h.get(), &end), expected);
     EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ByBlocks(h.get(), &end), expected);
   }
 }
 
@@ -237,6 +331,14 @@ TEST(RecordValuesDamaged, FieldOutsideTheImageIsRefused) {
   EXPECT_EQ(TblGetRecordValues(nullptr, image.data(), &values), tblInvalidHandle);
   EXPECT_EQ(TblGetRecordValues(&h, image.data(), nullptr), tblInvalidHandle);
   EXPECT_EQ(TblNextValues(nullptr, &values, nullptr), tblInvalidHandle);
+  TBlockValues block;
+  h.DataSize = 10;
+  EXPECT_EQ(TblNextBlockValues(&h, &block), tblInvalidHandle);  // no buffer
+  EXPECT_EQ(TblNextBlockValues(nullptr, &block), tblInvalidHandle);
+  h.Buffer = std::make_unique<IBuffer>(&h);
+  EXPECT_EQ(TblNextBlockValues(&h, &block), tblInvalidFieldDesc);
+  EXPECT_EQ(TblNextBlockValues(&h, nullptr), tblInvalidHandle);
+  EXPECT_EQ(block.Count, 0u);
 }
 
 // Values laid out for one table are laid out again for another.
@@ -277,7 +379,9 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
       "0",        "7",         "-7",        "+7",         "12345678",  "-12345678", "123456789",
       "0.5",      "-0.25",     "1234.25",   "12345678.9", "1.2345678", "99999999.99999",
       "7654321.1234567", "-00000001.10000000", "3.14159265358979", "1.", ".5", "1e3",
-      "12 34",    "--1",       "1-",        "0x10",       "1.2.3",     "9999999999999999"};
+      "12 34",    "--1",       "1-",        "0x10",       "1.2.3",     "9999999999999999",
+      "-0.00",    "+12.50",    "-.25",      "- 1.5",      "12345678.1234567", "1 .5",
+      "99999999.9999999", "0.1234567", "-7.0",  "1.25",      "1.-2"};
   for (size_t width = 1; width <= 20; ++width) {
     for (const std::string& n : numbers) {
       if (n.size() > width) continue;
@@ -304,8 +408,61 @@ TEST(DBaseTextReaders, AgreeWithTheCLibrary) {
       if (n.find_first_not_of("0123456789") == std::string::npos && n.size() <= 9) {
         EXPECT_EQ(ri, dtValue);
       }
+      // Bytes behind the field that may be read (a record's next field, the
+      // buffer's slack) change nothing, whatever they hold.
+      const std::vector<std::string> behinds = {"        ", "98765432",
+                                                std::string("-.+ 1x\0\xFF", 8)};
+      for (const std::string& behind : behinds) {
+        const std::string padded = stored + behind;
+        const auto* p = reinterpret_cast<const uint8_t*>(padded.data());
+        double pf = -1;
+        EXPECT_EQ(ReadDBaseFloat(p, width, &pf, padded.size()), rf) << behind;
+        if (rf == dtValue) {
+          EXPECT_EQ(pf, f) << behind;
+        }
+        // The column's decimals known: the same, whether the value is written with them or not.
+        for (size_t decimals = 1; decimals <= 9; ++decimals) {
+          double df = -1;
+          EXPECT_EQ(ReadDBaseFloat(p, width, &df, padded.size(), decimals), rf) << decimals;
+          if (rf == dtValue) {
+            EXPECT_EQ(df, f) << decimals;
+            EXPECT_EQ(std::signbit(df), std::signbit(f)) << decimals;
+          }
+        }
+        int32_t pi = -1;
+        EXPECT_EQ(ReadDBaseInteger(p, width, &pi, padded.size()), ri) << behind;
+        if (ri == dtValue) {
+          EXPECT_EQ(pi, i) << behind;
+        }
+      }
     }
   }
+}
+
+// Every month and day around the edges of the years the dBASE rules keep, and
+// those they replace by 1900: the day number the calendar gives.
+TEST(DBaseTextReaders, DatesFollowTheCalendar) {
+  for (int year : {0, 1, 1899, 1900, 1901, 1904, 1970, 1999, 2000, 2023, 2024, 2100, 2101, 9999}) {
+    for (int month = 0; month <= 99; month += month < 14 ? 1 : 17) {
+      for (int dayOfMonth = 0; dayOfMonth <= 99; dayOfMonth += dayOfMonth < 32 ? 1 : 33) {
+        char stored[9];
+        std::snprintf(stored, sizeof stored, "%04d%02d%02d", year, month, dayOfMonth);
+        const int64_t y = year < 1900 || year > 2100 ? 1900 : year;
+        const int64_t m = month ? month : 1, d = dayOfMonth ? dayOfMonth : 1;
+        const int32_t expected = IsValidDate(y, m, d) ? DayNumberFromCivil(y, m, d) : 0;
+        int32_t day = -1;
+        EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>(stored), 8, &day), dtValue)
+            << stored;
+        EXPECT_EQ(day, expected) << stored;
+      }
+    }
+  }
+  int32_t day = -1;
+  for (const char* other : {"2024022 ", " 2024022", "2024-2-1", "2024022\x00", "+2024022"})
+    EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>(other), 8, &day), dtOther) << other;
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("        "), 8, &day), dtBlank);
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("   "), 3, &day), dtBlank);
+  EXPECT_EQ(ReadDBaseDate(reinterpret_cast<const uint8_t*>("2024"), 4, &day), dtOther);
 }
 
 TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
@@ -322,6 +479,23 @@ TEST(DBaseTextReaders, DatesAndTextAWordAtATime) {
             dtValue);
   const std::string expected = "abcdefgh ijk\xC0lmnopq";  // 0F is no text byte: cut off
   EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), expected.c_str());
+  // Text of every width up to 20, with readable bytes behind it: the same text.
+  const std::string source = "Ab cd\x80" "efghijklmnopqrs";
+  for (size_t width = 1; width <= 20; ++width) {
+    for (const std::string& stored :
+         {source.substr(0, width), std::string(width, ' '), std::string(width - 1, ' ') + "z",
+          "a" + std::string(width - 1, ' ')}) {
+      SCOPED_TRACE("\"" + stored + "\"");
+      const std::string padded = stored + "xyzxyzxy";
+      std::vector<uint8_t> plain(width + 1, 0xEE), read(((width + 1 + 7) & ~size_t{7}), 0xEE);
+      const auto* s = reinterpret_cast<const uint8_t*>(padded.data());
+      const TDBaseTextRead r = ReadDBaseText(s, width, OemToAnsiTable, plain.data());
+      EXPECT_EQ(ReadDBaseText(s, width, OemToAnsiTable, read.data(), padded.size()), r);
+      if (r == dtValue) {
+        EXPECT_EQ(TByteVec(read.begin(), read.begin() + width + 1), plain);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -350,6 +524,8 @@ TEST(RecordValuesInterop, GiveWhatTblNextAndTblGetFieldGive) {
       const std::vector<TRead> expected = ByFields(h.get());
       TResult end = tblOk;
       EXPECT_EQ(ByRecords(h.get(), &end), expected);
+      EXPECT_EQ(end, tblAtEnd);
+      EXPECT_EQ(ByBlocks(h.get(), &end), expected);
       EXPECT_EQ(end, tblAtEnd);
       ++tables;
     }

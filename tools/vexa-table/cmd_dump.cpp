@@ -124,11 +124,11 @@ void AppendCsvHead(std::string& out, const TTableHandle* h, const std::string& e
   out.append("\r\n");
 }
 
-void AppendCsvRecord(std::string& out, const TTableHandle* h, const TRecordValues& values,
-                     TCellReader& reader, TCell& cell) {
+void AppendCsvRecord(std::string& out, const TTableHandle* h, const TBlockValues& values,
+                     size_t row, TCellReader& reader, TCell& cell) {
   const size_t lineStart = out.size();
   for (const TFieldDesc& d : h->Fields) {
-    reader.Read(d, values, &cell);
+    reader.Read(d, values, row, &cell);
     if (d.Number > 1) out.push_back(',');
     if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
   }
@@ -138,14 +138,14 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TRecordValue
 }
 
 // {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
-void AppendJsonValues(std::string& out, const TTableHandle* h, int32_t recNo,
-                      const TRecordValues& values, const std::string& encoding,
-                      TCellReader& reader, TCell& cell) {
+void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValues& values,
+                      size_t row, const std::string& encoding, TCellReader& reader,
+                      TCell& cell) {
   out.append("{\"recno\": ");
-  out.append(std::to_string(recNo));
+  out.append(std::to_string(values.RecNos[row]));
   out.append(", \"values\": {");
   for (const TFieldDesc& d : h->Fields) {
-    reader.Read(d, values, &cell);
+    reader.Read(d, values, row, &cell);
     if (d.Number > 1) out.append(", ");
     AppendJsonString(out, FieldNameUtf8(d, encoding));
     out.append(": ");
@@ -157,26 +157,28 @@ void AppendJsonValues(std::string& out, const TTableHandle* h, int32_t recNo,
 // Walks the table from its first record; answers the engine's code that ended the walk.
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
                     std::string& out, TMemoReading* memo) {
-  TRecordValues values;
-  TRecordInfo info;
+  TBlockValues values;
   TCellReader reader(h, encoding, memo);
   TCell cell;
   bool first = true;
   TblFirst(h);
   for (;;) {
-    // Every field of the record decoded at once; a field outside the record image refuses.
-    const TResult r = TblNextValues(h, &values, &info);
-    if (r != tblOk) return r;
-    memo->RecNo = info.RecNo;
-    if (o.Json) {
-      out.append(first ? "\n" : ",\n");
-      AppendJsonValues(out, h, info.RecNo, values, encoding, reader, cell);
-    } else {
-      AppendCsvRecord(out, h, values, reader, cell);
+    // Every field of a block's live records decoded at once; a field outside
+    // the record image refuses. The rows decoded before a failure are written.
+    const TResult r = TblNextBlockValues(h, &values);
+    for (size_t row = 0; row < values.Count; ++row) {
+      memo->RecNo = values.RecNos[row];
+      if (o.Json) {
+        out.append(first ? "\n" : ",\n");
+        AppendJsonValues(out, h, values, row, encoding, reader, cell);
+      } else {
+        AppendCsvRecord(out, h, values, row, reader, cell);
+      }
+      ReportMemoProblems("dump", *memo);
+      first = false;
+      Emit(out, false);
     }
-    ReportMemoProblems("dump", *memo);
-    first = false;
-    Emit(out, false);
+    if (r != tblOk) return r;
   }
 }
 

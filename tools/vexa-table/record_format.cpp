@@ -241,6 +241,18 @@ void TCellReader::Read(const TFieldDesc& d, const TRecordValues& values, TCell* 
   }
 }
 
+void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t row,
+                       TCell* cell) {
+  if (memo_ && memo_->Contents && TblIsMemoField(h_, d)) {
+    // The field lies inside the record image, as TblNextBlockValues made sure.
+    ReadMemoCell(h_, d, values.Images[row], encoding_, cell, memo_);
+  } else if (values.Blank(row, d.Number)) {
+    SetNull(cell);
+  } else {
+    Decode(d, values.Value(row, d.Number), encoding_, &table_, cell);
+  }
+}
+
 void AppendJsonString(std::string& out, const std::string& text) {
   out.push_back('"');
   for (unsigned char c : text) {
@@ -273,8 +285,16 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
   }
 }
 
+// Whether text holds a byte that makes a CSV cell quoted: , " CR or LF. One
+// pass over the text (find_first_of would search the set once per byte).
+bool NeedsCsvQuotes(const std::string& text) {
+  for (const char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 void AppendCsvText(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  if (!NeedsCsvQuotes(text)) {
     out.append(text);
     return;
   }

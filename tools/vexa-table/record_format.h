@@ -59,6 +59,9 @@ class TCellReader {
   // The cell of field d from a record decoded at once (TblNextValues,
   // TblGetRecordValues of values.Image); memo contents are read through values.Image.
   void Read(const TFieldDesc& d, const TRecordValues& values, TCell* cell);
+  // The cell of field d in row of a block decoded at once (TblNextBlockValues);
+  // memo contents are read through the row's image.
+  void Read(const TFieldDesc& d, const TBlockValues& values, size_t row, TCell* cell);
 
  private:
   TTableHandle* h_;

@@ -133,23 +133,26 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
   if (sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
     return DbError(db);
   TStmt insert(raw);
-  TRecordValues values;
+  TBlockValues values;
   TCellReader reader(h, e.Encoding, e.Memo);
   TCell cell;
   TResult r;
-  TRecordInfo info;
   TblFirst(h);
-  // Every field of a record decoded at once; a field outside the record image refuses.
-  while ((r = TblNextValues(h, &values, &info)) == tblOk) {
-    if (e.Memo) e.Memo->RecNo = info.RecNo;
-    for (const TFieldDesc& d : h->Fields) {
-      reader.Read(d, values, &cell);
-      if (BindCell(raw, d.Number, ClassOf(h, d, e), cell) != SQLITE_OK) return DbError(db);
+  // Every field of a block's live records decoded at once; a field outside the
+  // record image refuses. The rows decoded before a failure are written.
+  do {
+    r = TblNextBlockValues(h, &values);
+    for (size_t row = 0; row < values.Count; ++row) {
+      if (e.Memo) e.Memo->RecNo = values.RecNos[row];
+      for (const TFieldDesc& d : h->Fields) {
+        reader.Read(d, values, row, &cell);
+        if (BindCell(raw, d.Number, ClassOf(h, d, e), cell) != SQLITE_OK) return DbError(db);
+      }
+      if (sqlite3_step(raw) != SQLITE_DONE) return DbError(db);
+      sqlite3_reset(raw);
+      ++*records;
     }
-    if (sqlite3_step(raw) != SQLITE_DONE) return DbError(db);
-    sqlite3_reset(raw);
-    ++*records;
-  }
+  } while (r == tblOk);
   return r == tblAtEnd ? "" : TblResultMessage(r);
 }
 
