@@ -445,7 +445,7 @@ TEST(DBaseTextReaders, DatesFollowTheCalendar) {
   for (int year : {0, 1, 1899, 1900, 1901, 1904, 1970, 1999, 2000, 2023, 2024, 2100, 2101, 9999}) {
     for (int month = 0; month <= 99; month += month < 14 ? 1 : 17) {
       for (int dayOfMonth = 0; dayOfMonth <= 99; dayOfMonth += dayOfMonth < 32 ? 1 : 33) {
-        char stored[9];
+        char stored[40];  // 9 are used: the room the compiler asks for any int
         std::snprintf(stored, sizeof stored, "%04d%02d%02d", year, month, dayOfMonth);
         const int64_t y = year < 1900 || year > 2100 ? 1900 : year;
         const int64_t m = month ? month : 1, d = dayOfMonth ? dayOfMonth : 1;
