@@ -102,15 +102,17 @@ struct TPopupFixture {
     window = std::make_unique<TfrmDicMain>(QStringList{folder.path()});
     window->StartInTray();
     scan = window->findChild<TWordScan*>(QStringLiteral("wordScan"));
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* found = qobject_cast<TfrmWordPopup*>(widget)) popup = found;
     if (scan) scan->SetScanSelection(true);
   }
-  bool Ready() const { return scan && popup && !roDiacritics.empty(); }
-  // One selection change, through to the popup painted; answers whether it showed.
+  bool Ready() const { return scan && !roDiacritics.empty(); }
+  // One selection change, through to the popup painted; answers whether it showed. The
+  // popup window is made at its first showing.
   bool Select(const QString& text) {
     scan->TextArrived(QClipboard::Selection, text);
-    if (!popup->isVisible()) return false;
+    if (!popup)
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TfrmWordPopup*>(widget)) popup = found;
+    if (!popup || !popup->isVisible()) return false;
     popup->repaint();
     return true;
   }
@@ -136,7 +138,7 @@ void RunSelections(benchmark::State& state, const std::vector<std::string>& word
   std::uniform_int_distribution<size_t> any(0, words.size() - 1);
   for (auto _ : state) {
     state.PauseTiming();
-    f.popup->hide();
+    if (f.popup) f.popup->hide();
     const QString text = as(words[any(rng)]);
     state.ResumeTiming();
     if (f.Select(text) != shows) {
