@@ -103,25 +103,19 @@ const std::string& TablePath() {
 
 int64_t FileSize() { return static_cast<int64_t>(std::filesystem::file_size(TablePath())); }
 
-void BM_ScanTblNextGetField(benchmark::State& state) {
+// Opens the table and runs scanOnce(handle, &records, &checksum) once an iteration,
+// each pass from the first record; counts the bytes and records scanned.
+template <typename TScanOnce>
+void RunScan(benchmark::State& state, TScanOnce scanOnce) {
   THandlePtr h;
   if (TblOpen(TablePath(), true, false, h) != tblOk) {
     state.SkipWithError("cannot open the table");
     return;
   }
-  std::vector<uint8_t> image(h->DataSize);
-  std::vector<uint8_t> value(64);
   int64_t records = 0, checksum = 0;
   for (auto _ : state) {
     TblFirst(h.get());
-    while (TblNext(h.get(), image.data(), nullptr) == tblOk) {
-      for (uint16_t f = 1; f <= h->FieldCount; ++f) {
-        uint8_t blank;
-        TblGetField(h.get(), f, image.data(), value.data(), &blank);
-        checksum += value[0];
-      }
-      ++records;
-    }
+    scanOnce(h.get(), &records, &checksum);
   }
   benchmark::DoNotOptimize(checksum);
   state.SetBytesProcessed(state.iterations() * FileSize());
@@ -130,53 +124,44 @@ void BM_ScanTblNextGetField(benchmark::State& state) {
   TblClose(h);
 }
 
-// The same scan as a caller reading whole records does it (vexa-table dump):
-// TblNextValues decodes every field of each record in one call.
-void BM_ScanNextValues(benchmark::State& state) {
-  THandlePtr h;
-  if (TblOpen(TablePath(), true, false, h) != tblOk) {
-    state.SkipWithError("cannot open the table");
-    return;
-  }
-  TRecordValues values;
-  int64_t records = 0, checksum = 0;
-  for (auto _ : state) {
-    TblFirst(h.get());
-    while (TblNextValues(h.get(), &values, nullptr) == tblOk) {
-      for (uint16_t f = 1; f <= h->FieldCount; ++f) checksum += values.Value(f)[0];
-      ++records;
+void BM_ScanTblNextGetField(benchmark::State& state) {
+  std::vector<uint8_t> image, value(64);
+  RunScan(state, [&](TTableHandle* h, int64_t* records, int64_t* checksum) {
+    image.resize(h->DataSize);
+    while (TblNext(h, image.data(), nullptr) == tblOk) {
+      for (uint16_t f = 1; f <= h->FieldCount; ++f) {
+        uint8_t blank;
+        TblGetField(h, f, image.data(), value.data(), &blank);
+        *checksum += value[0];
+      }
+      ++*records;
     }
-  }
-  benchmark::DoNotOptimize(checksum);
-  state.SetBytesProcessed(state.iterations() * FileSize());
-  state.counters["records"] =
-      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-  TblClose(h);
+  });
+}
+
+// The same scan as a caller reading whole records does it: TblNextValues decodes
+// every field of each record in one call.
+void BM_ScanNextValues(benchmark::State& state) {
+  TRecordValues values;
+  RunScan(state, [&](TTableHandle* h, int64_t* records, int64_t* checksum) {
+    while (TblNextValues(h, &values, nullptr) == tblOk) {
+      for (uint16_t f = 1; f <= h->FieldCount; ++f) *checksum += values.Value(f)[0];
+      ++*records;
+    }
+  });
 }
 
 // The scan `vexa-table dump` makes: TblNextBlockValues decodes every field of a
 // block's live records in one call, where they lie in the block held.
 void BM_ScanBlockValues(benchmark::State& state) {
-  THandlePtr h;
-  if (TblOpen(TablePath(), true, false, h) != tblOk) {
-    state.SkipWithError("cannot open the table");
-    return;
-  }
   TBlockValues values;
-  int64_t records = 0, checksum = 0;
-  for (auto _ : state) {
-    TblFirst(h.get());
-    while (TblNextBlockValues(h.get(), &values) == tblOk) {
+  RunScan(state, [&](TTableHandle* h, int64_t* records, int64_t* checksum) {
+    while (TblNextBlockValues(h, &values) == tblOk) {
       for (size_t row = 0; row < values.Count; ++row)
-        for (uint16_t f = 1; f <= h->FieldCount; ++f) checksum += values.Value(row, f)[0];
-      records += static_cast<int64_t>(values.Count);
+        for (uint16_t f = 1; f <= h->FieldCount; ++f) *checksum += values.Value(row, f)[0];
+      *records += static_cast<int64_t>(values.Count);
     }
-  }
-  benchmark::DoNotOptimize(checksum);
-  state.SetBytesProcessed(state.iterations() * FileSize());
-  state.counters["records"] =
-      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-  TblClose(h);
+  });
 }
 
 void BM_RawRead(benchmark::State& state) {
