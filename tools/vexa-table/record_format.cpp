@@ -230,17 +230,6 @@ bool TCellReader::Read(const TFieldDesc& d, const uint8_t* image, TCell* cell) {
   return ReadCellInto(h_, d, image, encoding_, &table_, value_, cell);
 }
 
-void TCellReader::Read(const TFieldDesc& d, const TRecordValues& values, TCell* cell) {
-  if (memo_ && memo_->Contents && TblIsMemoField(h_, d)) {
-    // The field lies inside the record image, as TblGetRecordValues made sure.
-    ReadMemoCell(h_, d, values.Image.data(), encoding_, cell, memo_);
-  } else if (values.Blanks[d.Number - 1]) {
-    SetNull(cell);
-  } else {
-    Decode(d, values.Value(d.Number), encoding_, &table_, cell);
-  }
-}
-
 void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t row,
                        TCell* cell) {
   if (memo_ && memo_->Contents && TblIsMemoField(h_, d)) {

@@ -56,9 +56,6 @@ class TCellReader {
   // memo as for ReadCell: memo fields give their content when it asks for it.
   TCellReader(TTableHandle* h, std::string encoding, TMemoReading* memo = nullptr);
   bool Read(const TFieldDesc& d, const uint8_t* image, TCell* cell);
-  // The cell of field d from a record decoded at once (TblNextValues,
-  // TblGetRecordValues of values.Image); memo contents are read through values.Image.
-  void Read(const TFieldDesc& d, const TRecordValues& values, TCell* cell);
   // The cell of field d in row of a block decoded at once (TblNextBlockValues);
   // memo contents are read through the row's image.
   void Read(const TFieldDesc& d, const TBlockValues& values, size_t row, TCell* cell);
