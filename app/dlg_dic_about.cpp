@@ -16,9 +16,6 @@
 #include "platform/desktop/hand_cursor.h"
 #include "platform/desktop/deferred_icon.h"
 
-#ifndef VEXA_VERSION
-#define VEXA_VERSION "1.30"
-#endif
 #ifndef VEXA_MAIL_ADDRESS
 #define VEXA_MAIL_ADDRESS "vexa-dictionary@users.noreply.github.com"
 #endif

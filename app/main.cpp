@@ -9,9 +9,6 @@
 #include "app/frm_dic_main.h"
 #include "app/main_loop.h"
 
-#ifndef VEXA_VERSION
-#define VEXA_VERSION "1.30"
-#endif
 #ifndef VEXA_APP_ID
 #define VEXA_APP_ID "io.github.vexa_dictionary.VexaDictionary"
 #endif

@@ -30,7 +30,7 @@ void TestAboutDialog::showsNameVersionAndPicture() {
   QCOMPARE(dialog.size(), QSize(265, 185));
   auto* name = dialog.findChild<QLabel*>("lblAppName");
   QVERIFY(name);
-  QCOMPARE(name->text(), QString("Vexa Dictionary 1.30"));
+  QCOMPARE(name->text(), QString("Vexa Dictionary " VEXA_VERSION));
   QVERIFY(name->font().bold());
   auto* picture = dialog.findChild<QLabel*>("imgDic");
   QVERIFY(picture);
@@ -48,7 +48,7 @@ void TestAboutDialog::linksTargetTheBuildAddresses() {
   auto* web = dialog.findChild<TURLLabel*>("urlURL");
   QVERIFY(mail && web);
   QCOMPARE(mail->Target(),
-           QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary 1.30"));
+           QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary " VEXA_VERSION));
   QCOMPARE(mail->CopyTo(), QString());
   QCOMPARE(web->Target(), QString(VEXA_WEB_ADDRESS));
 }

@@ -54,8 +54,8 @@ void TestURLLabel::mailTargetIsBuiltFromItsParts_data() {
                              << "mailto:?cc=&Subject=";
   QTest::newRow("no copy") << "a@b.ro"
                            << ""
-                           << "Vexa Dictionary 1.30"
-                           << "mailto:a@b.ro?cc=&Subject=Vexa Dictionary 1.30";
+                           << "Vexa Dictionary " VEXA_VERSION
+                           << "mailto:a@b.ro?cc=&Subject=Vexa Dictionary " VEXA_VERSION;
   QTest::newRow("all three, nothing escaped") << "a b@c"
                                               << "d&e@f"
                                               << "x?y"

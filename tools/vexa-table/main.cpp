@@ -7,9 +7,6 @@
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
-#ifndef VEXA_VERSION
-#define VEXA_VERSION "1.30"
-#endif
 
 namespace {
 
