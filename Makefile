@@ -26,7 +26,7 @@ test: setup build
 package: setup build
 	cd $(BUILD) && cpack -G DEB
 
-# Every test label (engine, dataset, tools, ui, app, components) under the sanitizers;
+# Every test label (base, engine, dataset, dictionary, tools, ui, app, components) under the sanitizers;
 # leaks inside Qt's own libraries are suppressed by tests/lsan.supp (see there).
 asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON -DVEXA_WITH_GUI=ON $(CMAKE_FLAGS)

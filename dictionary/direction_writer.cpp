@@ -1,0 +1,346 @@
+#include "dictionary/direction_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/codepage/closest_letters.h"
+#include "base/codepage/codepage.h"
+#include "dataset/table_paths.h"
+#include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
+#include "dictionary/text_arena.h"
+#include "dictionary/translation_text.h"
+#include "engine/paradox.h"
+#include "engine/pdx_memo.h"
+
+namespace {
+
+constexpr int64_t kPairsPerRecord = 8;  // pairs a direction takes per record it can hold
+constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
+constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
+constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
+constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
+
+// The files of a direction, all named after its table by the dataset's rules.
+TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
+  const std::string foldTable = FoldedTableName(table);
+  const TPdxField article{"ARTICOL", pxtBlob, static_cast<uint8_t>(kPdxMemoRefSize + kArticleLead)};
+  const std::string memo = table.substr(0, table.rfind('.')) + ".MB";
+  return {table,  IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
+          article};
+}
+
+}  // namespace
+
+std::string HeadwordFormOf(std::string_view utf8) {
+  const bool ascii =
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii) return std::string(utf8);
+  std::string form;
+  Utf8ToCodePageClosest(utf8, kDictCodePage, TClosestFor::Headword, form);
+  return form;
+}
+
+uint32_t LowerPrefix(std::string_view key, size_t depth) {
+  uint32_t p = 0;
+  for (size_t i = depth; i < depth + kPrefixBytes; ++i)
+    p = (p << 8) | (i < key.size() ? LowerDictByte(static_cast<uint8_t>(key[i])) : 0);
+  return p;
+}
+
+TDirectionLayout EnglishRomanianLayout() {
+  return Layout(kEnglishRomanianTable, {"ENGLEZA", pxtAlpha, 31} /* until Plan */,
+                {"ROMANA", pxtAlpha, 70});
+}
+
+TDirectionLayout RomanianEnglishLayout() {
+  return Layout(kRomanianEnglishTable, {"ROMANA", pxtAlpha, 32} /* until Plan */,
+                {"ENGLEZA", pxtAlpha, 75});
+}
+
+int64_t MaxRecords(const TDirectionLayout& layout) {
+  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) /
+                           (layout.Key.Size + layout.Text.Size + layout.Article.Size);
+  return perBlock * kPdxMaxBlocks;
+}
+
+std::string_view TDictDirection::View(uint32_t at) const { return ArenaText(*arena_, at); }
+
+// Sorts pairs whose keys agree in their first depth bytes (lower case): by the
+// next four bytes held in Prefix (integers only), then each run that agrees
+// there too and goes on beyond it again, four bytes further on. Ties keep the
+// order of the sources: their entries lie in the arena in that order.
+void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
+                               size_t depth) {
+  if (depth > 0)
+    for (auto p = begin; p != end; ++p) p->Prefix = LowerPrefix(View(p->Key), depth);
+  std::sort(begin, end, [](const TPair& a, const TPair& b) {
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    const uint32_t ea = a.Entry & ~kTurned, eb = b.Entry & ~kTurned;
+    if (ea != eb) return ea < eb;
+    return a.Entry != b.Entry ? a.Entry < b.Entry
+           : a.Key != b.Key   ? a.Key < b.Key
+                              : a.Text < b.Text;
+  });
+  for (auto run = begin; run != end;) {
+    auto next = std::find_if(run, end, [&](const TPair& p) { return p.Prefix != run->Prefix; });
+    // A key ends inside these bytes when the last is zero: the run's keys are equal.
+    if (next - run > 1 && (run->Prefix & 0xFF) != 0) SortByKey(run, next, depth + kPrefixBytes);
+    run = next;
+  }
+}
+
+// Calls onGroup(begin, end) for every run of pairs with one lower-case headword,
+// in table order; stops when onGroup answers false.
+template <typename TOnGroup>
+bool TDictDirection::ForEachGroup(TOnGroup onGroup) const {
+  auto sameText = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
+  };
+  for (size_t i = 0, j; i < pairs_.size(); i = j) {
+    const std::string_view first = View(pairs_[i].Key);
+    for (j = i + 1; j < pairs_.size() && pairs_[j].Prefix == pairs_[i].Prefix &&
+                    (pairs_[j].Key == pairs_[i].Key || sameText(View(pairs_[j].Key), first));
+         ++j) {
+    }
+    if (!onGroup(i, j)) return false;
+  }
+  return true;
+}
+
+bool TDictDirection::Plan(std::string* error) {
+  if (turnedOver_) {  // the limit as Add applied it
+    *error = layout_.TableFile + " would take more than " +
+             std::to_string(kPairsPerRecord * MaxRecords(layout_)) +
+             " translations (8 for every record it can hold), its terms turned around";
+    return false;
+  }
+  TProgress sorting("sorting " + layout_.TableFile, PairCount());
+  sorting.Advance(0);  // the phase is shown as it begins
+  SortByKey(pairs_.begin(), pairs_.end(), 0);
+  sorting.Advance(PairCount());
+  layout_.Key.Size = static_cast<uint8_t>(std::min(longestKey_, kMaxHeadwordBytes));
+  const int64_t limit = MaxRecords(layout_);
+  int64_t headwords = 0;
+  ForEachGroup([&](size_t, size_t) { return ++headwords, true; });
+  if (headwords > limit) {
+    *error = layout_.TableFile + " would need " + std::to_string(headwords) +
+             " records, one a headword; a table holds at most " + std::to_string(kPdxMaxBlocks) +
+             " blocks of 4 KB, " + std::to_string(limit) + " records with headwords of " +
+             std::to_string(layout_.Key.Size) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The UTF-8 texts of a source entry in the arena, one after the other.
+struct TEntryTexts {
+  std::string_view Headword, Short, Article;
+};
+
+TEntryTexts EntryTextsAt(const std::string& arena, uint32_t at) {
+  TEntryTexts e;
+  auto next = [&](std::string_view* text) {
+    *text = ArenaText(arena, at);
+    at = static_cast<uint32_t>(text->data() + text->size() - arena.data());
+  };
+  next(&e.Headword);
+  next(&e.Short);
+  next(&e.Article);
+  return e;
+}
+
+}  // namespace
+
+// Blocks of the source articles (an exact repeat of spelling and article kept
+// once), an empty line between them, each headed by its original headword when
+// they hold more than one spelling; then, as one more block, the lines of the
+// turned-around pairs ("headword — short translation", a repeat kept once).
+void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
+  article->clear();
+  std::vector<TEntryTexts> blocks;
+  lines_.clear();
+  lineSpans_.clear();
+  seenBlocks_.clear();
+  for (size_t k = begin; k < end; ++k) {
+    // The entries lie scattered in the arena: the one some pairs on is asked for early.
+    if (k + kPrefetchAhead < pairs_.size())
+      __builtin_prefetch(arena_->data() + (pairs_[k + kPrefetchAhead].Entry & ~kTurned));
+    const TEntryTexts e = EntryTextsAt(*arena_, pairs_[k].Entry & ~kTurned);
+    if (pairs_[k].Entry & kTurned) {
+      std::string_view shortText = e.Short;
+      if (shortText.empty()) {
+        ShortOfArticleInto(e.Article, turnedWidth_, &lineShort_);
+        shortText = lineShort_;
+      }
+      const size_t at = lines_.size();
+      lines_.append(e.Headword).append(kInvertedDash).append(shortText);
+      lineSpans_.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(lines_.size() - at));
+      continue;
+    }
+    const bool fresh =
+        end - begin <= kLinearDedup
+            ? std::none_of(blocks.begin(), blocks.end(),
+                           [&](const TEntryTexts& b) {
+                             return b.Headword == e.Headword && b.Article == e.Article;
+                           })
+            : seenBlocks_.insert({e.Headword, e.Article}).second;
+    if (fresh) blocks.push_back(e);
+    else ++stats_.Repeats;
+  }
+  const bool headed = std::any_of(blocks.begin(), blocks.end(), [&](const TEntryTexts& b) {
+    return b.Headword != blocks.front().Headword;
+  });
+  for (const TEntryTexts& b : blocks) {
+    if (!article->empty()) article->append("\n\n");
+    if (headed) article->append(b.Headword).push_back('\n');
+    article->append(b.Article);
+  }
+  // The lines are all made: views of them stay valid while repeats are found.
+  seenLines_.clear();
+  bool first = true;
+  for (size_t n = 0; n < lineSpans_.size(); ++n) {
+    const std::string_view line =
+        std::string_view(lines_).substr(lineSpans_[n].first, lineSpans_[n].second);
+    const bool fresh =
+        lineSpans_.size() <= kLinearDedup
+            ? std::none_of(lineSpans_.begin(), lineSpans_.begin() + static_cast<ptrdiff_t>(n),
+                           [&](const std::pair<uint32_t, uint32_t>& s) {
+                             return std::string_view(lines_).substr(s.first, s.second) == line;
+                           })
+            : seenLines_.insert(line).second;
+    if (!fresh) {
+      ++stats_.Repeats;
+      continue;
+    }
+    article->append(!first ? "\n" : article->empty() ? "" : "\n\n").append(line);
+    first = false;
+  }
+}
+
+std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scratch) const {
+  if (pair.Entry & kTurned) {
+    if (!(pair.Text & kNoted)) return View(pair.Text);
+    const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry & ~kTurned);
+    *scratch = HeadwordFormOf(e.Headword);
+    scratch->append(" ").append(View(pair.Text & ~kNoted));
+    return *scratch;
+  }
+  const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry);
+  std::string_view utf8 = e.Short;
+  if (utf8.empty()) {
+    ShortOfArticleInto(e.Article, layout_.Text.Size, scratch);
+    utf8 = *scratch;
+  }
+  if (convert_) {
+    *scratch = convert_(utf8);
+    utf8 = *scratch;
+  }
+  return CutAtBlank(utf8, layout_.Text.Size, false);
+}
+
+template <typename TOnRecord>
+bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
+  stats_ = TDirectionStats{stats_.Entries};
+  std::vector<std::string> texts;
+  std::string key, shortText, article, piece;
+  auto sameText = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
+  };
+  const size_t width = layout_.Text.Size;
+  const bool done = ForEachGroup([&](size_t i, size_t j) {
+    key = LowerDictText(View(pairs_[i].Key));
+    texts.clear();
+    shortText.clear();
+    // A translation met again, in any case, is kept once in its first form.
+    for (size_t k = i; k < j && shortText.size() <= width; ++k) {
+      std::string_view rest = ShortTextOf(pairs_[k], &piece);
+      while (!rest.empty() && shortText.size() <= width) {
+        const size_t cut = std::min(rest.find(kTranslationJoin), rest.size());
+        const std::string_view t = rest.substr(0, cut);
+        rest.remove_prefix(std::min(rest.size(), cut + 2));
+        // Linear: the texts of one short translation are few.
+        const bool fresh = std::none_of(texts.begin(), texts.end(),
+                                        [&](std::string_view u) { return sameText(t, u); });
+        if (!fresh || t.empty()) continue;
+        texts.emplace_back(t);
+        shortText.append(shortText.empty() ? "" : kTranslationJoin).append(t);
+      }
+    }
+    ArticleOf(i, j, &article);
+    ++stats_.Headwords;
+    ++stats_.Records;
+    return onRecord(key, CutAtBlank(shortText, width, /*utf8=*/false), article,
+                    static_cast<int64_t>(j));
+  });
+  stats_.Merged = stats_.Entries - stats_.Headwords;
+  return done;
+}
+
+TResult TDictDirection::Write(const std::string& dataPath, const std::string& indexPath,
+                              const std::string& memoPath, uint32_t stamp, bool keepHeadwords) {
+  TPdxTableDef def;
+  def.MemoPath = memoPath;
+  def.TableName = layout_.TableFile;
+  def.Fields = {layout_.Key, layout_.Text, layout_.Article};
+  def.Stamp = stamp;
+  TPdxTableWriter writer;
+  TResult r = writer.Create(dataPath, indexPath, def);
+  if (r != tblOk) return r;
+  std::vector<uint8_t> record(writer.RecordSize());
+  std::vector<std::pair<uint32_t, uint32_t>> stored;  // headword of each record in headwordArena_
+  headwordArena_.clear();
+  TProgress progress("writing " + layout_.TableFile, PairCount());
+  ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
+                    int64_t done) {
+    if (keepHeadwords) {
+      stored.emplace_back(static_cast<uint32_t>(headwordArena_.size()),
+                          static_cast<uint32_t>(key.size()));
+      headwordArena_.append(key);
+    }
+    std::fill(record.begin(), record.end(), 0);
+    std::memcpy(record.data(), key.data(), key.size());
+    std::memcpy(record.data() + layout_.Key.Size, text.data(), text.size());
+    r = writer.PutMemo(record.data(), 2,
+                       TBytes(reinterpret_cast<const uint8_t*>(article.data()), article.size()));
+    if (r == tblOk) r = writer.Add(record.data());
+    progress.Advance(done);
+    return r == tblOk;
+  });
+  if (r != tblOk) return r;
+  r = writer.Finish();
+  std::vector<TPair>().swap(pairs_);  // written: their room is free for what follows
+  headwords_.clear();
+  headwords_.reserve(stored.size());
+  for (auto [at, size] : stored)
+    headwords_.push_back(std::string_view(headwordArena_).substr(at, size));
+  return r;
+}
+
+void TDictDirection::Release() {
+  std::vector<TPair>().swap(pairs_);
+  std::vector<std::string_view>().swap(headwords_);
+  std::string().swap(headwordArena_);
+}
+
+void TDictDirection::Add(TPair pair, size_t keySize) {
+  const int64_t limit = kPairsPerRecord * MaxRecords(layout_);
+  if (static_cast<int64_t>(pairs_.size()) < limit) {
+    if (!turnedOver_ || !(pair.Entry & kTurned)) {
+      pairs_.push_back(pair);
+      longestKey_ = std::max(longestKey_, keySize);
+    }
+    return;
+  }
+  if (!(pair.Entry & kTurned))
+    throw TBuildRefused(layout_.TableFile + " would take more than " + std::to_string(limit) +
+                        " translations (8 for every record it can hold); reading stopped");
+  if (turnedOver_) return;
+  turnedOver_ = true;
+  pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
+                              [](const TPair& p) { return (p.Entry & kTurned) != 0; }),
+               pairs_.end());
+  pairs_.shrink_to_fit();
+}

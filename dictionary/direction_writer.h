@@ -1,0 +1,163 @@
+// One direction of a dictionary: its files and columns, and the pairs of
+// offsets into the builder's arena (builder.h) that make its records.
+//
+// Writing sorts a direction's pairs by lower-case headword (stable, so the
+// order of the sources is kept) and writes ONE record per headword, in
+// ascending byte order: the stored (lower-case) headword; the short
+// translation, the short translations of its entries ("; " between, a repeat
+// in any case kept once; converted to Windows-1250 only then) cut to the
+// column at a blank where possible; and the article, a blob of UTF-8 text in
+// the memo file (TDictDirection::ArticleOf tells its layout). The headword
+// column is as wide as the longest headword of the direction (at most
+// kMaxHeadwordBytes, the widest alpha column); a longer headword is logged
+// and left out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/pdx_writer.h"
+
+// The widest headword a direction can hold: the widest Paradox alpha column.
+constexpr size_t kMaxHeadwordBytes = 255;
+
+struct TDirectionLayout {
+  std::string TableFile;      // "er.dat"
+  std::string IndexFile;      // "er.dx"
+  std::string FoldTableFile;  // "er-fold.dat": folded side index, table part
+  std::string FoldIndexFile;  // "er-fold.dx"
+  std::string MemoFile;       // "er.MB": the articles
+  TPdxField Key;              // headword column (its width set by Plan)
+  TPdxField Text;             // short translation column
+  TPdxField Article;          // whole article: blob, UTF-8
+};
+// er.dat: ENGLEZA alpha, ROMANA alpha 70, ARTICOL blob
+TDirectionLayout EnglishRomanianLayout();
+// re.dat: ROMANA alpha, ENGLEZA alpha 75, ARTICOL blob
+TDirectionLayout RomanianEnglishLayout();
+
+// Headwords (records) a direction can hold: 32,767 data blocks (16-bit block numbers).
+int64_t MaxRecords(const TDirectionLayout& layout);
+
+struct TDirectionStats {
+  int64_t Entries = 0;    // source entries (or inverted pairs) that added to a headword
+  int64_t Headwords = 0;  // distinct headwords written
+  int64_t Records = 0;    // records written: one a headword
+  int64_t Merged = 0;     // entries that joined a headword already present
+  int64_t Repeats = 0;    // whole articles met again exactly, kept once
+};
+
+// Thrown by the builder while sources are read, when what they give passes a
+// limit (text kept, translations of a direction) or cannot be converted:
+// reading stops at once and nothing is written.
+struct TBuildRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The headword form of UTF-8 text in Windows-1250 (what it lacks as its
+// closest letters, IPA and other scripts left out); ASCII text as it is.
+std::string HeadwordFormOf(std::string_view utf8);
+
+// Four bytes of the lower-case key from depth on, high byte first, zero-filled:
+// a pair's Prefix.
+uint32_t LowerPrefix(std::string_view key, size_t depth = 0);
+
+// One direction: pairs of offsets into the builder's arena.
+class TDictDirection {
+ public:
+  TDictDirection(TDirectionLayout layout, const std::string* arena)
+      : layout_(std::move(layout)), arena_(arena) {}
+  // Key and Text are offsets of Windows-1250 texts in the arena: the headword
+  // and, for a turned-around pair, the source headword (kNoted: the note of the
+  // term, shown after the source headword); a pair of the direction's own
+  // sources has Text 0, its short translation made from the entry's as the
+  // table is written. Entry is the offset of the source entry's UTF-8 texts
+  // (headword, short translation, article, one after the other), kTurned set
+  // for a pair of the inversion. Prefix holds four bytes of the lower-case
+  // key, high byte first, for quick sorting (the first four until Plan, then
+  // those that told the key apart from its neighbours).
+  // Sixteen bytes a pair: with the arena, a build holds about twice its source.
+  struct TPair {
+    uint32_t Prefix, Key, Text, Entry;
+  };
+  static constexpr uint32_t kTurned = 0x80000000u;
+  // In Text of a turned-around pair: Text is the note of the term, shown after
+  // the source headword ("landscape (pentru tipărire)").
+  static constexpr uint32_t kNoted = 0x80000000u;
+  // Past 8 pairs per record the direction can hold, a pair of its own sources
+  // throws TBuildRefused; a turned-around one is not kept, the turned-around
+  // pairs are let go and Plan answers false.
+  // keySize: the bytes of the pair's headword.
+  void Add(TPair pair, size_t keySize);
+  // The width of the short translations of the entries turned around into this
+  // direction (the other direction's short translation column).
+  void SetTurnedWidth(size_t width) { turnedWidth_ = width; }
+  // Converts UTF-8 text to the stored form of the short translation column.
+  using TConvert = std::function<std::string(std::string_view)>;
+  void SetConvert(TConvert convert) { convert_ = std::move(convert); }
+  void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
+  void CountEntry() { ++stats_.Entries; }
+
+  // Sorts the pairs, makes the headword column as wide as the longest headword
+  // and counts the data blocks the table needs; answers false (error set) when
+  // that is more than the format can hold.
+  bool Plan(std::string* error);
+  // Writes the table, its index and its memo file at the paths given (table
+  // and index stamped with stamp); the pairs are let go once written.
+  TResult Write(const std::string& dataPath, const std::string& indexPath,
+                const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
+  // After Write with keepHeadwords: the stored headword of every record in table order.
+  const std::vector<std::string_view>& Headwords() const { return headwords_; }
+  void Release();  // frees the pairs and the headwords
+
+  const TDirectionLayout& Layout() const { return layout_; }
+  const TDirectionStats& Stats() const { return stats_; }
+  int64_t PairCount() const { return static_cast<int64_t>(pairs_.size()); }
+  // Whether turned-around pairs passed the limit while the sources were read.
+  bool TurnedOver() const { return turnedOver_; }
+
+ private:
+  // Calls onRecord(key, text, article, done) for every record in table order;
+  // key is the stored (lower-case) headword, done the pairs gone through.
+  // Answers false when onRecord does.
+  template <typename TOnRecord>
+  bool ForEachRecord(TOnRecord onRecord);
+  template <typename TOnGroup>
+  bool ForEachGroup(TOnGroup onGroup) const;
+  void SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
+                 size_t depth);
+  std::string_view View(uint32_t at) const;
+  // The short translation a pair gives its record, in the stored form (made in
+  // *scratch when it is not in the arena as it is).
+  std::string_view ShortTextOf(const TPair& pair, std::string* scratch) const;
+  // The record's article of pairs [begin, end) into *article.
+  void ArticleOf(size_t begin, size_t end, std::string* article);
+
+  TDirectionLayout layout_;
+  const std::string* arena_;
+  std::vector<TPair> pairs_;
+  TDirectionStats stats_;
+  std::string headwordArena_;
+  std::vector<std::string_view> headwords_;
+  size_t turnedWidth_ = 0;
+  TConvert convert_;
+  bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
+  size_t longestKey_ = 1;    // bytes of the longest headword added
+  // Room kept from one record's article to the next: the turned-around lines
+  // ([begin, end) in lines_), the sets that find repeats.
+  std::string lines_, lineShort_;
+  std::vector<std::pair<uint32_t, uint32_t>> lineSpans_;
+  std::unordered_set<std::string_view> seenLines_;
+  struct TViewPairHash {
+    size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+      return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> seenBlocks_;
+};
