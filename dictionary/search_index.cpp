@@ -1,0 +1,168 @@
+#include "dictionary/search_index.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+constexpr const char* kCreate =
+    "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', "
+    "tokenize='unicode61 remove_diacritics 2')";
+
+struct TStmtCloser {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using TStmt = std::unique_ptr<sqlite3_stmt, TStmtCloser>;
+
+bool Fail(sqlite3* db, std::string* error) {
+  if (error) *error = std::string("search index: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+  return false;
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail(db, error);
+}
+
+// A word as an FTS5 string: in double quotes, its own quotes doubled, so that no word
+// is ever read as an operator, a column filter or a prefix.
+std::string QuotedWord(const std::string& word) {
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string MatchOf(const std::vector<std::string>& words, bool headwordOnly) {
+  std::string match = headwordOnly ? "headword : (" : "(";
+  for (size_t i = 0; i < words.size(); ++i) match += (i ? " " : "") + QuotedWord(words[i]);
+  return match + ")";
+}
+
+}  // namespace
+
+struct TSearchIndexWriter::TState {
+  sqlite3* Db = nullptr;
+  TStmt Insert;
+  std::string Path;
+  bool Finished = false;
+  ~TState() {
+    Insert.reset();
+    if (Db) sqlite3_close(Db);
+    if (!Finished && !Path.empty()) std::remove(Path.c_str());
+  }
+};
+
+TSearchIndexWriter::TSearchIndexWriter() = default;
+TSearchIndexWriter::~TSearchIndexWriter() = default;
+
+bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
+  FState = std::make_unique<TState>();
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
+                    SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    Fail(db, error);
+    sqlite3_close(db);
+    return false;
+  }
+  FState->Db = db;
+  FState->Path = path;
+  // A new file that takes its place by rename once complete: no journal is needed.
+  if (!Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", error)) return false;
+  if (!Exec(db, kCreate, error)) return false;
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(db, "INSERT INTO search(rowid, headword, text) VALUES(?, ?, ?)", -1,
+                         &insert, nullptr) != SQLITE_OK) {
+    return Fail(db, error);
+  }
+  FState->Insert.reset(insert);
+  return true;
+}
+
+bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
+                             std::string* error) {
+  sqlite3_stmt* s = FState->Insert.get();
+  sqlite3_bind_int(s, 1, recNo);
+  sqlite3_bind_text(s, 2, headword.data(), int(headword.size()), SQLITE_STATIC);
+  sqlite3_bind_text(s, 3, text.data(), int(text.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || Fail(FState->Db, error);
+}
+
+bool TSearchIndexWriter::Finish(std::string* error) {
+  sqlite3* db = FState->Db;
+  FState->Insert.reset();
+  if (!Exec(db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error)) return false;
+  if (sqlite3_close(db) != SQLITE_OK) return Fail(db, error);
+  FState->Db = nullptr;
+  FState->Finished = true;
+  return true;
+}
+
+TSearchIndex::TSearchIndex() = default;
+TSearchIndex::~TSearchIndex() {
+  if (FDb) sqlite3_close(FDb);
+}
+
+bool TSearchIndex::Open(const std::string& path, std::string* error) {
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
+    Fail(FDb, error);
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    return false;
+  }
+  sqlite3_stmt* probe = nullptr;
+  const bool ours = sqlite3_prepare_v2(FDb, "SELECT rowid FROM search WHERE search MATCH 'x' LIMIT 0",
+                                       -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  if (!ours) {
+    if (error) *error = "search index: " + path + " is not a search index";
+    sqlite3_close(FDb);
+    FDb = nullptr;
+  }
+  return ours;
+}
+
+bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
+                         std::vector<TSearchHit>* hits, std::string* error) const {
+  hits->clear();
+  if (words.empty() || limit == 0) return true;
+  std::set<int32_t> seen;
+  for (const bool headwordOnly : {true, false}) {
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "SELECT rowid, bm25(search, 10.0, 1.0) FROM search WHERE search MATCH ? "
+                      "ORDER BY bm25(search, 10.0, 1.0) LIMIT ?";
+    if (sqlite3_prepare_v2(FDb, sql, -1, &raw, nullptr) != SQLITE_OK) return Fail(FDb, error);
+    TStmt s(raw);
+    const std::string match = MatchOf(words, headwordOnly);
+    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(raw, 2, sqlite3_int64(limit + hits->size()));
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW && hits->size() < limit) {
+      const int32_t recNo = sqlite3_column_int(raw, 0);
+      if (seen.insert(recNo).second) {
+        hits->push_back({recNo, headwordOnly, sqlite3_column_double(raw, 1)});
+      }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(FDb, error);
+  }
+  return true;
+}
+
+std::vector<std::string> SearchWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find_first_of(" \t\r\n", at);
+    const size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (stop > at) words.emplace_back(text.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return words;
+}

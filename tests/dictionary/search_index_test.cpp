@@ -1,0 +1,205 @@
+// The full-text search index: whole words, case and diacritics ignored, headword
+// matches first, words never read as query syntax; and every query against a
+// brute-force reading of every article.
+#include "dictionary/search_index.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+
+namespace {
+
+struct TArticle {
+  const char* Headword;
+  const char* Text;
+};
+
+class SearchIndexTest : public ::testing::Test {
+ protected:
+  std::string path = "/tmp/vexa-search-" + std::to_string(getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fts";
+  void TearDown() override { std::remove(path.c_str()); }
+
+  void Build(const std::vector<TArticle>& articles) {
+    std::remove(path.c_str());
+    TSearchIndexWriter w;
+    std::string error;
+    ASSERT_TRUE(w.Create(path, &error)) << error;
+    for (size_t i = 0; i < articles.size(); ++i) {
+      ASSERT_TRUE(w.Add(int32_t(i + 1), articles[i].Headword, articles[i].Text, &error)) << error;
+    }
+    ASSERT_TRUE(w.Finish(&error)) << error;
+  }
+
+  std::vector<int32_t> Find(const std::string& text, size_t limit = 100) {
+    TSearchIndex index;
+    std::string error;
+    EXPECT_TRUE(index.Open(path, &error)) << error;
+    std::vector<TSearchHit> hits;
+    EXPECT_TRUE(index.Query(SearchWords(text), limit, &hits, &error)) << error;
+    std::vector<int32_t> recNos;
+    for (const TSearchHit& h : hits) recNos.push_back(h.RecNo);
+    return recNos;
+  }
+};
+
+const std::vector<TArticle> kArticles = {
+    {"fişier", "file; document"},                   // 1
+    {"fișier nou", "new file"},                     // 2
+    {"dosar", "folder, file (for papers)"},         // 3
+    {"Schmetterling", "butterfly; see: {Falter}"},  // 4
+    {"pilă", "file (tool); battery"},               // 5
+    {"e-mail", "electronic mail"},                  // 6
+    {"profil", "profile"},                          // 7
+};
+
+TEST_F(SearchIndexTest, WholeWordsIgnoringCaseAndDiacritics) {
+  Build(kArticles);
+  struct TCase {
+    const char* Query;
+    std::vector<int32_t> Expected;  // in rank order where it matters, else sorted below
+    bool Ordered;
+  } cases[] = {
+      {"fisier", {1, 2}, false},
+      {"FIȘIER", {1, 2}, false},
+      {"fişier nou", {2}, true},
+      {"file", {1, 2, 3, 5}, false},  // not "profile": whole words only
+      {"file tool", {5}, true},
+      {"butterfly", {4}, true},
+      {"mail", {6}, true},
+      {"e-mail", {6}, true},
+      {"nothing", {}, true},
+      {"", {}, true},
+      {"   ", {}, true},
+  };
+  for (const TCase& c : cases) {
+    std::vector<int32_t> got = Find(c.Query);
+    std::vector<int32_t> want = c.Expected;
+    if (!c.Ordered) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(got, want) << "query: " << c.Query;
+  }
+}
+
+TEST_F(SearchIndexTest, HeadwordMatchesComeBeforeMentions) {
+  Build({{"casa", "see house"}, {"house", "casă"}, {"acasă", "at home, house"}});
+  const std::vector<int32_t> hits = Find("house");
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits.front(), 2);
+}
+
+TEST_F(SearchIndexTest, WordsAreNeverQuerySyntax) {
+  Build({{"a", "cats AND dogs"}, {"b", "NOT here"}, {"c", "say \"hi\" now"}, {"d", "headword text"}});
+  const char* hostile[] = {"NOT", "AND", "OR", "*", "headword:", "\"", "hi\" OR \"now", "NEAR(a b)",
+                           "^a", "-", "(", ")", "{headword}", "a*"};
+  for (const char* q : hostile) {
+    TSearchIndex index;
+    std::string error;
+    ASSERT_TRUE(index.Open(path, &error)) << error;
+    std::vector<TSearchHit> hits;
+    EXPECT_TRUE(index.Query(SearchWords(q), 10, &hits, &error)) << q << ": " << error;
+  }
+  EXPECT_EQ(Find("NOT"), std::vector<int32_t>({2}));
+  EXPECT_EQ(Find("and dogs"), std::vector<int32_t>({1}));
+  EXPECT_EQ(Find("hi\""), std::vector<int32_t>({3}));
+  EXPECT_EQ(Find("headword"), std::vector<int32_t>({4}));
+}
+
+TEST_F(SearchIndexTest, TheLimitHolds) {
+  std::vector<TArticle> many(50, TArticle{"w", "same word"});
+  Build(many);
+  EXPECT_EQ(Find("word", 7).size(), 7u);
+}
+
+TEST_F(SearchIndexTest, MissingOrForeignFilesAreRefused) {
+  TSearchIndex index;
+  std::string error;
+  EXPECT_FALSE(index.Open(path + ".absent", &error));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("not a database at all, just some bytes of text", f);
+  std::fclose(f);
+  EXPECT_FALSE(index.Open(path, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SearchIndexTest, TheWriterRefusesAnExistingFileAndLeavesNothingHalfDone) {
+  Build(kArticles);
+  TSearchIndexWriter w;
+  std::string error;
+  EXPECT_FALSE(w.Create(path, &error));  // the old index stays
+  EXPECT_EQ(Find("butterfly"), std::vector<int32_t>({4}));
+  const std::string other = path + ".other";
+  {
+    TSearchIndexWriter unfinished;
+    ASSERT_TRUE(unfinished.Create(other, &error)) << error;
+    ASSERT_TRUE(unfinished.Add(1, "x", "y", &error));
+  }
+  EXPECT_NE(access(other.c_str(), F_OK), 0);
+}
+
+// Brute force: every record found holds every word, and none that holds them is missed.
+std::string FoldWord(std::string w) {
+  static const std::pair<const char*, char> kFolds[] = {
+      {"ş", 's'}, {"ș", 's'}, {"ţ", 't'}, {"ț", 't'}, {"ă", 'a'}, {"â", 'a'}, {"î", 'i'}};
+  for (const auto& [from, to] : kFolds) {
+    for (size_t at; (at = w.find(from)) != std::string::npos;) w.replace(at, std::strlen(from), 1, to);
+  }
+  for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return w;
+}
+
+std::set<std::string> WordsOf(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (std::isalnum(c) || c >= 0x80) {
+      word += char(c);
+    } else if (!word.empty()) {
+      words.insert(FoldWord(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+TEST_F(SearchIndexTest, AgreesWithReadingEveryArticle) {
+  const std::vector<std::string> vocabulary = {"casă", "CASA", "masă", "fişier", "fișier", "file",
+                                               "ţară", "tara", "mare", "Mare", "râu", "rau"};
+  std::mt19937 random(7);
+  std::vector<std::string> headwords, texts;
+  for (int i = 0; i < 400; ++i) {
+    std::string text;
+    const int n = 1 + int(random() % 6);
+    for (int k = 0; k < n; ++k) text += vocabulary[random() % vocabulary.size()] + (k % 2 ? ", " : " ");
+    headwords.push_back(vocabulary[random() % vocabulary.size()]);
+    texts.push_back(text);
+  }
+  std::vector<TArticle> articles;
+  for (size_t i = 0; i < texts.size(); ++i) articles.push_back({headwords[i].c_str(), texts[i].c_str()});
+  Build(articles);
+  for (const std::string& a : vocabulary) {
+    for (const std::string& b : {std::string(), std::string("mare"), std::string("fisier")}) {
+      const std::string query = b.empty() ? a : a + " " + b;
+      std::set<int32_t> expected;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        std::set<std::string> words = WordsOf(headwords[i] + " " + texts[i]);
+        bool all = true;
+        for (const std::string& w : SearchWords(query)) all = all && words.count(FoldWord(w));
+        if (all) expected.insert(int32_t(i + 1));
+      }
+      const std::vector<int32_t> got = Find(query, 1000);
+      EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()), expected) << query;
+      EXPECT_EQ(got.size(), expected.size()) << query << ": a record given twice";
+    }
+  }
+}
+
+}  // namespace
