@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -151,6 +153,99 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
       }
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(FDb, error);
+  }
+  return true;
+}
+
+namespace {
+
+// How close the words stand in each text, as the smallest of the gaps tried that a NEAR
+// group of all the words fits in (kGaps.size() when none does).
+constexpr int kGaps[] = {0, 1, 3, 7, 15, 31};
+
+bool SpanClasses(sqlite3* db, const std::vector<std::string>& words, size_t count,
+                 std::vector<int>* spans, std::string* error) {
+  spans->assign(count, int(std::size(kGaps)));
+  if (words.size() < 2) return true;
+  for (size_t g = std::size(kGaps); g-- > 0;) {
+    std::string match = "NEAR(";
+    for (const std::string& w : words) match += QuotedWord(w) + " ";
+    match += ", " + std::to_string(kGaps[g]) + ")";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rowid FROM snip WHERE snip MATCH ?", -1, &raw, nullptr) !=
+        SQLITE_OK) {
+      return Fail(db, error);
+    }
+    TStmt s(raw);
+    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(raw) == SQLITE_ROW) (*spans)[size_t(sqlite3_column_int64(raw, 0))] = int(g);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
+                 const std::vector<std::string>& words, size_t limit, const std::string& open,
+                 const std::string& close, std::vector<TSearchResult>* results,
+                 std::string* error) {
+  results->clear();
+  if (hits.empty()) return true;
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return Fail(nullptr, error);
+  }
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  if (!Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
+                 "tokenize='unicode61 remove_diacritics 2')", error)) {
+    return false;
+  }
+  {
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(raw, "INSERT INTO snip(rowid, text) VALUES(?, ?)", -1, &insert,
+                           nullptr) != SQLITE_OK) {
+      return Fail(raw, error);
+    }
+    TStmt s(insert);
+    for (size_t i = 0; i < hits.size() && i < texts.size(); ++i) {
+      sqlite3_bind_int64(insert, 1, sqlite3_int64(i));
+      sqlite3_bind_text(insert, 2, texts[i].data(), int(texts[i].size()), SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) return Fail(raw, error);
+      sqlite3_reset(insert);
+    }
+  }
+  std::vector<int> spans;
+  if (!SpanClasses(raw, words, hits.size(), &spans, error)) return false;
+  std::vector<size_t> order(std::min(hits.size(), texts.size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (hits[a].InHeadword != hits[b].InHeadword) return hits[a].InHeadword;
+    if (spans[a] != spans[b]) return spans[a] < spans[b];
+    return hits[a].Score < hits[b].Score;
+  });
+  if (order.size() > limit) order.resize(limit);
+  // Snippets of the words in any column order: an OR of the words finds every one.
+  std::string match;
+  for (const std::string& w : words) match += (match.empty() ? "" : " OR ") + QuotedWord(w);
+  sqlite3_stmt* snip = nullptr;
+  if (sqlite3_prepare_v2(raw, "SELECT snippet(snip, 0, ?, ?, '…', 12) FROM snip "
+                              "WHERE snip MATCH ? AND rowid = ?", -1, &snip, nullptr) != SQLITE_OK) {
+    return Fail(raw, error);
+  }
+  TStmt s(snip);
+  for (size_t i : order) {
+    sqlite3_bind_text(snip, 1, open.data(), int(open.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(snip, 2, close.data(), int(close.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(snip, 3, match.data(), int(match.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(snip, 4, sqlite3_int64(i));
+    TSearchResult result{hits[i].RecNo, {}};
+    if (sqlite3_step(snip) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(snip, 0);
+      if (text) result.Snippet = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_reset(snip);
+    results->push_back(std::move(result));
   }
   return true;
 }

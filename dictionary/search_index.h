@@ -65,5 +65,19 @@ class TSearchIndex {
   sqlite3* FDb = nullptr;
 };
 
+// A hit ready to show: its record and a short piece of its article around the words.
+struct TSearchResult {
+  int32_t RecNo = 0;
+  std::string Snippet;
+};
+
+// Puts the hits of a Query in their final order and cuts their snippets: headword
+// matches first, then the records whose words stand closest together (fewer words
+// between them), then by bm25; at most limit results. texts[i] is the article text of
+// hits[i]. open and close (UTF-8) are put around each word in the snippet.
+bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
+                 const std::vector<std::string>& words, size_t limit, const std::string& open,
+                 const std::string& close, std::vector<TSearchResult>* results, std::string* error);
+
 // The words of a typed text, for Query: split at blanks; empty pieces dropped.
 std::vector<std::string> SearchWords(std::string_view text);

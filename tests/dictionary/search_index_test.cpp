@@ -203,3 +203,39 @@ TEST_F(SearchIndexTest, AgreesWithReadingEveryArticle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
+  // Three mentions of "red" and "car": far apart, adjacent, a few words between.
+  const std::vector<TSearchHit> hits = {
+      {11, false, -3.0}, {12, false, -1.0}, {13, false, -2.0}, {14, true, -0.5}};
+  const std::vector<std::string> texts = {
+      "red is a colour, and one two three four five six seven eight nine ten eleven car",
+      "a red car", "red and shiny car", "see red car"};
+  std::vector<TSearchResult> results;
+  std::string error;
+  ASSERT_TRUE(RankAndSnip(hits, texts, {"red", "car"}, 10, "[", "]", &results, &error)) << error;
+  std::vector<int32_t> order;
+  for (const TSearchResult& r : results) order.push_back(r.RecNo);
+  EXPECT_EQ(order, std::vector<int32_t>({14, 12, 13, 11}));
+  EXPECT_EQ(results[1].Snippet, "a [red] [car]");
+  ASSERT_TRUE(RankAndSnip(hits, texts, {"red", "car"}, 2, "", "", &results, &error)) << error;
+  EXPECT_EQ(results.size(), 2u);
+}
+
+TEST(RankAndSnip, SnippetsCutLongArticlesAroundTheWordsIgnoringDiacritics) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "filler ";
+  text += "un fișier nou ";
+  for (int i = 0; i < 100; ++i) text += "more ";
+  std::vector<TSearchResult> results;
+  std::string error;
+  ASSERT_TRUE(RankAndSnip({{5, false, -1}}, {text}, {"fisier"}, 10, "<", ">", &results, &error));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_NE(results[0].Snippet.find("<fișier>"), std::string::npos) << results[0].Snippet;
+  EXPECT_LT(results[0].Snippet.size(), 200u);
+  EXPECT_NE(results[0].Snippet.find("…"), std::string::npos);
+}
+
+}  // namespace
