@@ -126,7 +126,8 @@ TDictionaryBuilder::TTermForm TDictionaryBuilder::TermForm(std::string_view term
   auto textOf = [this](uint32_t i) { return ArenaText(termArena_, termForms_[i].Utf8); };
   if (const uint32_t* found = termTable_.Find(term, hash, textOf)) return termForms_[*found];
   TTermForm f;
-  const std::string form = HeadwordFormOf(term);
+  std::string form = HeadwordFormOf(term);
+  BalanceBrackets(&form);
   TNoteSplit split = SplitNotes(form);
   if (split.Rest.empty()) {
     f.Kind = TTermForm::NothingLeft;
@@ -190,7 +191,8 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   // The stored headword: the entry's own when the two agree (ASCII).
   const uint32_t h = hText == headword ? e : StoreRaw(hText);
   if (fits) direct.Add({hPrefix, h, 0, e}, hText.size());
-  for (const std::string& t : translations) {
+  std::vector<std::string> joined;
+  for (const std::string& t : JoinedAtBrackets(translations, &joined)) {
     if (t.empty()) continue;
     if (t.size() > kMaxTranslation) {
       skips_->Add("translation longer than 1 MiB, left out", ClipText(t));

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
+
+#include "dictionary/brackets.h"
 
 namespace {
 
@@ -44,12 +48,34 @@ std::string_view WithoutNumbering(std::string_view text) {
   return text;
 }
 
+// Translations a bracket may span, and the text they may make together.
+constexpr size_t kMaxBracketSpan = 32;
+
+// The last translation of those from first on that the brackets first leaves
+// open close in: first itself when it leaves none open, or when none of the
+// kMaxBracketSpan after it (within kMaxTranslation bytes) closes them.
+size_t ClosingTranslation(const std::vector<std::string>& translations,
+                          const std::vector<TLoneBrackets>& lone, size_t first) {
+  size_t depth = lone[first].Opens, bytes = translations[first].size();
+  for (size_t j = first + 1; depth > 0 && j < translations.size() && j <= first + kMaxBracketSpan;
+       ++j) {
+    bytes += translations[j].size() + 2;
+    if (bytes > kMaxTranslation) break;
+    if (lone[j].Closes >= depth) return j;
+    depth = depth - lone[j].Closes + lone[j].Opens;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::vector<std::string_view> TranslationTerms(std::string_view text) {
   std::vector<std::string_view> terms;
+  // Brackets that all match are followed by their depth; else the pairs are found first.
+  const bool lone = LoneBrackets(text).Any();
+  const std::vector<TBracketSpan> outer = lone ? OutermostBrackets(MatchBrackets(text).Pairs) : std::vector<TBracketSpan>();
+  size_t start = 0, next = 0;  // next: the first pair of outer not passed yet
   int depth = 0;
-  size_t start = 0;
   auto cut = [&](size_t end) {
     std::string_view term =
         TrimSpaces(WithoutNumbering(TrimSpaces(text.substr(start, end - start))));
@@ -58,12 +84,71 @@ std::vector<std::string_view> TranslationTerms(std::string_view text) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '(' || c == '[' || c == '{') ++depth;
-    else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    if (lone && next < outer.size() && i == outer[next].first) i = outer[next++].second;
+    else if (!lone && BracketKind(c) >= 0) depth += IsOpenBracket(c) ? 1 : -1;
     else if ((c == ';' || c == ',') && depth == 0) cut(i);
   }
   cut(text.size());
   return terms;
+}
+
+void BalanceBrackets(std::string* balanced) {
+  if (!LoneBrackets(*balanced).Any()) return;
+  const std::string_view text = *balanced;
+  const TBracketMatch b = MatchBrackets(text);
+  const std::vector<TBracketSpan> outer = OutermostBrackets(b.Pairs);
+  auto insidePair = [&](size_t at) {
+    auto after = std::upper_bound(outer.begin(), outer.end(), at,
+                                  [](size_t a, const TBracketSpan& p) { return a < p.first; });
+    return after != outer.begin() && std::prev(after)->second > at;
+  };
+  std::string out, closes;  // closes: those of the lone opens kept, innermost last
+  std::vector<size_t> kept;  // where the lone opens kept lie in out
+  size_t lone = 0, close = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool loneOpen = lone < b.LoneOpens.size() && b.LoneOpens[lone] == i;
+    const bool loneClose = close < b.LoneCloses.size() && b.LoneCloses[close] == i;
+    lone += loneOpen;
+    close += loneClose;
+    if (loneOpen && !insidePair(i)) {
+      kept.push_back(out.size());
+      closes.push_back(CloseOfBracket(text[i]));
+    } else if (loneOpen || loneClose) {  // left out, and the blanks it leaves doubled
+      while ((out.empty() || out.back() == ' ') && i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  auto trimEnd = [&out] {
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  };
+  trimEnd();
+  while (!kept.empty() && kept.back() + 1 == out.size()) {  // a bracket with nothing after it
+    out.pop_back();
+    kept.pop_back();
+    closes.pop_back();
+    trimEnd();
+  }
+  out.append(closes.rbegin(), closes.rend());
+  *balanced = std::move(out);
+}
+
+const std::vector<std::string>& JoinedAtBrackets(const std::vector<std::string>& translations,
+                                                 std::vector<std::string>* joined) {
+  auto leavesOpen = [](const std::string& t) { return LoneBrackets(t).Opens > 0; };
+  if (std::none_of(translations.begin(), translations.end(), leavesOpen)) return translations;
+  std::vector<TLoneBrackets> lone(translations.size());
+  std::transform(translations.begin(), translations.end(), lone.begin(), LoneBrackets);
+  joined->clear();
+  for (size_t i = 0; i < translations.size(); ++i) {
+    joined->push_back(translations[i]);
+    const size_t last = ClosingTranslation(translations, lone, i);
+    for (; i < last; ++i) {
+      const std::string_view piece = TrimSpaces(WithoutNumbering(TrimSpaces(translations[i + 1])));
+      if (!piece.empty()) joined->back().append(", ").append(piece);
+    }
+  }
+  return *joined;
 }
 
 std::string_view CutAtBlank(std::string_view text, size_t width, bool utf8) {

@@ -34,7 +34,24 @@ void ShortOfArticleInto(std::string_view article, size_t width, std::string* out
 // the pieces between ";" and "," outside brackets, without a leading numbering
 // ("1. ", "2) "), blanks trimmed, empty pieces left out. "casă, locuință (veche)"
 // gives "casă" and "locuință (veche)".
+// A bracket without a match in the text does not hold a cut back: "carte (de
+// debit, de credit" gives "carte (de debit" and "de credit".
 std::vector<std::string_view> TranslationTerms(std::string_view text);
+
+// The translations of one entry with every bracket that one of them opens and
+// a later one closes joined into one text, ", " between and the numbering of
+// the later ones left out: "2. cartelă (telefonică", "3. de metrou", "4. de
+// acces)" give "2. cartelă (telefonică, de metrou, de acces)". A bracket that
+// none of the 32 translations after it closes joins nothing. Returns
+// translations itself when nothing is joined, else *joined.
+const std::vector<std::string>& JoinedAtBrackets(const std::vector<std::string>& translations,
+                                                 std::vector<std::string>* joined);
+
+// *text with every bracket ( ), [ ], { } matched: a close without its open is
+// left out; an open without its close is closed at the end ("carte (de debit"
+// gives "carte (de debit)"), or left out when nothing follows it or it lies
+// inside another pair. Text whose brackets all match is left as it is.
+void BalanceBrackets(std::string* text);
 
 // Leading and trailing notes in parentheses or brackets of a translation:
 // "(pentru tipărire) orizontal" gives "orizontal" and the note "(pentru tipărire)".

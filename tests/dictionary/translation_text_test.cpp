@@ -80,6 +80,11 @@ TEST(TranslationText, TranslationTerms) {
       {"{a, b}", {"{a, b}"}},
       {" ; ,, x ", {"x"}},                            // blanks trimmed, empty pieces left out
       {"", {}},
+      // A bracket without its match holds no cut back.
+      {"carte (de debit, de credit", {"carte (de debit", "de credit"}},
+      {"a ) b, c", {"a ) b", "c"}},
+      {"(a [b) c, d]", {"(a [b) c", "d]"}},  // "[" and "]" do not match across ")"
+      {"a (b; c) d, e", {"a (b; c) d", "e"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -106,6 +111,69 @@ TEST(TranslationText, SplitNotes) {
     EXPECT_EQ(split.Rest, c.Rest);
     EXPECT_EQ(split.Note, c.Note);
   }
+}
+
+TEST(TranslationText, BalanceBrackets) {
+  struct TCase {
+    std::string Text, Balanced;
+  } cases[] = {
+      {"no brackets", "no brackets"},
+      {"already (fine) [x] {y}", "already (fine) [x] {y}"},
+      {"carte (de debit", "carte (de debit)"},        // an open without its close: closed at the end
+      {"(telefonic\xC4\x83", "(telefonic\xC4\x83)"},
+      {"a (b [c", "a (b [c])"},                       // innermost closed first
+      {"{a", "{a}"},
+      {"de acces)", "de acces"},                      // a close without its open: left out
+      {"a ) b", "a b"},                               // with the blank it doubles
+      {") x", "x"},
+      {"a (", "a"},                                   // nothing follows the open: left out
+      {"a ( [ ", "a"},
+      {"x (a [b) c", "x (a b) c"},                    // an open inside another pair: left out
+      {"(a [b) c]", "(a b) c"},
+      {"((((", ""},
+      {"))))", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string text = c.Text;
+    BalanceBrackets(&text);
+    EXPECT_EQ(text, c.Balanced);
+  }
+}
+
+TEST(TranslationText, JoinedAtBrackets) {
+  // "a (b", then fillers "x", then "c)": closed by the 32nd translation after it, or the 33rd.
+  auto spanning = [](int fillers) {
+    TTexts t = {"a (b"};
+    t.insert(t.end(), fillers, "x");
+    t.push_back("c)");
+    return t;
+  };
+  std::string joined32 = "a (b";
+  for (int i = 0; i < 31; ++i) joined32 += ", x";
+  joined32 += ", c)";
+  struct TCase {
+    TTexts Translations, Joined;
+  } cases[] = {
+      {{"2. cartel\xC4\x83 (telefonic\xC4\x83", "3. de metrou", "4. de acces)", "5. carte (de debit",
+        "6. de credit"},
+       {"2. cartel\xC4\x83 (telefonic\xC4\x83, de metrou, de acces)", "5. carte (de debit",
+        "6. de credit"}},
+      {{"a (b [c", "d]", "e)", "f"}, {"a (b [c, d], e)", "f"}},  // joined until every open closes
+      {{"a (b", "", "c)"}, {"a (b, c)"}},                      // empty ones add nothing
+      {{"a (b", "c (d", "e)", "f)"}, {"a (b, c (d, e), f)"}},
+      {{"x)", "(y"}, {"x)", "(y"}},                            // a close before its open
+      {spanning(31), {joined32}},                             // the 32nd after it closes
+      {spanning(32), spanning(32)},                           // the 33rd is too far
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Translations.front());
+    TTexts scratch;
+    EXPECT_EQ(JoinedAtBrackets(c.Translations, &scratch), c.Joined);
+  }
+  const TTexts plain = {"a", "b (c)", "d"};
+  TTexts scratch;
+  EXPECT_EQ(&JoinedAtBrackets(plain, &scratch), &plain);  // nothing joined: no copy
 }
 
 }  // namespace

@@ -411,14 +411,34 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
     std::getline(body, text);  // the headword as written, then its pronunciation between slashes
     if (text.size() > 1 && text.back() == '/') text.erase(text.rfind(" /", text.size() - 2));
     EXPECT_TRUE(er.Find(Lower1250(Cp1250(text)))) << text << " (" << head << ")";
-    std::vector<std::string> terms;
-    while (std::getline(body, text))
-      for (std::string term : Terms(text)) terms.push_back(term);
-    for (std::string text : terms) {
+    auto withoutNumber = [](std::string text) {
       size_t dot = text.find(". ");
       if (dot != std::string::npos && dot > 0 &&
           std::all_of(text.begin(), text.begin() + dot, ::isdigit))
         text.erase(0, dot + 2);
+      return text;
+    };
+    std::vector<std::string> lines;
+    while (std::getline(body, text)) lines.push_back(withoutNumber(text));
+    // A bracket the source opens in one line and closes in a later one (FreeDict splits
+    // "cartelă (telefonică, de metrou, de acces)" so) makes one translation of those
+    // lines; a bracket it never closes is closed at the end of its line.
+    auto depth = [](const std::string& s) {
+      return std::count(s.begin(), s.end(), '(') - std::count(s.begin(), s.end(), ')');
+    };
+    std::vector<std::string> terms;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string line = lines[i];
+      size_t last = i;
+      long open = depth(line);
+      for (size_t j = i + 1; open > 0 && j < lines.size(); ++j)
+        if ((open += depth(lines[j])) <= 0) last = j;
+      if (last == i) line.append(std::max<long>(depth(line), 0), ')');
+      for (; i < last; ++i) line += ", " + lines[i + 1];
+      for (std::string term : Terms(line)) terms.push_back(term);
+    }
+    for (std::string text : terms) {
+      text = withoutNumber(text);
       if (text.empty()) continue;
       // A leading or trailing note in parentheses or brackets stays with the English side.
       std::string note;
