@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/codepage/codepage.h"
 #include "dictionary/builder.h"
+#include "dictionary/translation_text.h"
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
 #include "freedict_tables.h"
@@ -97,6 +100,25 @@ TEST(TurnedBrackets, NotesLeaveTheHeadwordAndUnmatchedBracketsSwallowNothing) {
       {"\xC3\xAEnchis", "close"},
   };
   EXPECT_EQ(records, expected);
+}
+
+TEST(TurnedBrackets, AnyMixOfBracketsComesOutMatchedWithItsLettersKept) {
+  std::mt19937 random(29);  // a fixed seed: the same texts every run
+  const std::string alphabet = "()[]{}  ab,;";
+  for (int n = 0; n < 5000; ++n) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    std::string balanced = text;
+    BalanceBrackets(&balanced);
+    EXPECT_TRUE(Balanced(balanced)) << text << " gives " << balanced;
+    auto letters = [](const std::string& s) {
+      std::string kept;
+      std::copy_if(s.begin(), s.end(), std::back_inserter(kept),
+                   [](char c) { return c == 'a' || c == 'b' || c == ',' || c == ';'; });
+      return kept;
+    };
+    EXPECT_EQ(letters(balanced), letters(text)) << text;
+  }
 }
 
 TEST(TurnedBrackets, EveryHeadwordTurnedFromFreeDictEngRomIsBalanced) {
