@@ -32,7 +32,7 @@ class TDictionaryBuilder : public TEntrySink {
              std::string_view article) override;
   void Expect(int64_t bytes) override;
 
-  // Lets go of the tables that serve only while sources are read (texts and
+  // Frees the tables that serve only while sources are read (texts and
   // terms met before); entries that come after are still taken.
   void DoneReading();
 
@@ -43,7 +43,7 @@ class TDictionaryBuilder : public TEntrySink {
 
  private:
   // Converts UTF-8 text into the arena (what Windows-1250 lacks as its closest
-  // letters, for the use given); answers its offset.
+  // letters, for the use given); returns its offset.
   uint32_t Store(std::string_view utf8, TClosestFor use);
   // The Windows-1250 form of UTF-8 text, as Store keeps it (and logs it);
   // throws TBuildRefused when the system cannot convert.
@@ -53,19 +53,19 @@ class TDictionaryBuilder : public TEntrySink {
   std::string ConvertedText(std::string_view utf8);
   uint32_t StoreRaw(std::string_view bytes);  // bytes as they are
   // Stores the UTF-8 texts of a source entry (its short translation only when
-  // it is not what ShortOfArticle makes of the article); answers the offset of
+  // it is not what ShortOfArticle makes of the article); returns the offset of
   // the first, the headword.
   uint32_t StoreEntry(std::string_view headword, std::string_view shortText,
                       std::string_view article, const std::vector<std::string>& lines,
                       size_t width);
   // Stores bytes once for all the pairs that use them (the terms and notes of
-  // the inversion): answers the offset of the same bytes stored before, while
+  // the inversion): returns the offset of the same bytes stored before, while
   // the table of them is within its limit (1 text for 128 bytes of the sources).
   uint32_t Interned(std::string_view bytes);
   std::string_view View(uint32_t at) const;
 
   std::string arena_;
-  // Texts of the arena stored once (Interned), told by their bytes.
+  // Texts of the arena stored once (Interned), found by their bytes.
   TTextTable interned_;
   // What a term of a translation gives the inversion, worked out once for
   // every distinct term without notes (its UTF-8 bytes in termArena_): the interned headword

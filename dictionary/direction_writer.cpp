@@ -91,7 +91,7 @@ void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<T
 }
 
 // Calls onGroup(begin, end) for every run of pairs with one lower-case headword,
-// in table order; stops when onGroup answers false.
+// in table order; stops when onGroup returns false.
 template <typename TOnGroup>
 bool TDictDirection::ForEachGroup(TOnGroup onGroup) const {
   auto sameText = [](std::string_view a, std::string_view b) {

@@ -7,7 +7,7 @@
 // translation, the short translations of its entries ("; " between, a repeat
 // in any case kept once; converted to Windows-1250 only then) cut to the
 // column at a blank where possible; and the article, a blob of UTF-8 text in
-// the memo file (TDictDirection::ArticleOf tells its layout). The headword
+// the memo file (TDictDirection::ArticleOf describes its layout). The headword
 // column is as wide as the longest headword of the direction (at most
 // kMaxHeadwordBytes, the widest alpha column); a longer headword is logged
 // and left out.
@@ -92,7 +92,7 @@ class TDictDirection {
   static constexpr uint32_t kNoted = 0x80000000u;
   // Past 8 pairs per record the direction can hold, a pair of its own sources
   // throws TBuildRefused; a turned-around one is not kept, the turned-around
-  // pairs are let go and Plan answers false.
+  // pairs are freed and Plan returns false.
   // keySize: the bytes of the pair's headword.
   void Add(TPair pair, size_t keySize);
   // The width of the short translations of the entries turned around into this
@@ -105,11 +105,11 @@ class TDictDirection {
   void CountEntry() { ++stats_.Entries; }
 
   // Sorts the pairs, makes the headword column as wide as the longest headword
-  // and counts the data blocks the table needs; answers false (error set) when
+  // and counts the data blocks the table needs; returns false (error set) when
   // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table, its index and its memo file at the paths given (table
-  // and index stamped with stamp); the pairs are let go once written.
+  // and index stamped with stamp); the pairs are freed once written.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
                 const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
   // After Write with keepHeadwords: the stored headword of every record in table order.
@@ -125,7 +125,7 @@ class TDictDirection {
  private:
   // Calls onRecord(key, text, article, done) for every record in table order;
   // key is the stored (lower-case) headword, done the pairs gone through.
-  // Answers false when onRecord does.
+  // Returns false when onRecord does.
   template <typename TOnRecord>
   bool ForEachRecord(TOnRecord onRecord);
   template <typename TOnGroup>
@@ -147,7 +147,7 @@ class TDictDirection {
   std::vector<std::string_view> headwords_;
   size_t turnedWidth_ = 0;
   TConvert convert_;
-  bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
+  bool turnedOver_ = false;  // turned-around pairs passed the limit and were freed
   size_t longestKey_ = 1;    // bytes of the longest headword added
   // Room kept from one record's article to the next: the turned-around lines
   // ([begin, end) in lines_), the sets that find repeats.

@@ -178,7 +178,7 @@ size_t Utf8Width(std::string_view text, size_t width) {
 }
 
 // Adds a text to the join of *joined (texts joined with "; ", *chars the
-// characters in it); answers false once the join is past width characters:
+// characters in it); returns false once the join is past width characters:
 // what follows cannot change where it is cut.
 bool JoinShort(std::string_view t, size_t width, std::string* joined, size_t* chars) {
   if (t.empty() || t.size() > kMaxTranslation) return true;
