@@ -109,7 +109,7 @@ class TDictDirection {
   // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table, its index and its memo file at the paths given (table
-  // and index stamped with stamp); the pairs are freed once written.
+  // and index stamped with stamp); the pairs are let go once written.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
                 const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
   // After Write with keepHeadwords: the stored headword of every record in table order.
@@ -147,7 +147,7 @@ class TDictDirection {
   std::vector<std::string_view> headwords_;
   size_t turnedWidth_ = 0;
   TConvert convert_;
-  bool turnedOver_ = false;  // turned-around pairs passed the limit and were freed
+  bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
   size_t longestKey_ = 1;    // bytes of the longest headword added
   // Room kept from one record's article to the next: the turned-around lines
   // ([begin, end) in lines_), the sets that find repeats.
