@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
-#include "dictionary/builder.h"
 #include "dictionary/translation_text.h"
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
@@ -53,22 +54,34 @@ TRecords ReadRecords(const std::string& path) {
   return records;
 }
 
-// The Romanian-English table turned around from English entries.
+// A dictd index number: base 64, most significant digit first.
+std::string Base64Number(size_t v) {
+  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string s;
+  do s.insert(s.begin(), digits[v % 64]);
+  while ((v /= 64) > 0);
+  return s;
+}
+
+// The Romanian-English table that mkdict turns around from an English dictd
+// dictionary of the entries given (headword, then its translations a line each,
+// as FreeDict writes them).
 TRecords TurnedAround(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
-  TSkipLog skips;
-  TDictionaryBuilder builder(&skips);
-  builder.SetEnglishRomanian(true);
-  for (const auto& [headword, translations] : entries) builder.Entry(headword, translations, "");
-  builder.DoneReading();
-  TDictDirection& re = builder.RoEn();
-  std::string error;
-  if (!re.Plan(&error)) return {{"plan failed", error}};
   tb::TTempDir dir;
-  const TDirectionLayout& layout = re.Layout();
-  if (re.Write(dir.PathOf(layout.TableFile), dir.PathOf(layout.IndexFile),
-               dir.PathOf(layout.MemoFile), 0, false) != tblOk)
-    return {{"write failed", ""}};
-  return ReadRecords(dir.PathOf(layout.TableFile));
+  std::string dict, index;
+  for (const auto& [headword, translations] : entries) {
+    std::string body = headword + "\n";
+    for (const std::string& t : translations) body += t + "\n";
+    index += headword + "\t" + Base64Number(dict.size()) + "\t" + Base64Number(body.size()) + "\n";
+    dict += body;
+  }
+  std::ofstream(dir.PathOf("en.dict"), std::ios::binary) << dict;
+  std::ofstream(dir.PathOf("en.index"), std::ios::binary) << index;
+  const std::string command = "'" + std::string(VEXA_BIN_DIR) + "/vexa-table' mkdict --en-ro '" +
+                              dir.PathOf("en.index") + "' --out '" + dir.PathOf("out") +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {{"mkdict failed", command}};
+  return ReadRecords(dir.PathOf("out/re.dat"));
 }
 
 TEST(TurnedBrackets, NotesLeaveTheHeadwordAndUnmatchedBracketsSwallowNothing) {
