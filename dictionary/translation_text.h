@@ -1,6 +1,6 @@
 // The rules that make a dictionary's short translations and the headwords of a
 // turned-around direction out of article and translation text (UTF-8 or
-// Windows-1250 alike, unless told).
+// Windows-1250 alike, unless said otherwise).
 #pragma once
 
 #include <cstddef>
