@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "dictd_source.h"
 #include "dictionary/translation_text.h"
 #include "engine/table_builder.h"
 #include "engine/tbl.h"
@@ -54,31 +54,20 @@ TRecords ReadRecords(const std::string& path) {
   return records;
 }
 
-// A dictd index number: base 64, most significant digit first.
-std::string Base64Number(size_t v) {
-  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  do s.insert(s.begin(), digits[v % 64]);
-  while ((v /= 64) > 0);
-  return s;
-}
-
 // The Romanian-English table that mkdict turns around from an English dictd
 // dictionary of the entries given (headword, then its translations a line each,
 // as FreeDict writes them).
 TRecords TurnedAround(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
   tb::TTempDir dir;
-  std::string dict, index;
+  std::vector<std::pair<std::string, std::string>> bodies;
   for (const auto& [headword, translations] : entries) {
     std::string body = headword + "\n";
     for (const std::string& t : translations) body += t + "\n";
-    index += headword + "\t" + Base64Number(dict.size()) + "\t" + Base64Number(body.size()) + "\n";
-    dict += body;
+    bodies.emplace_back(headword, body);
   }
-  std::ofstream(dir.PathOf("en.dict"), std::ios::binary) << dict;
-  std::ofstream(dir.PathOf("en.index"), std::ios::binary) << index;
+  WriteDictd(dir, bodies);
   const std::string command = "'" + std::string(VEXA_BIN_DIR) + "/vexa-table' mkdict --en-ro '" +
-                              dir.PathOf("en.index") + "' --out '" + dir.PathOf("out") +
+                              dir.PathOf("d.index") + "' --out '" + dir.PathOf("out") +
                               "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {{"mkdict failed", command}};
   return ReadRecords(dir.PathOf("out/re.dat"));

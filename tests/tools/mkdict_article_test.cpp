@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "dictd_source.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
 #include "tool_run.h"
@@ -84,26 +85,6 @@ std::map<std::string, TEntry> Build(const tb::TTempDir& dir, const std::vector<s
 
 void WriteText(const std::string& path, const std::string& text) {
   tb::WriteFile(path, tb::TByteVec(text.begin(), text.end()));
-}
-
-std::string B64(size_t v) {
-  const char* d = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  do s.insert(s.begin(), d[v % 64]);
-  while ((v /= 64) > 0);
-  return s;
-}
-
-// A dictd dictionary of the bodies given, named by the index words given.
-void WriteDictd(const tb::TTempDir& dir,
-                const std::vector<std::pair<std::string, std::string>>& e) {
-  std::string dict, index;
-  for (const auto& [word, body] : e) {
-    index += word + "\t" + B64(dict.size()) + "\t" + B64(body.size()) + "\n";
-    dict += body;
-  }
-  WriteText(dir.PathOf("d.dict"), dict);
-  WriteText(dir.PathOf("d.index"), index);
 }
 
 const std::string kTabfile = "/usr/lib/stardict-tools/tabfile";
