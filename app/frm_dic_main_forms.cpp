@@ -21,6 +21,7 @@
 #include "app/forms_worker.h"
 #include "app/frm_dic_main.h"
 #include "base/codepage/codepage.h"
+#include "dataset/lookup_rule.h"
 #include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/exception_report.h"
@@ -124,15 +125,11 @@ void TfrmDicMain::LookUpForm() {
     return;
   }
   lookup->SetForms(forms);
-  const std::string key = ToAnsiText(edCuvant->text()).toStdString();
-  std::string headword;
-  RunReportingExceptions([&] { headword = lookup->HeadwordOf(key); });
+  const std::string key = ToAnsiKey(edCuvant->text()).toStdString();
   TALPTable& table = Shows(tblRE) ? tblRE : tblER;
-  const char* field = Shows(tblRE) ? "ROMANA" : "ENGLEZA";
   bool moved = false;
-  if (!headword.empty())
-    RunReportingExceptions([&] { moved = table.Locate(field, TVariant(headword), loPartialKey); });
-  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(headword));
+  RunReportingExceptions([&] { moved = LocateByStep(table, key, TLookupStep::WordForm, lookup); });
+  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(table.Fields(0)->AsString()));
   else FSuggestTimer.start();
 }
 
