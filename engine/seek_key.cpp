@@ -21,11 +21,12 @@ TResult TblSeekKey(TTableHandle* h, const uint8_t* key, size_t n, size_t keyWidt
                    bool* begins) {
   if (!h || !h->Buffer || (n > 0 && !key)) return tblInvalidHandle;
   if (begins) *begins = false;
+  if (n > h->DataSize) return tblAtEnd;  // a key longer than the record image matches none
   std::vector<uint8_t> scratch;
   if (!image) {
     scratch.resize(h->DataSize);
     image = scratch.data();
-  }  // a key longer than the record image matches none
+  }
   const int32_t block = StartBlock(h, key, n, keyWidth);
   if (block == kIndexNoMatch) return tblAtEnd;
   // In a table of a sequential family block 1's offset plus the block header lies

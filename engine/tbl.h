@@ -300,8 +300,8 @@ void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n);
 // bytes to keyWidth for the walk), else at the table's first block; the records of that
 // block below key are passed over in place, the rest stepped over with TblNext. On tblOk
 // image (DataSize bytes, may be null) holds the record and *begins says whether its first
-// n bytes equal key. tblAtEnd when no record is not below key, when the index puts key
-// below every record, or when key is longer than a record image or an index entry;
+// n bytes equal key. tblAtEnd when no record is not below key, or when key is longer than
+// a record image or an index entry;
 // another code when a block cannot be read. The current record is then undefined: the
 // caller restores its saved position.
 TResult TblSeekKey(TTableHandle* h, const uint8_t* key, size_t n, size_t keyWidth, uint8_t* image,
