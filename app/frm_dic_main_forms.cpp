@@ -142,7 +142,7 @@ void TfrmDicMain::AskSuggestions() {
   TWordFormLookup* lookup = ShownLookup();
   if (!FFormsWorker || !lookup) return;
   const QString text =
-      QString::fromStdString(lookup->SpellingText(ToAnsiText(edCuvant->text()).toStdString()));
+      QString::fromStdString(lookup->SpellingText(ToAnsiKey(edCuvant->text()).toStdString()));
   QMetaObject::invokeMethod(
       FFormsWorker,
       [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE), text] {
@@ -158,7 +158,7 @@ void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
   for (const QString& spelling : spellings) given.push_back(spelling.toStdString());
   std::vector<std::string> headwords;
   RunReportingExceptions([&] {
-    headwords = lookup->SuggestFrom(ToAnsiText(edCuvant->text()).toStdString(), given);
+    headwords = lookup->SuggestFrom(ToAnsiKey(edCuvant->text()).toStdString(), given);
   });
   if (headwords.empty()) return;
   QListWidget& list = SuggestList();

@@ -39,7 +39,7 @@ bool LooksLikePath(const QString& text) {
 
 // A headword the word stands for: the same text, or the same text without diacritics.
 bool WholeWord(const std::string& headword, const QString& word) {
-  return FoldText(headword) == FoldText(ToAnsiText(word).toStdString());
+  return FoldText(headword) == FoldText(ToAnsiKey(word).toStdString());
 }
 
 // Whether a record that step found is the word's own entry, not one that merely begins

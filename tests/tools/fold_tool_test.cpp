@@ -244,6 +244,34 @@ TEST_F(FoldTool, LocateLowersTheKeyAsTheWindowDoes) {
   }
 }
 
+// Keys typed without the punctuation and spaces of their headwords, as dictd indexes
+// hold them, find those headwords.
+TEST(FoldToolPunctuation, KeysWithoutPunctuationFindTheirHeadwords) {
+  TScratch dir;
+  std::ofstream(dir / "en.tsv") << "e-mail\tposta\netw. stottern\tbâlbâi\n1,3-diazine\tdiazina\n"
+                                   "felhoz (témát)\tadu vorba\nemailing\ttrimitere\n";
+  ASSERT_EQ(RunTool("mkdict --en-ro '" + (dir / "en.tsv") + "' --out '" + (dir / "out") +
+                    "' >/dev/null")
+                .Exit,
+            0);
+  const struct {
+    const char* Key;
+    const char* Headword;
+  } cases[] = {{"email", "emailing"},  // what begins with the key byte for byte comes first
+               {"e-mail", "e-mail"},
+               {"e mail", "e-mail"},
+               {"etw stottern", "etw. stottern"},
+               {"13diazine", "1,3-diazine"},
+               {"felhoz temat", "felhoz (témát)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    const TRun run = RunTool("locate '" + (dir / "out/er.dat") + "' '" + c.Key + "' --fold");
+    EXPECT_EQ(run.Exit, 0) << run.Out;
+    EXPECT_NE(run.Out.find("\"ENGLEZA\": \"" + std::string(c.Headword) + "\""), std::string::npos)
+        << run.Out;
+  }
+}
+
 TEST(FoldToolUsage, HelpNamesTheOption) {
   const TRun run = RunTool("locate --help");
   EXPECT_EQ(run.Exit, 0);
