@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "dataset/alp_table.h"
-#include "dataset/fold.h"
 
 namespace {
 
