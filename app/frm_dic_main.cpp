@@ -16,8 +16,9 @@
 #include <QToolButton>
 
 #include "app/frm_word_popup.h"
-#include "app/lookup_rule.h"
+#include "dataset/lookup_rule.h"
 #include "platform/settings/form_settings.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/exception_report.h"
 
@@ -138,9 +139,12 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
 
 // ---- Lookup ------------------------------------------------------------------------------
 
-bool TfrmDicMain::LocateText(TALPTable& table, const char* keyField, const QString& text) {
+bool TfrmDicMain::LocateText(TALPTable& table, const QString& text) {
   bool found = false;
-  RunReportingExceptions([&] { found = LocateByRule(table, keyField, text); });
+  // The word-form step runs apart, off the keystroke path (frm_dic_main_forms.cpp).
+  const std::string key = ToAnsiKey(text).toStdString();
+  RunReportingExceptions(
+      [&] { found = LocateByRule(table, key, kLookupStepsWithoutForms).has_value(); });
   return found;
 }
 
@@ -154,39 +158,39 @@ void TfrmDicMain::edCuvantChange() {
   const QString text = SearchKey();
   bool found = false;
   if (Shows(tblRE)) {
-    if (tblRE.Active()) found = LocateText(tblRE, "ROMANA", text);
+    if (tblRE.Active()) found = LocateText(tblRE, text);
   } else if (tblER.Active()) {
-    found = LocateText(tblER, "ENGLEZA", text);
+    found = LocateText(tblER, text);
   }
   AskForms(found);
 }
 
 // Like the lookup, with the text as it is, also when empty.
 void TfrmDicMain::dsDictionarStateChange() {
-  if (Shows(tblRE) && tblRE.Active()) LocateText(tblRE, "ROMANA", edCuvant->text());
-  else if (tblER.Active()) LocateText(tblER, "ENGLEZA", edCuvant->text());
+  if (Shows(tblRE) && tblRE.Active()) LocateText(tblRE, edCuvant->text());
+  else if (tblER.Active()) LocateText(tblER, edCuvant->text());
 }
 
 // ---- Direction ---------------------------------------------------------------------------
 
 void TfrmDicMain::rbREClick() {
-  SwitchDirection(tblRE, "ROMANA", tblERENGLEZA, FEnPercent, FRoPercent);
+  SwitchDirection(tblRE, tblERENGLEZA, FEnPercent, FRoPercent);
 }
 
 void TfrmDicMain::rbERClick() {
-  SwitchDirection(tblER, "ENGLEZA", tblREROMANA, FRoPercent, FEnPercent);
+  SwitchDirection(tblER, tblREROMANA, FRoPercent, FEnPercent);
 }
 
 // Keeps the proportion of the direction being left, shows table with its own proportion
 // and looks the search text up in it.
-void TfrmDicMain::SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
+void TfrmDicMain::SwitchDirection(TALPTable& table, const TField* leftField,
                                   int32_t& leftPercent, const int32_t& shownPercent) {
   if (grdDictionar->ColumnCount() == 2 && grdDictionar->width() > 0)
     leftPercent = GetColumnPercent(leftField);
   if (!table.Active()) return;
   dsDictionar.SetDataSet(&table);
   SetColumnWidths(shownPercent);
-  AskForms(LocateText(table, keyField, SearchKey()));
+  AskForms(LocateText(table, SearchKey()));
 }
 
 // ---- Columns -------------------------------------------------------------------------------

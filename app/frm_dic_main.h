@@ -115,10 +115,10 @@ class TfrmDicMain : public QWidget {
 
   void MakeTableFolderCurrent(const QStringList& tableFolders);
   bool OpenTable(TALPTable& table);
-  void SwitchDirection(TALPTable& table, const char* keyField, const TField* leftField,
+  void SwitchDirection(TALPTable& table, const TField* leftField,
                        int32_t& leftPercent, const int32_t& shownPercent);
   QString SearchKey() const;
-  bool LocateText(TALPTable& table, const char* keyField, const QString& text);
+  bool LocateText(TALPTable& table, const QString& text);
   void SetColumnWidths(int32_t percent);
   void CaptureProportion();
   bool Shows(const TALPTable& table) { return dsDictionar.DataSet() == &table; }

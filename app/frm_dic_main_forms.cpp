@@ -21,6 +21,7 @@
 #include "app/forms_worker.h"
 #include "app/frm_dic_main.h"
 #include "base/codepage/codepage.h"
+#include "dataset/lookup_rule.h"
 #include "platform/spell/hunspell_forms.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/exception_report.h"
@@ -124,15 +125,11 @@ void TfrmDicMain::LookUpForm() {
     return;
   }
   lookup->SetForms(forms);
-  const std::string key = ToAnsiText(edCuvant->text()).toStdString();
-  std::string headword;
-  RunReportingExceptions([&] { headword = lookup->HeadwordOf(key); });
+  const std::string key = ToAnsiKey(edCuvant->text()).toStdString();
   TALPTable& table = Shows(tblRE) ? tblRE : tblER;
-  const char* field = Shows(tblRE) ? "ROMANA" : "ENGLEZA";
   bool moved = false;
-  if (!headword.empty())
-    RunReportingExceptions([&] { moved = table.Locate(field, TVariant(headword), loPartialKey); });
-  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(headword));
+  RunReportingExceptions([&] { moved = LocateByStep(table, key, TLookupStep::WordForm, lookup); });
+  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(table.Fields(0)->AsString()));
   else FSuggestTimer.start();
 }
 
@@ -145,7 +142,7 @@ void TfrmDicMain::AskSuggestions() {
   TWordFormLookup* lookup = ShownLookup();
   if (!FFormsWorker || !lookup) return;
   const QString text =
-      QString::fromStdString(lookup->SpellingText(ToAnsiText(edCuvant->text()).toStdString()));
+      QString::fromStdString(lookup->SpellingText(ToAnsiKey(edCuvant->text()).toStdString()));
   QMetaObject::invokeMethod(
       FFormsWorker,
       [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE), text] {
@@ -161,7 +158,7 @@ void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
   for (const QString& spelling : spellings) given.push_back(spelling.toStdString());
   std::vector<std::string> headwords;
   RunReportingExceptions([&] {
-    headwords = lookup->SuggestFrom(ToAnsiText(edCuvant->text()).toStdString(), given);
+    headwords = lookup->SuggestFrom(ToAnsiKey(edCuvant->text()).toStdString(), given);
   });
   if (headwords.empty()) return;
   QListWidget& list = SuggestList();

@@ -102,7 +102,6 @@ void SetUpTable(TALPTable& table, const char* name, const char* tableName) {
   table.SetTableName(tableName);
   table.SetReadOnly(true);
   table.SetExclusive(false);
-  // The lookup rule (app/lookup_rule.h) runs the folded step itself.
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/article_text.h"
-#include "app/lookup_rule.h"
+#include "dataset/lookup_rule.h"
 #include "dataset/fold.h"
 #include "platform/ui/ansi_text.h"
 
@@ -39,7 +39,7 @@ bool LooksLikePath(const QString& text) {
 
 // A headword the word stands for: the same text, or the same text without diacritics.
 bool WholeWord(const std::string& headword, const QString& word) {
-  return FoldText(headword) == FoldText(ToAnsiText(word).toStdString());
+  return FoldText(headword) == FoldText(ToAnsiKey(word).toStdString());
 }
 
 // Whether a record that step found is the word's own entry, not one that merely begins
@@ -116,11 +116,10 @@ std::optional<TPopupEntry> TPopupLookup::Find(const QString& word) {
 std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, const QString& word,
                                                 int step) {
   if (!table.Active() || table.FieldCount() < 2) return std::nullopt;
-  const char* keyField = roEn ? "ROMANA" : "ENGLEZA";
   const TLookupStep rule = kLookupSteps[static_cast<size_t>(step)];
   try {
     TPositionKept kept(table);
-    if (!LocateByStep(table, keyField, word, rule, roEn ? FRoForms : FEnForms))
+    if (!LocateByStep(table, ToAnsiKey(word).toStdString(), rule, roEn ? FRoForms : FEnForms))
       return std::nullopt;
     kept.Moved();
     const std::string headword = table.Fields(0)->AsString();

@@ -71,6 +71,5 @@ inline bool WriteArticleTable(const std::string& base, const std::vector<std::st
     if (writer.Add(record.data()) != tblOk) return false;
   }
   if (writer.Finish() != tblOk) return false;
-  const std::vector<std::string_view> headwords(words.begin(), words.end());
-  return WriteFoldedIndex(headwords, base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
+  return WriteFoldedIndex(base + ".dat", base + "-fold.dat", base + "-fold.dx", 0) == tblOk;
 }

@@ -25,6 +25,7 @@
 #include "bench/ratio_reporter.h"
 #include "dataset/alp_table.h"
 #include "dataset/fold.h"
+#include "dataset/lookup_rule.h"
 #include "engine/pdx_writer.h"
 #include "dictionary/fold_index.h"
 
@@ -73,8 +74,8 @@ bool BuildTable(TFixture& f) {
     if (w.Add(record.data()) != tblOk) return false;
   }
   if (w.Finish() != tblOk) return false;
-  const std::vector<std::string_view> headwords(f.Words.begin(), f.Words.end());
-  return WriteFoldedIndex(headwords, f.Dir + "/re-fold.dat", f.Dir + "/re-fold.dx", 0) == tblOk;
+  return WriteFoldedIndex(f.Dir + "/re.dat", f.Dir + "/re-fold.dat", f.Dir + "/re-fold.dx", 0) ==
+         tblOk;
 }
 
 TFixture& Fixture() {
@@ -130,11 +131,12 @@ void RunLocate(benchmark::State& state, bool withIndex, const std::vector<std::s
     return;
   }
   TALPTable t;
-  t.SetFoldedFallback(folded);
   OpenTable(t, withIndex);
+  const std::span<const TLookupStep> steps =
+      std::span<const TLookupStep>(kLookupStepsWithoutForms).first(folded ? 2 : 1);
   size_t i = 0, found = 0;
   for (auto _ : state) {
-    found += t.Locate("ROMANA", keys[i], loPartialKey);
+    found += LocateByRule(t, keys[i], steps).has_value();
     i = (i + 1) % keys.size();
   }
   if (found != static_cast<size_t>(state.iterations())) state.SkipWithError("a key was not found");

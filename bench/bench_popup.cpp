@@ -70,8 +70,7 @@ bool WriteTable(const QString& folder, const char* base, const char* key, uint8_
     if (writer.Add(record.data()) != tblOk) return false;
   }
   if (writer.Finish() != tblOk) return false;
-  const std::vector<std::string_view> headwords(words.begin(), words.end());
-  return WriteFoldedIndex(headwords, path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
+  return WriteFoldedIndex(path + ".dat", path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
 }
 
 std::vector<std::string> Sorted(std::string (*make)(int)) {

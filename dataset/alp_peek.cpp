@@ -28,7 +28,7 @@ bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor
   const TblSearchScope search(h);
   int32_t saved = 0;
   (void)TblGetPosition(h, &saved);
-  const bool found = LocateKey(std::string(), TVariant(key), loPartialKey, false);
+  const bool found = LocateKey(key, false, false);
   if (found) {
     uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
     TResult c = tblOk;
@@ -37,6 +37,32 @@ bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor
       c = TblNext(h, image, nullptr);
     }
   }
+  (void)TblGotoPosition(h, saved);
+  return found;
+}
+
+bool TALPTable::PeekFolded(const std::string& foldedKey, int most, const TPeekVisitor& visit) {
+  TALPTable* folded = FoldedTable();
+  TTableHandle* h = FHandle.get();
+  TTableHandle* f = folded ? folded->FHandle.get() : nullptr;
+  if (!h || !f || most <= 0 || foldedKey.empty()) return false;
+  const TblSearchScope search(h), searchFolded(f);
+  int32_t saved = 0, savedFolded = 0;
+  (void)TblGetPosition(h, &saved);
+  (void)TblGetPosition(f, &savedFolded);
+  const bool found = folded->LocateKey(foldedKey, false, false);
+  if (found) {
+    uint8_t* image = folded->FScanImage.empty() ? nullptr : folded->FScanImage.data();
+    TResult c = tblOk;
+    for (int n = 0; c == tblOk && n < most; ++n) {
+      const std::string headword = HeadwordAt(folded->FoldedPosition());
+      if (!headword.empty() &&
+          !visit(ColumnText(folded->FScanImage, *f, 0), std::string_view(headword)))
+        break;
+      c = TblNext(f, image, nullptr);
+    }
+  }
+  (void)TblGotoPosition(f, savedFolded);
   (void)TblGotoPosition(h, saved);
   return found;
 }

@@ -52,22 +52,22 @@ class TALPTable : public TDataSet {
   // The engine handle while open (null while closed).
   TTableHandle* Handle() const { return FHandle.get(); }
 
-  // Prefix search on the first column (see alp_locate.cpp).
+  // Search on the first column (see alp_locate.cpp): with loPartialKey the first record
+  // that begins with the key, without it the first whose first column is the key.
+  // Raises EDatabaseError when keyFields is not the first column's name (case aside)
+  // or options hold loCaseInsensitive: the search compares bytes exactly.
   bool Locate(const std::string& keyFields, const TVariant& keyValues,
               TLocateOptions options) override;
 
-  // With FoldedFallback on, a Locate that finds no record beginning with the key
-  // looks the key up folded, as LocateFolded does. Off by default.
-  bool FoldedFallback() const { return FFoldedFallback; }
-  void SetFoldedFallback(bool value) { FFoldedFallback = value; }
-  // Lookup without diacritics through the folded side index beside the table (see
-  // alp_fold.cpp): moves to the first record of the headword whose folded form is
-  // the smallest that begins with the folded key (ties: table order). False, the
-  // record unchanged, when none does or the table has no folded side index.
+  // Lookup without diacritics, punctuation and spaces through the folded side index
+  // beside the table (see alp_fold.cpp): moves to the first record of the headword
+  // whose folded form is the smallest that begins with the folded key (ties: table
+  // order). False, the record unchanged, when none does or the table has no folded
+  // side index.
   bool LocateFolded(const std::string& key);
-  // The folded side index table beside this one (opened at first use while this table
-  // is open); null when there is none.
-  TALPTable* FoldedTable();
+  // Whether the table has a folded side index beside it (looked for at first use while
+  // this table is open).
+  bool HasFoldedIndex() { return FoldedTable() != nullptr; }
 
   // Reads, without moving the dataset, up to most records from the first one whose first
   // column begins with key, in table order: visit gets the text of the first and second
@@ -76,6 +76,11 @@ class TALPTable : public TDataSet {
   // begins with key (see alp_peek.cpp).
   using TPeekVisitor = std::function<bool(std::string_view first, std::string_view second)>;
   bool PeekRecords(const std::string& key, int most, const TPeekVisitor& visit);
+  // The same over the folded side index: up to most of its records from the first whose
+  // folded form begins with foldedKey (already folded), in its order; visit gets the
+  // folded form and the headword (as stored) its record leads to. False when none
+  // begins with foldedKey or there is no folded side index.
+  bool PeekFolded(const std::string& foldedKey, int most, const TPeekVisitor& visit);
 
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -123,10 +128,15 @@ class TALPTable : public TDataSet {
   void WalkToRecNo(int value);
   bool SeekRecNo(int value);
   bool LandOnRecNo(int value, int direction);
-  bool LocateKey(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options,
-                 bool sync);
-  // Data block at which the scan starts: from the side index, or 1.
-  int32_t IndexStartBlock(const std::string& key);
+  // Moves to the first record that begins with key (wholeKey: whose first column is
+  // key); sync: the framework's buffers follow. False, the position unchanged, when none.
+  bool LocateKey(const std::string& key, bool wholeKey, bool sync);
+  TALPTable* FoldedTable();
+  // The position a record of the folded side index names (in its scan image).
+  int32_t FoldedPosition() const;
+  // The headword of the record at position, read into the scan image; empty when there
+  // is no record there. Moves the engine, not the framework's buffers.
+  std::string HeadwordAt(int32_t position);
   const TFieldDesc* DescOf(const TField* field) const;
   bool LocateFoldedKey(const std::string& key);
   void CloseFoldedTable();
@@ -146,8 +156,7 @@ class TALPTable : public TDataSet {
   std::vector<uint8_t> FScanImage;  // scratch for one record image, reused
 
   // The folded side index table, while open; whether it was looked for since this
-  // table opened; whether Locate falls back to it.
+  // table opened.
   std::unique_ptr<TALPTable> FFolded;
   bool FFoldedLooked = false;
-  bool FFoldedFallback = false;
 };

@@ -134,19 +134,13 @@ TALPTable* TWordFormLookup::Table() {
              : nullptr;
 }
 
-TALPTable* TWordFormLookup::Folded() {
-  TALPTable* table = Table();
-  return table ? table->FoldedTable() : nullptr;
-}
-
-// The first or second column of the first record whose first column begins with key.
-std::string TWordFormLookup::FirstBeginningWith(TALPTable* table, const std::string& key,
-                                                bool second) {
+// The first column of the first record whose first column begins with key.
+std::string TWordFormLookup::FirstBeginningWith(TALPTable* table, const std::string& key) {
   std::string found;
   if (!table || key.empty()) return found;
   try {
-    table->PeekRecords(key, 1, [&](std::string_view first, std::string_view other) {
-      found = second ? other : first;
+    table->PeekRecords(key, 1, [&](std::string_view first, std::string_view) {
+      found = first;
       return false;
     });
   } catch (const std::exception&) {
@@ -156,16 +150,26 @@ std::string TWordFormLookup::FirstBeginningWith(TALPTable* table, const std::str
 }
 
 std::string TWordFormLookup::ExactHeadword(const std::string& word) {
-  const std::string landed = FirstBeginningWith(Table(), word, false);
+  const std::string landed = FirstBeginningWith(Table(), word);
   return !word.empty() && landed == word ? landed : std::string();
 }
 
 // The headword whose folded form is word's folded form (the first in folded-index order),
 // when the table really holds it: a stale folded index leads nowhere.
 std::string TWordFormLookup::FoldedHeadword(const std::string& word) {
+  TALPTable* table = Table();
   const std::string key = FoldText(word);
-  if (FirstBeginningWith(Folded(), key, false) != key) return {};
-  return ExactHeadword(FirstBeginningWith(Folded(), key, true));
+  std::string headword;
+  if (!table || key.empty()) return {};
+  try {
+    table->PeekFolded(key, 1, [&](std::string_view folded, std::string_view stored) {
+      if (folded == key) headword = stored;
+      return false;
+    });
+  } catch (const std::exception&) {
+    return {};  // a table the engine cannot read finds nothing
+  }
+  return ExactHeadword(headword);
 }
 
 // A verb headword "a ...", "a se ..." of which stem is a form: the verb, read by the
@@ -232,18 +236,18 @@ std::string TWordFormLookup::HeadwordOf(const std::string& key) {
 // letter down to a few letters less) whose folded forms are near the folded key.
 void TWordFormLookup::AddNearHeadwords(const std::string& key, size_t most,
                                        std::vector<std::string>& out) {
-  TALPTable* folded = Folded();
-  const bool viaFolded = folded != nullptr;
-  TALPTable* source = folded ? folded : Table();
-  if (!source) return;
+  TALPTable* table = Table();
+  if (!table) return;
+  const bool viaFolded = table->HasFoldedIndex();
   const std::string foldedKey = FoldText(key);
   const size_t limit = foldedKey.size() <= 4 ? 1 : 2;
   std::vector<std::pair<size_t, std::string>> near;
   const size_t shortest = foldedKey.size() > kNearPrefixCut ? foldedKey.size() - kNearPrefixCut : 1;
   for (size_t length = foldedKey.size() - 1; length >= shortest && length > 0; --length) {
     const std::string beginning = foldedKey.substr(0, length);
+    // Via the folded side index: the folded form and the headword; else the headword.
     const auto visit = [&](std::string_view first, std::string_view second) {
-      const std::string folded = FoldText(first);
+      const std::string folded = viaFolded ? std::string(first) : FoldText(first);
       if (folded.compare(0, length, beginning) != 0) return false;
       const size_t distance = EditDistance(foldedKey, folded, limit);
       if (distance > limit) return true;
@@ -253,7 +257,8 @@ void TWordFormLookup::AddNearHeadwords(const std::string& key, size_t most,
       return true;
     };
     try {
-      source->PeekRecords(beginning, kNearRecords, visit);
+      if (viaFolded) table->PeekFolded(beginning, kNearRecords, visit);
+      else table->PeekRecords(beginning, kNearRecords, visit);
     } catch (const std::exception&) {
       break;
     }

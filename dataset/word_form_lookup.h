@@ -55,8 +55,7 @@ class TWordFormLookup {
 
  private:
   TALPTable* Table();
-  TALPTable* Folded();
-  std::string FirstBeginningWith(TALPTable* table, const std::string& key, bool second);
+  std::string FirstBeginningWith(TALPTable* table, const std::string& key);
   std::string ExactHeadword(const std::string& word);
   std::string FoldedHeadword(const std::string& word);
   std::string VerbHeadword(const std::string& stemUtf8);

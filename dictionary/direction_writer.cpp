@@ -59,9 +59,7 @@ TDirectionLayout RomanianEnglishLayout() {
 }
 
 int64_t MaxRecords(const TDirectionLayout& layout) {
-  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) /
-                           (layout.Key.Size + layout.Text.Size + layout.Article.Size);
-  return perBlock * kPdxMaxBlocks;
+  return PdxTableCapacity(layout.Key.Size + layout.Text.Size + layout.Article.Size);
 }
 
 std::string_view TDictDirection::View(uint32_t at) const { return ArenaText(*arena_, at); }
@@ -280,7 +278,7 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
 }
 
 TResult TDictDirection::Write(const std::string& dataPath, const std::string& indexPath,
-                              const std::string& memoPath, uint32_t stamp, bool keepHeadwords) {
+                              const std::string& memoPath, uint32_t stamp) {
   TPdxTableDef def;
   def.MemoPath = memoPath;
   def.TableName = layout_.TableFile;
@@ -290,16 +288,9 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   TResult r = writer.Create(dataPath, indexPath, def);
   if (r != tblOk) return r;
   std::vector<uint8_t> record(writer.RecordSize());
-  std::vector<std::pair<uint32_t, uint32_t>> stored;  // headword of each record in headwordArena_
-  headwordArena_.clear();
   TProgress progress("writing " + layout_.TableFile, PairCount());
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
-    if (keepHeadwords) {
-      stored.emplace_back(static_cast<uint32_t>(headwordArena_.size()),
-                          static_cast<uint32_t>(key.size()));
-      headwordArena_.append(key);
-    }
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), key.size());
     std::memcpy(record.data() + layout_.Key.Size, text.data(), text.size());
@@ -312,17 +303,11 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   if (r != tblOk) return r;
   r = writer.Finish();
   std::vector<TPair>().swap(pairs_);  // written: their room is free for what follows
-  headwords_.clear();
-  headwords_.reserve(stored.size());
-  for (auto [at, size] : stored)
-    headwords_.push_back(std::string_view(headwordArena_).substr(at, size));
   return r;
 }
 
 void TDictDirection::Release() {
   std::vector<TPair>().swap(pairs_);
-  std::vector<std::string_view>().swap(headwords_);
-  std::string().swap(headwordArena_);
 }
 
 void TDictDirection::Add(TPair pair, size_t keySize) {

@@ -111,10 +111,8 @@ class TDictDirection {
   // Writes the table, its index and its memo file at the paths given (table
   // and index stamped with stamp); the pairs are let go once written.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
-                const std::string& memoPath, uint32_t stamp, bool keepHeadwords);
-  // After Write with keepHeadwords: the stored headword of every record in table order.
-  const std::vector<std::string_view>& Headwords() const { return headwords_; }
-  void Release();  // frees the pairs and the headwords
+                const std::string& memoPath, uint32_t stamp);
+  void Release();  // frees the pairs
 
   const TDirectionLayout& Layout() const { return layout_; }
   const TDirectionStats& Stats() const { return stats_; }
@@ -143,8 +141,6 @@ class TDictDirection {
   const std::string* arena_;
   std::vector<TPair> pairs_;
   TDirectionStats stats_;
-  std::string headwordArena_;
-  std::vector<std::string_view> headwords_;
   size_t turnedWidth_ = 0;
   TConvert convert_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go

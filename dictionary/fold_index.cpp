@@ -4,94 +4,84 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dataset/fold.h"
 #include "engine/pdx_writer.h"
 
 namespace {
 
-constexpr size_t kMaxAlpha = 255;
+constexpr uint8_t kPositionSize = 4;
 
-// A headword up to its first zero byte.
-std::string_view Stored(std::string_view headword) {
-  return headword.substr(0, std::min(headword.size(), headword.find('\0')));
-}
+// One row of the folded side index: its folded key in the arena, and the position.
+struct TRow {
+  uint32_t At;
+  uint32_t Size;
+  int32_t Position;
+};
 
-// Orders stored headwords by their folded form, then by their own bytes (both as
-// unsigned bytes, a prefix first). Folding keeps a text's length, so the folded
-// form is compared byte by byte without being made.
-bool FoldedBefore(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t fa = FoldByte(static_cast<uint8_t>(a[i]));
-    const uint8_t fb = FoldByte(static_cast<uint8_t>(b[i]));
-    if (fa != fb) return fa < fb;
+// The folded headwords of the table in storage order, each headword's first record
+// once (its further records follow it in the table), without those folding to nothing.
+TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<TRow>* rows) {
+  THandlePtr h;
+  if (TResult r = TblOpen(tablePath, true, false, h)) return r;
+  if (h->Fields.empty() || h->Fields[0].Kind != ftString) {
+    TblClose(h);
+    return tblInvalidFieldDesc;
   }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-// The stored headwords in table order, a repeat next to itself taken once, and the
-// length of the longest (at least 1). False for a headword longer than kMaxAlpha.
-bool DistinctStored(const std::vector<std::string_view>& headwordsInTableOrder,
-                    std::vector<std::string_view>* rows, size_t* width) {
-  rows->reserve(headwordsInTableOrder.size());
-  *width = 1;
-  std::string_view previous;
-  for (std::string_view headword : headwordsInTableOrder) {
-    const std::string_view stored = Stored(headword);
-    if (!rows->empty() && stored == previous) continue;  // further records of one headword
-    if (stored.size() > kMaxAlpha) return false;
-    *width = std::max(*width, stored.size());
-    rows->push_back(stored);
+  const TFieldDesc& key = h->Fields[0];
+  std::vector<uint8_t> image(h->DataSize);
+  std::string previous, stored;
+  TResult r = TblFirst(h.get());
+  while (r == tblOk && (r = TblNext(h.get(), image.data(), nullptr)) == tblOk) {
+    const auto* text = reinterpret_cast<const char*>(image.data()) + key.Offset;
+    const size_t width = std::min<size_t>(key.FileWidth, image.size() - key.Offset);
+    stored.assign(text, strnlen(text, width));
+    if (!rows->empty() && stored == previous) continue;
     previous = stored;
+    const std::string folded = FoldText(stored);
+    if (folded.empty()) continue;
+    int32_t position = 0;
+    if ((r = TblGetPosition(h.get(), &position)) != tblOk) break;
+    rows->push_back({static_cast<uint32_t>(arena->size()), static_cast<uint32_t>(folded.size()),
+                     position});
+    arena->append(folded);
   }
-  return true;
-}
-
-// Records of two alpha columns of width bytes that the format's data blocks can hold.
-int64_t FoldedCapacity(size_t width) {
-  const int64_t perBlock = (kPdxDefaultBlockSize - kParadoxBlockHeader) / (2 * width);
-  return perBlock * kPdxMaxBlocks;
+  TblClose(h);
+  if (r == tblAtEnd) return tblOk;
+  return r;
 }
 
 }  // namespace
 
-bool FoldedIndexFits(const std::vector<std::string_view>& headwordsInTableOrder,
-                     std::string* why) {
-  std::vector<std::string_view> rows;
+TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPath,
+                         const std::string& dxPath, uint32_t stamp) {
+  std::string arena;
+  std::vector<TRow> rows;
+  if (TResult r = ReadRows(tablePath, &arena, &rows)) return r;
+  const auto folded = [&](const TRow& row) { return std::string_view(arena).substr(row.At, row.Size); };
+  std::sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
+    const int c = folded(a).compare(folded(b));
+    return c != 0 ? c < 0 : a.Position < b.Position;
+  });
   size_t width = 1;
-  if (!DistinctStored(headwordsInTableOrder, &rows, &width)) return true;  // Write refuses it
-  const int64_t capacity = FoldedCapacity(width);
-  if (static_cast<int64_t>(rows.size()) <= capacity) return true;
-  *why = std::to_string(rows.size()) + " headwords of up to " + std::to_string(width) +
-         " bytes pass the " + std::to_string(capacity) + " records of that width that " +
-         std::to_string(kPdxMaxBlocks) + " blocks of 4 KB hold";
-  return false;
-}
-
-TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
-                         const std::string& datPath, const std::string& dxPath, uint32_t stamp) {
-  std::vector<std::string_view> rows;  // the distinct stored headwords
-  size_t width = 1;
-  if (!DistinctStored(headwordsInTableOrder, &rows, &width)) return tblInvalidFieldDesc;
-  std::sort(rows.begin(), rows.end(), FoldedBefore);
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const TRow& row : rows) width = std::max<size_t>(width, row.Size);
 
   TPdxTableDef def;
   def.TableName = std::filesystem::path(datPath).filename().string();
   def.Stamp = stamp;
-  const auto size = static_cast<uint8_t>(width);
-  def.Fields = {{"FOLDED", pxtAlpha, size}, {"HEADWORD", pxtAlpha, size}};
+  def.Fields = {{"FOLDED", pxtAlpha, static_cast<uint8_t>(width)},
+                {"POSITION", pxtLong, kPositionSize}};
   TPdxTableWriter writer;
   TResult r = writer.Create(datPath, dxPath, def);
   std::vector<uint8_t> record(writer.RecordSize());
   for (size_t i = 0; r == tblOk && i < rows.size(); ++i) {
     std::fill(record.begin(), record.end(), 0);
-    const std::string_view stored = rows[i];
-    for (size_t j = 0; j < stored.size(); ++j)
-      record[j] = FoldByte(static_cast<uint8_t>(stored[j]));
-    std::memcpy(record.data() + width, stored.data(), stored.size());
+    const std::string_view key = folded(rows[i]);
+    std::memcpy(record.data(), key.data(), key.size());
+    std::memcpy(record.data() + width, &rows[i].Position, kPositionSize);
+    TblEncodePdxLong(record.data() + width);
     r = writer.Add(record.data());
   }
   return r == tblOk ? writer.Finish() : r;

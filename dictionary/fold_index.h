@@ -1,31 +1,34 @@
 // The folded side index of a dictionary direction: a Paradox keyed table of our
 // own writer, with its primary index, that leads from the folded form of a
-// headword (lower case, letters with diacritics as their base letters; see
-// dataset/fold.h) to the headword as the direction's table stores it.
+// headword (see dataset/fold.h: lower case, no diacritics, no punctuation or
+// spaces) to the first record of that headword in the direction's table.
 //
-// Fields: FOLDED alpha W (the key), HEADWORD alpha W, W = the longest headword.
-// One record per distinct headword, in ascending order of (folded form, stored
-// headword bytes): among headwords with the same folded form the first is the
-// one first in the direction's table, so the first record whose FOLDED begins
-// with a folded text names the headword that text leads to.
+// Record layout (re.dat -> re-fold.dat + re-fold.dx):
+//   OFFSET SIZE MEANING
+//   0      W    FOLDED, alpha: the folded headword, zero bytes after it; W = the
+//               longest folded headword (at least 1), never wider than the table's
+//               headword column
+//   W      4    POSITION, long integer: the file position of the headword's first
+//               record in the table (the dataset's bookmark of that record)
+// One record per distinct headword whose folded form is not empty, in ascending
+// order of (folded form, position): among headwords with the same folded form the
+// first is the one first in the table, so the first record whose FOLDED begins with
+// a folded text names the headword that text leads to.
+//
+// Capacity: a record of W + 4 bytes is never wider than a record of the table
+// (its headword column is at least W wide, and a short translation column of at
+// least 4 bytes follows it), and it has at most as many records, so wherever the
+// format can hold the table it holds the folded side index too.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "engine/tbl.h"
 
-// headwordsInTableOrder: the stored Windows-1250 headword bytes of every record of
-// the direction's table, in table order (repeats allowed; a zero byte ends one).
-// Writes exactly datPath and dxPath. stamp pairs the files with their table
-// (0 = none). Answers the table writer's result; 14 for a headword longer than
-// a Paradox alpha field holds (255 bytes).
-// Whether the folded side index of these headwords fits the format's 32,767 data
-// blocks (its two columns are as wide as the longest headword); when not, *why says
-// by how much. A direction whose folded side index does not fit keeps the exact lookup.
-bool FoldedIndexFits(const std::vector<std::string_view>& headwordsInTableOrder, std::string* why);
-
-TResult WriteFoldedIndex(const std::vector<std::string_view>& headwordsInTableOrder,
-                         const std::string& datPath, const std::string& dxPath, uint32_t stamp);
+// Reads the headwords of the table at tablePath (its first column, an alpha column,
+// in storage order) and writes exactly datPath and dxPath. stamp pairs the files
+// with their table (0 = none). Returns the engine's result for a table it cannot
+// read; tblInvalidFieldDesc when its first column is not text; else the writer's.
+TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPath,
+                         const std::string& dxPath, uint32_t stamp);

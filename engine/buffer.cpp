@@ -148,8 +148,18 @@ void TblComputeBlockLayout(TTableHandle* h) {
   h->LastBlock = Clamp32(last);
 }
 
-int32_t TblBlockOffset(const TTableHandle* h, int32_t block) {
-  return Clamp32(int64_t{h->DataStart} + (int64_t{block} - 1) * h->BlockSize);
+int64_t TblBlockOffset(const TTableHandle* h, int32_t block) {
+  return int64_t{h->DataStart} + (int64_t{block} - 1) * h->BlockSize;
+}
+
+int32_t TblRecordsPerBlock(int32_t blockSize, int32_t recordSize) {
+  if (recordSize <= 0 || blockSize <= kParadoxBlockHeader) return 0;
+  return (blockSize - kParadoxBlockHeader) / recordSize;
+}
+
+int64_t TblWalkLimit(const TTableHandle* h, int64_t fileSize) {
+  if (fileSize < 0 || h->BlockSize <= 0) return 1;
+  return std::max<int64_t>(fileSize - h->DataStart, 0) / h->BlockSize + 2;
 }
 
 void TblLoadBlock(TTableHandle* h) {

@@ -30,18 +30,11 @@ void CopyOut(const TTableHandle* h, uint8_t* image, TRecordInfo* info) {
   if (info) *info = TRecordInfo{h->RecNo, 0, 0};
 }
 
-// Blocks a walk in one direction may read: every block of the file, and the one behind.
-int64_t WalkLimit(const TTableHandle* h) {
-  const int64_t size = h->FileHandle.Size();
-  if (size < 0 || h->BlockSize <= 0) return 1;
-  return std::max<int64_t>(size - h->DataStart, 0) / h->BlockSize + 2;
-}
-
 // Counts one block read in direction (+1 or -1); false when the walk has read
 // as many blocks as the file holds.
 bool CountWalkRead(TTableHandle* h, int direction) {
   if ((h->WalkReads > 0) != (direction > 0)) h->WalkReads = 0;
-  if (std::abs(int64_t{h->WalkReads}) >= WalkLimit(h)) return false;
+  if (std::abs(int64_t{h->WalkReads}) >= TblWalkLimit(h, h->FileHandle.Size())) return false;
   h->WalkReads += direction;
   return true;
 }
@@ -87,7 +80,7 @@ int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
 // block it held.
 TResult ReadBlock(TTableHandle* h, int32_t n, bool keep = false) {
   IBuffer& b = *h->Buffer;
-  const int64_t offset = int64_t{h->DataStart} + (int64_t{n} - 1) * h->BlockSize;
+  const int64_t offset = TblBlockOffset(h, n);
   if (n < 1 || offset < 0 || offset > INT32_MAX || h->FileHandle.Descriptor() < 0)
     return tblCannotSeek;
   const int32_t got = keep || h->SearchDepth > 0
@@ -290,7 +283,7 @@ void TblUpdateRecordNumber(TTableHandle* h) {
   int64_t recNo;
   if (IsParadoxFamily(h->Format)) {
     if (h->BlockSize <= 0) return;
-    const int64_t perBlock = (h->BlockSize - kParadoxBlockHeader) / h->RecordSize;
+    const int64_t perBlock = TblRecordsPerBlock(h->BlockSize, h->RecordSize);
     const int64_t k = fromStart / h->BlockSize;
     recNo = perBlock * k + (fromStart - k * h->BlockSize - kParadoxBlockHeader) / h->RecordSize + 1;
   } else {

@@ -139,7 +139,7 @@ TBytes TSideIndex::FetchBlock(const TPdxIndexHeader& h, int32_t n, TBytes head, 
 // Does data block n begin inside the table file? Its size is asked again only
 // when the block seems to lie beyond it.
 bool TSideIndex::BlockInTable(const TTableHandle& table, int32_t n) {
-  const int64_t start = table.DataStart + (int64_t{n} - 1) * table.BlockSize;
+  const int64_t start = TblBlockOffset(&table, n);
   if (n >= 1 && start < tableSizeSeen_) return true;
   tableSizeSeen_ = table.FileHandle.Size();
   return n >= 1 && start < tableSizeSeen_;

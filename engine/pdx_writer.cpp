@@ -302,7 +302,7 @@ TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& 
   if (recordSize_ == 0 || recordSize_ > blockSize_ - kParadoxBlockHeader)
     return tblInvalidFieldDesc;
   keySize_ = def.Fields[0].Size;
-  perBlock_ = (blockSize_ - kParadoxBlockHeader) / recordSize_;
+  perBlock_ = TblRecordsPerBlock(blockSize_, recordSize_);
   recordCount_ = blockCount_ = indexLevels_ = held_ = 0;
   block_.assign(static_cast<size_t>(blockSize_), 0);
   zeros_.assign(static_cast<size_t>(blockSize_), 0);
@@ -438,7 +438,7 @@ struct TIndexEntry {
 
 TResult TPdxTableWriter::WriteIndex() {
   const int32_t entrySize = keySize_ + 6;
-  const int32_t perBlock = (blockSize_ - kParadoxBlockHeader) / entrySize;
+  const int32_t perBlock = TblRecordsPerBlock(blockSize_, entrySize);
   if (perBlock < 2) return tblInvalidFieldDesc;
   // tiers[0]: one entry per data block; each further tier one entry per block below.
   std::vector<std::vector<TIndexEntry>> tiers(1);

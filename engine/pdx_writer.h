@@ -84,6 +84,12 @@ struct TPdxTableDef {
 
 constexpr int32_t kPdxMaxBlocks = 32767;  // block numbers are stored as signed shorts
 
+// Records of recordSize bytes that a table of the writer can hold: kPdxMaxBlocks full
+// data blocks of blockSize bytes. The one rule for what a dictionary direction holds.
+inline int64_t PdxTableCapacity(int32_t recordSize, int32_t blockSize = kPdxDefaultBlockSize) {
+  return int64_t{TblRecordsPerBlock(blockSize, recordSize)} * kPdxMaxBlocks;
+}
+
 class TBufferedOut;
 
 // Writes one new table (and optionally its primary index).

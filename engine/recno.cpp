@@ -14,12 +14,6 @@ namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 
-// Blocks a walk in one direction may read (as navigation counts them).
-int64_t WalkLimit(const TTableHandle* h, int64_t fileSize) {
-  if (fileSize < 0 || h->BlockSize <= 0) return 1;
-  return std::max<int64_t>(fileSize - h->DataStart, 0) / h->BlockSize + 2;
-}
-
 // Records a Paradox block serves once read: what its header promises, cut to the
 // bytes the read delivers and to the block area.
 uint16_t ParadoxBlockCount(const TTableHandle* h, int16_t lastOffset, int64_t delivered) {
@@ -70,12 +64,12 @@ void BuildParadoxMap(TTableHandle* h, TRecNoMap& map) {
   map.Blocks.clear();
   map.Ascending = h->RecordSize > 0 && h->BlockSize > kParadoxBlockHeader + h->RecordSize - 1;
   const int64_t size = map.Stamp.Size;
-  const int64_t limit = WalkLimit(h, size);
+  const int64_t limit = TblWalkLimit(h, size);
   int64_t block = h->FirstBlock;
   uint16_t expectedPrev = 0;
   THeaderReader reader(h->FileHandle);
   while (block != 0 && map.Ascending) {
-    const int64_t offset = int64_t{h->DataStart} + (block - 1) * h->BlockSize;
+    const int64_t offset = TblBlockOffset(h, static_cast<int32_t>(std::min<int64_t>(block, INT32_MAX)));
     if (block < 1 || block > UINT16_MAX || offset > kMaxPosition ||
         static_cast<int64_t>(map.Blocks.size()) >= limit) {
       map.Ascending = false;
@@ -128,7 +122,7 @@ bool SequentialSlot(const TTableHandle* h, int64_t records, int64_t value, int d
 
 bool ParadoxSlot(const TTableHandle* h, const TRecNoMap& map, int64_t value, int direction,
                  int64_t* position) {
-  const int64_t perBlock = (h->BlockSize - kParadoxBlockHeader) / h->RecordSize;
+  const int64_t perBlock = TblRecordsPerBlock(h->BlockSize, h->RecordSize);
   const auto firstNo = [&](const TBlockMapEntry& e) { return perBlock * (e.Block - 1) + 1; };
   const auto lastNo = [&](const TBlockMapEntry& e) { return perBlock * (e.Block - 1) + e.Count; };
   const auto& blocks = map.Blocks;
@@ -148,8 +142,7 @@ bool ParadoxSlot(const TTableHandle* h, const TRecNoMap& map, int64_t value, int
     at = std::prev(after);
     slot = std::min<int64_t>(value - firstNo(*at), at->Count - 1);
   }
-  *position = int64_t{h->DataStart} + int64_t{at->Block - 1} * h->BlockSize + kParadoxBlockHeader +
-              slot * h->RecordSize;
+  *position = TblBlockOffset(h, at->Block) + kParadoxBlockHeader + slot * h->RecordSize;
   return *position <= kMaxPosition;
 }
 

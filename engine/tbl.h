@@ -264,7 +264,15 @@ void TblEncodePdxNumber(uint8_t* p);
 
 // ---- Block layout --------------------------------------------------------
 void TblComputeBlockLayout(TTableHandle* h);
-int32_t TblBlockOffset(const TTableHandle* h, int32_t block);
+// The file offset of data block `block` (numbered from 1): DataStart + (block - 1) * BlockSize.
+// Not clamped: a caller checks it against the file and the 32-bit positions.
+int64_t TblBlockOffset(const TTableHandle* h, int32_t block);
+// Records of recordSize bytes that one Paradox data block of blockSize bytes holds behind
+// its block header (0 when not one fits).
+int32_t TblRecordsPerBlock(int32_t blockSize, int32_t recordSize);
+// Blocks a walk in one direction may read: every block of a file of fileSize bytes,
+// and the one behind (1 for an unknown size).
+int64_t TblWalkLimit(const TTableHandle* h, int64_t fileSize);
 void TblLoadBlock(TTableHandle* h);
 
 // ---- Navigation (image: DataSize bytes, may be null; info may be null) ----
@@ -284,6 +292,20 @@ void TblUpdateRecordNumber(TTableHandle* h);
 // TblNext at a time ends on the same record; nothing is read or copied. Does
 // nothing when no record is held or key is longer than a record's image.
 void TblSkipBelowInBlock(TTableHandle* h, const uint8_t* key, size_t n);
+
+// ---- Prefix seek ------------------------------------------------------------
+// Makes current the first live record, in storage order, whose image is not below key
+// (its first n bytes compared with CompareKeyBytes). With the side index open the scan
+// starts at the first record of the data block the index leads to (key padded with zero
+// bytes to keyWidth for the walk), else at the table's first block; the records of that
+// block below key are passed over in place, the rest stepped over with TblNext. On tblOk
+// image (DataSize bytes, may be null) holds the record and *begins says whether its first
+// n bytes equal key. tblAtEnd when no record is not below key, or when key is longer than
+// a record image or an index entry;
+// another code when a block cannot be read. The current record is then undefined: the
+// caller restores its saved position.
+TResult TblSeekKey(TTableHandle* h, const uint8_t* key, size_t n, size_t keyWidth, uint8_t* image,
+                   bool* begins);
 
 // ---- Positioning by record number (a walk's end without the walk) ----------
 // Whether record numbers rise along the walk forward, and the walk back meets

@@ -316,7 +316,7 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
   const int64_t inFile =
       (std::max<int64_t>(size - h->DataStart, 0) + h->BlockSize - 1) / h->BlockSize;
   const int64_t n = std::max<int64_t>(c.FileBlocks, inFile) + 1;
-  const int64_t at = int64_t{h->DataStart} + (n - 1) * h->BlockSize;
+  const int64_t at = TblBlockOffset(h, static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)));
   if (n > std::numeric_limits<uint16_t>::max() ||
       at + h->BlockSize > std::numeric_limits<int32_t>::max())
     return tblCannotWrite;
@@ -345,8 +345,7 @@ TResult AppendPdxBlock(TTableHandle* h, const TPdxChain& c, const uint8_t* image
 
 // Paradox: the record fills the chain's last block, or starts a new block.
 TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) {
-  const int32_t perBlock =
-      h->RecordSize > 0 ? (h->BlockSize - kParadoxBlockHeader) / h->RecordSize : 0;
+  const int32_t perBlock = TblRecordsPerBlock(h->BlockSize, h->RecordSize);
   if (perBlock < 1) return tblCannotWrite;
   TPdxChain c;
   if (TResult r = ReadPdxChain(h, &c)) return r;

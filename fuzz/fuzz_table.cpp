@@ -152,14 +152,12 @@ void SearchThroughIndex(const uint8_t* data, size_t size) {
   const size_t n = std::min<size_t>(data[size - 1] % 18, size - 1);
   const TBytes key(data + size - 1 - n, n);
   const int32_t b = h->Index.StartBlock(*h, key, kWordSize);
-  const int64_t start = int64_t{h->DataStart} + (int64_t{b} - 1) * h->BlockSize;
-  if (b < 0 || (b > 0 && start >= h->FileHandle.Size())) __builtin_trap();  // outside the table
+  if (b < 0 || (b > 0 && TblBlockOffset(h, b) >= h->FileHandle.Size()))
+    __builtin_trap();  // outside the table
   if (b == kIndexNoMatch) return;
-  TblGotoPosition(h, static_cast<int32_t>(start + kParadoxBlockHeader));
   std::vector<uint8_t> image(h->DataSize);
-  TResult r = TblCurrent(h, image.data(), nullptr);
-  for (int i = 0; r == tblOk && i < kMaxSteps && std::memcmp(key.data(), image.data(), n) > 0; ++i)
-    r = TblNext(h, image.data(), nullptr);
+  bool begins = false;
+  (void)TblSeekKey(h, key.data(), n, kWordSize, image.data(), &begins);
   h->Index.Forgo();
 }
 

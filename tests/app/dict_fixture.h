@@ -54,15 +54,10 @@ inline TResult WriteEnRo(const QString& folder, const TEntries& entries) {
   return WriteDictionaryTable(folder, "er", "ENGLEZA", 31, "ROMANA", 70, entries);
 }
 
-// The folded side index (<base>-fold.dat/.dx) of a table written from entries.
-inline bool WriteFolded(const QString& folder, const char* base, const TEntries& entries) {
-  std::vector<QByteArray> stored;
-  for (const auto& entry : entries) stored.push_back(ToAnsiText(entry.first));
-  std::sort(stored.begin(), stored.end());
-  std::vector<std::string_view> headwords;
-  for (const QByteArray& word : stored) headwords.emplace_back(word.constData(), word.size());
+// The folded side index (<base>-fold.dat/.dx) of the table <base>.dat already written.
+inline bool WriteFolded(const QString& folder, const char* base) {
   const std::string path = QDir(folder).filePath(QLatin1String(base)).toStdString();
-  return WriteFoldedIndex(headwords, path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
+  return WriteFoldedIndex(path + ".dat", path + "-fold.dat", path + "-fold.dx", 0) == tblOk;
 }
 
 // An entry of a table with an article column.

@@ -26,8 +26,8 @@ struct FoldTables {
   explicit FoldTables(bool withFolded = true) {
     ok = WriteRoEn(dir.path(), FoldRoEn()) == tblOk && WriteEnRo(dir.path(), FoldEnRo()) == tblOk;
     if (withFolded)
-      ok = ok && WriteFolded(dir.path(), "re", FoldRoEn()) &&
-           WriteFolded(dir.path(), "er", FoldEnRo());
+      ok = ok && WriteFolded(dir.path(), "re") &&
+           WriteFolded(dir.path(), "er");
   }
   QTemporaryDir dir;
   bool ok = false;

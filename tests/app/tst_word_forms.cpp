@@ -137,7 +137,8 @@ class TestWordForms : public QObject {
     w.Box()->setFocus();
     w.Type(QStringLiteral("fisier"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("fişier"));  // folded
-    w.Type(QStringLiteral("ele"));
+    // "fisiere" would begin "fişier executabil" folded (spaces left out): "ului" instead.
+    w.Type(QStringLiteral("ului"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("fişier"));  // the grid stays
     QCOMPARE(Status(w), QString());
     QTRY_VERIFY(w.Control<QListWidget>("lstSuggest") != nullptr);

@@ -25,7 +25,7 @@ namespace {
 // Both directions with their folded side indexes.
 struct PopupTables : TableFolder {
   PopupTables() {
-    ok = ok && WriteFolded(Path(), "re", RoEnEntries()) && WriteFolded(Path(), "er", EnRoEntries());
+    ok = ok && WriteFolded(Path(), "re") && WriteFolded(Path(), "er");
   }
 };
 

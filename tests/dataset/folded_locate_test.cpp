@@ -15,6 +15,7 @@
 
 #include "dataset/alp_table.h"
 #include "dataset/fold.h"
+#include "dataset/lookup_rule.h"
 #include "base/codepage/codepage.h"
 #include "tests/dataset/dict_fixture.h"
 #include "dictionary/fold_index.h"
@@ -34,17 +35,22 @@ fx::TRows Stored(const fx::TRows& utf8) {
   return rows;
 }
 
-TResult WriteFolded(const std::string& dir, const fx::TRows& rows) {
-  std::vector<std::string_view> headwords;
-  for (const auto& row : rows) headwords.push_back(row.first);
-  return WriteFoldedIndex(headwords, dir + "/re-fold.dat", dir + "/re-fold.dx", 0);
+// The folded side index of dir/re.dat, written beside it.
+TResult WriteFolded(const std::string& dir) {
+  return WriteFoldedIndex(dir + "/re.dat", dir + "/re-fold.dat", dir + "/re-fold.dx", 0);
+}
+
+// The lookup rule without word forms: exact, then folded.
+bool Find(TALPTable& t, const std::string& key) {
+  return LocateByRule(t, key, kLookupStepsWithoutForms).has_value();
 }
 
 const fx::TRows kWords = {
     {"1 mai", "labour day"}, {"abac", "abacus"}, {"fisc", "treasury"}, {"fişier", "file"},
     {"fişă", "card"},        {"mâna", "hand 1"}, {"mâna", "hand 1b"},  {"măna", "hand 2"},
     {"sb", "plain s"},       {"şa", "saddle"},   {"şcoală", "school"}, {"ţară", "country"},
-    {"Zürich", "city"},      {"zi", "day"},
+    {"Zürich", "city"},      {"zi", "day"},        {"e-mail", "mail"},   {"etw. stottern", "stutter"},
+    {"TÜV-Plakette", "sticker"}, {"1,3-Diazin", "diazine"}, {"felhoz (témát)", "bring up"},
 };
 
 class FoldedLocate : public ::testing::Test {
@@ -55,13 +61,12 @@ class FoldedLocate : public ::testing::Test {
   void Build(bool withFolded = true, const fx::TDictShape& shape = {}) {
     ASSERT_EQ(fx::WriteDict(dir.PathOf("re.dat"), dir.PathOf("re.dx"), rows, shape), 0);
     if (withFolded) {
-      ASSERT_EQ(WriteFolded(dir.Path(), rows), 0);
+      ASSERT_EQ(WriteFolded(dir.Path()), 0);
     }
   }
   void Open(TALPTable& t) {
     t.SetTableName("re.dat");
     t.SetReadOnly(true);
-    t.SetFoldedFallback(true);
     t.Open();
   }
   static std::string Word(TALPTable& t) { return Utf8(t.Fields(0)->AsString()); }
@@ -93,6 +98,13 @@ const TCase kCases[] = {
     {"t without its comma", "tara", "country"},
     {"a capital in the table", "zur", "city"},
     {"digits", "1 m", "labour day"},
+    {"punctuation left out: a full stop", "etw stottern", "stutter"},
+    {"punctuation left out: a hyphen", "email", "mail"},
+    {"punctuation left out: hyphen and diacritic", "tuvplakette", "sticker"},
+    {"punctuation left out: comma and hyphen", "13diazin", "diazine"},
+    {"brackets and the space left out", "felhoz temat", "bring up"},
+    {"what matches byte for byte comes first", "e-m", "mail"},
+    {"punctuation alone finds nothing folded", "-", nullptr},
     {"nothing, either way", "x", nullptr},
     {"longer than any folded headword", "fisierul", nullptr},
     {"longer than the field", "fisierfisierfisierfisier", nullptr},
@@ -105,19 +117,17 @@ TEST_F(FoldedLocate, ExactFirstThenFolded) {
   Open(t);
   for (const TCase& c : kCases) {
     ASSERT_TRUE(t.Locate("WORD", std::string("abac"), loPartialKey));
-    const bool found = t.Locate("WORD", Cp1250(c.Key), loPartialKey);
+    const bool found = Find(t, Cp1250(c.Key));
     EXPECT_EQ(found, c.Translation != nullptr) << c.What;
     EXPECT_EQ(Trans(t), c.Translation ? c.Translation : "abacus") << c.What;
   }
 }
 
-TEST_F(FoldedLocate, WithoutTheFallbackExactOnly) {
+TEST_F(FoldedLocate, LocateIsExactOnly) {
   Build();
   fx::TCurrentDir cwd(dir.Path());
   TALPTable t;
-  t.SetTableName("re.dat");
-  t.SetReadOnly(true);
-  t.Open();
+  Open(t);
   EXPECT_FALSE(t.Locate("WORD", Cp1250("fisi"), loPartialKey));
   // The folded step alone: "s" folded leads to "şa" (folded "sa" sorts before "sb").
   EXPECT_TRUE(t.LocateFolded(Cp1250("s")));
@@ -134,7 +144,7 @@ TEST_F(FoldedLocate, WithoutTheFoldedIndexExactOnlyAndNoError) {
   for (const TCase& c : kCases) {
     ASSERT_TRUE(t.Locate("WORD", std::string("abac"), loPartialKey));
     bool found = false;
-    ASSERT_NO_THROW(found = t.Locate("WORD", Cp1250(c.Key), loPartialKey)) << c.What;
+    ASSERT_NO_THROW(found = Find(t, Cp1250(c.Key))) << c.What;
     const std::string key = Cp1250(c.Key);
     const bool exact = std::any_of(rows.begin(), rows.end(),
                                    [&](const auto& r) { return r.first.rfind(key, 0) == 0; });
@@ -154,8 +164,8 @@ TEST_F(FoldedLocate, DamagedFoldedIndexFindsNothingAndRaisesNothing) {
   TALPTable t;
   Open(t);
   ASSERT_TRUE(t.Locate("WORD", std::string("abac"), loPartialKey));
-  EXPECT_NO_THROW(EXPECT_FALSE(t.Locate("WORD", Cp1250("fisi"), loPartialKey)));
-  EXPECT_TRUE(t.Locate("WORD", Cp1250("fis"), loPartialKey));
+  EXPECT_NO_THROW(EXPECT_FALSE(Find(t, Cp1250("fisi"))));
+  EXPECT_TRUE(Find(t, Cp1250("fis")));
   EXPECT_EQ(Word(t), "fisc");
 }
 
@@ -165,28 +175,35 @@ TEST_F(FoldedLocate, FoldedIndexWithoutItsSideIndexStillServes) {
   fx::TCurrentDir cwd(dir.Path());
   TALPTable t;
   Open(t);
-  EXPECT_TRUE(t.Locate("WORD", Cp1250("fisi"), loPartialKey));
+  EXPECT_TRUE(Find(t, Cp1250("fisi")));
   EXPECT_EQ(Word(t), "fişier");
 }
 
-// A folded index of other tables: its headword is missing here, or leads to a record
-// whose headword does not fold to begin with the text. The grid never moves there.
+// A folded index of another table: the positions it names lead, here, to records whose
+// headwords do not fold to begin with the text, or past the table. The grid never moves there.
 TEST_F(FoldedLocate, StaleFoldedIndexNeverMovesToAWrongWord) {
+  tb::TTempDir other;
+  ASSERT_EQ(fx::WriteDict(other.PathOf("re.dat"), other.PathOf("re.dx"),
+                          Stored({{"a", ""}, {"b", ""}, {"fişier", ""}, {"mâna", ""}}), {}),
+            0);
+  ASSERT_EQ(WriteFoldedIndex(other.PathOf("re.dat"), dir.PathOf("re-fold.dat"),
+                             dir.PathOf("re-fold.dx"), 0),
+            0);
   rows = Stored({{"abac", "abacus"}, {"fişie", "r-and-more"}, {"zi", "day"}});
-  fx::TDictShape narrow;
-  narrow.WordSize = 5;  // "fişier" reaches into the translation column: "fişie" + "r"
-  Build(false, narrow);
-  ASSERT_EQ(WriteFolded(dir.Path(), Stored({{"fişier", ""}, {"mâna", ""}})), 0);
+  Build(false);
   fx::TCurrentDir cwd(dir.Path());
   TALPTable t;
   Open(t);
   ASSERT_TRUE(t.Locate("WORD", std::string("zi"), loPartialKey));
-  EXPECT_FALSE(t.Locate("WORD", Cp1250("fisier"), loPartialKey));
+  for (const char* key : {"fisier", "fisie", "mana", "b"}) {
+    if (Find(t, Cp1250(key))) {
+      EXPECT_EQ(FoldText(t.Fields(0)->AsString()).rfind(key, 0), 0u) << key;
+    } else {
+      EXPECT_EQ(Word(t), "zi") << key;
+    }
+  }
+  EXPECT_FALSE(Find(t, Cp1250("mana")));  // the third record of the other table: past this one's
   EXPECT_EQ(Word(t), "zi");
-  EXPECT_FALSE(t.Locate("WORD", Cp1250("mana"), loPartialKey));  // not in this table
-  EXPECT_EQ(Word(t), "zi");
-  EXPECT_TRUE(t.Locate("WORD", Cp1250("fisie"), loPartialKey));  // the index names
-  EXPECT_EQ(Word(t), "fişie");                                   // "fişier": lands here, right
 }
 
 TEST_F(FoldedLocate, ReopenedTableLooksForTheFoldedIndexAgain) {
@@ -194,11 +211,11 @@ TEST_F(FoldedLocate, ReopenedTableLooksForTheFoldedIndexAgain) {
   fx::TCurrentDir cwd(dir.Path());
   TALPTable t;
   Open(t);
-  EXPECT_FALSE(t.Locate("WORD", Cp1250("fisi"), loPartialKey));
+  EXPECT_FALSE(Find(t, Cp1250("fisi")));
   t.Close();
-  ASSERT_EQ(WriteFolded(dir.Path(), rows), 0);
+  ASSERT_EQ(WriteFolded(dir.Path()), 0);
   t.Open();
-  EXPECT_TRUE(t.Locate("WORD", Cp1250("fisi"), loPartialKey));
+  EXPECT_TRUE(Find(t, Cp1250("fisi")));
   EXPECT_EQ(Word(t), "fişier");
 }
 
@@ -236,14 +253,13 @@ TEST(FoldedLocateFreeDict, EveryRomanianHeadwordTypedWithoutDiacriticsIsFound) {
   TALPTable t;
   t.SetTableName("re.dat");
   t.SetReadOnly(true);
-  t.SetFoldedFallback(true);
   t.Open();
   int folded = 0;
   for (const std::string& headword : headwords) {
     const std::string typed = FoldText(headword);
     if (typed == headword) continue;
     ++folded;
-    ASSERT_TRUE(t.Locate("ROMANA", typed, loPartialKey)) << Utf8(headword);
+    ASSERT_TRUE(Find(t, typed)) << Utf8(headword);
     const std::string landed = t.Fields(0)->AsString();
     const bool exact = landed.rfind(typed, 0) == 0;
     EXPECT_TRUE(exact || FoldText(landed) == typed) << Utf8(headword) << " -> " << Utf8(landed);

@@ -115,12 +115,56 @@ TEST_F(Locate, ExamplesFromTheWordList) {
   t.Last();
   EXPECT_TRUE(t.Locate("WORD", std::string(), loPartialKey));  // the first record
   EXPECT_EQ(Word(t), "ab");
-  EXPECT_FALSE(t.Locate("WORD", std::string("A"), loPartialKey | loCaseInsensitive));
-  // Key field and options take no part: the first column, prefixes, exact bytes.
-  EXPECT_TRUE(t.Locate("TRANS", std::string("b"), 0));
+  EXPECT_FALSE(t.Locate("WORD", std::string("A"), loPartialKey));  // bytes compared exactly
+  EXPECT_TRUE(t.Locate("word", std::string("b"), loPartialKey));  // the name, case aside
   EXPECT_EQ(Word(t), "b");
-  EXPECT_TRUE(t.Locate("NOSUCH", TVariant{}, 0));  // null key: empty text
+  EXPECT_TRUE(t.Locate("WORD", TVariant{}, loPartialKey));  // null key: empty text
   EXPECT_EQ(Word(t), "ab");
+}
+
+// A key field other than the first column, or an option the search does not honour, is
+// refused rather than ignored; the record stays where it was and no scroll event fires.
+TEST_F(Locate, RefusesAKeyFieldOrOptionItDoesNotHonour) {
+  Build({{"ab", "1"}, {"abcd", "3"}, {"b", "5"}});
+  fx::TCurrentDir cwd(dir.Path());
+  TALPTable t;
+  int before = 0;
+  t.BeforeScroll = [&](TDataSet&) { ++before; };
+  Open(t);
+  ASSERT_TRUE(t.Locate("WORD", std::string("b"), loPartialKey));
+  before = 0;
+  struct {
+    const char* Fields;
+    TLocateOptions Options;
+  } refused[] = {{"TRANS", loPartialKey},
+                 {"NOSUCH", loPartialKey},
+                 {"", loPartialKey},
+                 {"WORD;TRANS", loPartialKey},
+                 {"WORD", loPartialKey | loCaseInsensitive},
+                 {"WORD", loCaseInsensitive}};
+  for (const auto& c : refused) {
+    EXPECT_THROW(t.Locate(c.Fields, std::string("a"), c.Options), EDatabaseError) << c.Fields;
+    EXPECT_EQ(Word(t), "b") << c.Fields;
+  }
+  EXPECT_EQ(before, 0);
+}
+
+// Without the partial-key option the first column must be the key itself.
+TEST_F(Locate, WithoutPartialKeyTheWholeKey) {
+  Build({{"ab", "1"}, {"abcd", "3"}, {"b", "5"}});
+  fx::TCurrentDir cwd(dir.Path());
+  TALPTable t;
+  Open(t);
+  struct {
+    const char* Key;
+    const char* Found;  // null: not found
+  } cases[] = {{"ab", "ab"}, {"abc", nullptr}, {"abcd", "abcd"}, {"b", "b"}, {"a", nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(t.Locate("WORD", std::string(c.Key), 0), c.Found != nullptr) << c.Key;
+    if (c.Found) {
+      EXPECT_EQ(Word(t), c.Found) << c.Key;
+    }
+  }
 }
 
 TEST_F(Locate, ScrollEventsAndTheLinkedWindow) {

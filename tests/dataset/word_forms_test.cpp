@@ -66,9 +66,8 @@ class WordForms : public ::testing::Test {
     fx::TDictShape shape;
     shape.WordSize = 32;
     ASSERT_EQ(fx::WriteDict(dir.PathOf("re.dat"), dir.PathOf("re.dx"), rows, shape), 0);
-    std::vector<std::string_view> headwords;
-    for (const auto& row : rows) headwords.push_back(row.first);
-    ASSERT_EQ(WriteFoldedIndex(headwords, dir.PathOf("re-fold.dat"), dir.PathOf("re-fold.dx"), 0),
+    ASSERT_EQ(WriteFoldedIndex(dir.PathOf("re.dat"), dir.PathOf("re-fold.dat"),
+                               dir.PathOf("re-fold.dx"), 0),
               0);
     cwd = std::make_unique<fx::TCurrentDir>(dir.Path());
     forms.StemsOf = {

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
 #include "dictionary/fold_index.h"
+#include "engine/pdx_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -36,43 +39,78 @@ struct TScratch {
 
 using TPairs = std::vector<std::pair<std::string, std::string>>;
 
-// (FOLDED, HEADWORD) of every record in storage order; widths of the two fields.
-TPairs ReadFolded(const std::string& path, std::vector<int>* widths = nullptr) {
+// The first column of the record of the table at position (empty when none is there).
+std::string HeadwordAt(TTableHandle* table, int32_t position) {
+  std::string image(table->DataSize, '\0');
+  if (TblGotoPosition(table, position) != tblOk ||
+      TblCurrent(table, reinterpret_cast<uint8_t*>(image.data()), nullptr) != tblOk)
+    return {};
+  return image.substr(0, std::min(image.find('\0'), size_t{table->Fields[0].FileWidth}));
+}
+
+// (FOLDED, the headword its POSITION names in the table) of every record in storage
+// order; the folded table's record size.
+TPairs ReadFolded(const std::string& path, const std::string& tablePath, int* recordSize = nullptr) {
   TPairs pairs;
-  THandlePtr h;
+  THandlePtr h, table;
   if (TblOpen(path, true, false, h) != tblOk || h->Fields.size() < 2) return pairs;
-  if (widths) *widths = {h->Fields[0].FileWidth, h->Fields[1].FileWidth};
+  if (TblOpen(tablePath, true, false, table) != tblOk) return pairs;
+  if (recordSize) *recordSize = h->DataSize;
   std::string image(h->DataSize, '\0');
-  TRecordInfo info;
   TblFirst(h.get());
-  auto column = [&](const TFieldDesc& f) {
-    std::string text = image.substr(f.Offset, f.FileWidth);
-    return text.substr(0, text.find('\0'));
-  };
-  while (TblNext(h.get(), reinterpret_cast<uint8_t*>(image.data()), &info) == tblOk)
-    pairs.emplace_back(column(h->Fields[0]), column(h->Fields[1]));
+  while (TblNext(h.get(), reinterpret_cast<uint8_t*>(image.data()), nullptr) == tblOk) {
+    const TFieldDesc& folded = h->Fields[0];
+    std::string text = image.substr(folded.Offset, folded.FileWidth);
+    uint8_t bytes[4];
+    std::memcpy(bytes, image.data() + h->Fields[1].Offset, 4);
+    TblDecodePdxLong(bytes);
+    int32_t position = 0;
+    std::memcpy(&position, bytes, 4);
+    pairs.emplace_back(text.substr(0, text.find('\0')), HeadwordAt(table.get(), position));
+  }
   TblClose(h);
+  TblClose(table);
   return pairs;
 }
 
-TResult Write(const TScratch& dir, const std::vector<std::string>& headwords) {
-  std::vector<std::string_view> views(headwords.begin(), headwords.end());
-  return WriteFoldedIndex(views, dir / "x-fold.dat", dir / "x-fold.dx", 0);
+// A dictionary table x.dat (HEADWORD alpha width, TEXT alpha 20) of the headwords in
+// ascending byte order, then its folded side index.
+TResult Write(const TScratch& dir, std::vector<std::string> headwords, uint8_t width = 32) {
+  std::stable_sort(headwords.begin(), headwords.end());
+  TPdxTableDef def;
+  def.TableName = "x.dat";
+  def.Fields = {{"HEADWORD", pxtAlpha, width}, {"TEXT", pxtAlpha, 20}};
+  TPdxTableWriter writer;
+  if (TResult r = writer.Create(dir / "x.dat", dir / "x.dx", def)) return r;
+  std::vector<uint8_t> record(writer.RecordSize());
+  for (const std::string& headword : headwords) {
+    std::fill(record.begin(), record.end(), 0);
+    std::memcpy(record.data(), headword.data(), std::min<size_t>(headword.size(), width));
+    if (TResult r = writer.Add(record.data())) return r;
+  }
+  if (TResult r = writer.Finish()) return r;
+  return WriteFoldedIndex(dir / "x.dat", dir / "x-fold.dat", dir / "x-fold.dx", 0);
 }
 
 TEST(FoldedIndexWriter, OneRecordPerHeadwordInFoldedThenTableOrder) {
   TScratch dir;
-  // Table order (ascending bytes), overflow records repeated, a zero byte ending one.
+  // Overflow records repeated, a zero byte ending one, punctuation and spaces left out
+  // of the folded form, a headword of punctuation alone left out of the index.
   const std::vector<std::string> headwords = {
-      "Zurich",       Cp1250("Zürich"), "abac",
-      "abac",         "mana",           Cp1250("mâna"),
-      Cp1250("mâna"), Cp1250("măna"),   std::string("sb\0\0", 4),
-      Cp1250("şa"),   Cp1250("şcoală")};
+      "Zurich",       Cp1250("Zürich"), "abac",          "abac",           "mana",
+      Cp1250("mâna"), Cp1250("mâna"),   Cp1250("măna"),  std::string("sb\0\0", 4),
+      Cp1250("şa"),   Cp1250("şcoală"), "e-mail",        "email",          "etw. stottern",
+      "1,3-Diazin",   "...",            "felhoz (temat)"};
   ASSERT_EQ(Write(dir, headwords), tblOk);
-  std::vector<int> widths;
-  const TPairs pairs = ReadFolded(dir / "x-fold.dat", &widths);
-  EXPECT_EQ(widths, (std::vector<int>{6, 6}));
-  EXPECT_EQ(pairs, (TPairs{{"abac", "abac"},
+  int recordSize = 0;
+  const TPairs pairs = ReadFolded(dir / "x-fold.dat", dir / "x.dat", &recordSize);
+  EXPECT_EQ(recordSize, 11 + 4);  // "etwstottern" and the position
+  EXPECT_EQ(pairs, (TPairs{{"13diazin", "1,3-Diazin"},
+                           {"abac", "abac"},
+                           {"email", "e-mail"},
+                           {"email", "email"},
+                           {"etwstottern", "etw. stottern"},
+                           {"felhoztemat", "felhoz (temat)"},
                            {"mana", "mana"},
                            {"mana", Cp1250("mâna")},
                            {"mana", Cp1250("măna")},
@@ -84,42 +122,30 @@ TEST(FoldedIndexWriter, OneRecordPerHeadwordInFoldedThenTableOrder) {
   EXPECT_TRUE(fs::exists(dir / "x-fold.dx"));
 }
 
-TEST(FoldedIndexWriter, EmptyListGivesAnEmptyTable) {
+TEST(FoldedIndexWriter, EmptyTableGivesAnEmptyIndex) {
   TScratch dir;
   ASSERT_EQ(Write(dir, {}), tblOk);
-  EXPECT_TRUE(ReadFolded(dir / "x-fold.dat").empty());
+  EXPECT_TRUE(ReadFolded(dir / "x-fold.dat", dir / "x.dat").empty());
   EXPECT_TRUE(fs::exists(dir / "x-fold.dat"));
 }
 
-TEST(FoldedIndexWriter, HeadwordLongerThanAnAlphaFieldIsRefused) {
+TEST(FoldedIndexWriter, ATableItCannotReadIsRefused) {
   TScratch dir;
-  EXPECT_EQ(Write(dir, {"a", std::string(256, 'b')}), tblInvalidFieldDesc);
+  EXPECT_EQ(WriteFoldedIndex(dir / "none.dat", dir / "x-fold.dat", dir / "x-fold.dx", 0),
+            tblCannotOpen);
   EXPECT_FALSE(fs::exists(dir / "x-fold.dat"));
-  EXPECT_FALSE(fs::exists(dir / "x-fold.dx"));
-  EXPECT_EQ(Write(dir, {"a", std::string(255, 'b')}), tblOk);
 }
 
-// Two columns of 255 bytes: 8 records a 4 KB block, 32,767 blocks. One headword more than
-// that is left out by mkdict (the direction keeps its exact lookup) rather than failing
-// the whole build at the writer's block limit.
-TEST(FoldedIndexWriter, FitsUpToTheRecordsTheFormatsBlocksHold) {
-  constexpr size_t kCapacity = 8 * 32767;
-  std::vector<std::string> words;
-  words.reserve(kCapacity + 1);
-  words.push_back(std::string(255, 'a'));
-  for (size_t i = 1; i <= kCapacity; ++i) words.push_back("w" + std::to_string(1000000 + i));
-  std::vector<std::string_view> headwords(words.begin(), words.end());
-  std::string why;
-  EXPECT_TRUE(FoldedIndexFits({headwords.begin(), headwords.end() - 1}, &why));
-  EXPECT_FALSE(FoldedIndexFits(headwords, &why));
-  EXPECT_EQ(why, "262137 headwords of up to 255 bytes pass the 262136 records of that width "
-                 "that 32767 blocks of 4 KB hold");
-  headwords.push_back(headwords.back());  // a repeat next to itself is one row
-  EXPECT_FALSE(FoldedIndexFits(headwords, &why));
-  headwords.pop_back();
-  headwords.pop_back();
-  headwords.push_back(headwords.back());
-  EXPECT_TRUE(FoldedIndexFits(headwords, &why));
+// Headwords as wide as an alpha column holds: the folded record is never wider than the
+// table's, so the folded side index fits wherever the table does (FreeDict deu-eng's
+// headwords once made a folded index of two such columns pass the format's block limit).
+TEST(FoldedIndexWriter, ItsRecordIsNeverWiderThanTheTables) {
+  TScratch dir;
+  ASSERT_EQ(Write(dir, {"a", std::string(255, 'b'), std::string(200, 'c') + "-d"}, 255), tblOk);
+  int recordSize = 0;
+  EXPECT_EQ(ReadFolded(dir / "x-fold.dat", dir / "x.dat", &recordSize).size(), 3u);
+  EXPECT_EQ(recordSize, 255 + 4);
+  EXPECT_LT(recordSize, 255 + 20);
 }
 
 struct TRun {
@@ -157,13 +183,13 @@ class FoldTool : public ::testing::Test {
 TEST_F(FoldTool, MkdictWritesTheFoldedIndexOfEachDirection) {
   for (const char* f : {"re-fold.dat", "re-fold.dx", "er-fold.dat", "er-fold.dx"})
     EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(f)))) << f;
-  EXPECT_EQ(ReadFolded(dir / "out/re-fold.dat"), (TPairs{{"fisc", "fisc"},
+  EXPECT_EQ(ReadFolded(dir / "out/re-fold.dat", dir / "out/re.dat"), (TPairs{{"fisc", "fisc"},
                                                          {"fisier", Cp1250("fişier")},
                                                          {"mana", Cp1250("mâna")},
                                                          {"mana", Cp1250("mână")},
                                                          {"scoala", Cp1250("şcoală")},
                                                          {"tara", Cp1250("ţară")}}));
-  EXPECT_EQ(ReadFolded(dir / "out/er-fold.dat").size(), 5u);
+  EXPECT_EQ(ReadFolded(dir / "out/er-fold.dat", dir / "out/er.dat").size(), 5u);
 }
 
 TEST_F(FoldTool, LocateFoldExactFirstThenFolded) {
@@ -214,6 +240,34 @@ TEST_F(FoldTool, LocateLowersTheKeyAsTheWindowDoes) {
     const TRun run = Locate(c.Key, "");
     EXPECT_EQ(run.Exit, 0) << run.Out;
     EXPECT_NE(run.Out.find("\"ROMANA\": \"" + std::string(c.Headword) + "\""), std::string::npos)
+        << run.Out;
+  }
+}
+
+// Keys typed without the punctuation and spaces of their headwords, as dictd indexes
+// hold them, find those headwords.
+TEST(FoldToolPunctuation, KeysWithoutPunctuationFindTheirHeadwords) {
+  TScratch dir;
+  std::ofstream(dir / "en.tsv") << "e-mail\tposta\netw. stottern\tbâlbâi\n1,3-diazine\tdiazina\n"
+                                   "felhoz (témát)\tadu vorba\nemailing\ttrimitere\n";
+  ASSERT_EQ(RunTool("mkdict --en-ro '" + (dir / "en.tsv") + "' --out '" + (dir / "out") +
+                    "' >/dev/null")
+                .Exit,
+            0);
+  const struct {
+    const char* Key;
+    const char* Headword;
+  } cases[] = {{"email", "emailing"},  // what begins with the key byte for byte comes first
+               {"e-mail", "e-mail"},
+               {"e mail", "e-mail"},
+               {"etw stottern", "etw. stottern"},
+               {"13diazine", "1,3-diazine"},
+               {"felhoz temat", "felhoz (témát)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    const TRun run = RunTool("locate '" + (dir / "out/er.dat") + "' '" + c.Key + "' --fold");
+    EXPECT_EQ(run.Exit, 0) << run.Out;
+    EXPECT_NE(run.Out.find("\"ENGLEZA\": \"" + std::string(c.Headword) + "\""), std::string::npos)
         << run.Out;
   }
 }

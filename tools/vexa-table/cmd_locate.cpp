@@ -21,6 +21,7 @@
 #include "base/codepage/codepage.h"
 #include "dataset/alp_article.h"
 #include "dataset/alp_table.h"
+#include "dataset/lookup_rule.h"
 #include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
@@ -43,8 +44,9 @@ constexpr const char* kHelp =
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "  --fold          when no first column begins with KEY, the first record of the\n"
     "                  headword whose folded form (lower case, letters with diacritics\n"
-    "                  as their base letters) is the smallest that begins with the folded\n"
-    "                  KEY, through the folded side index (re.dat -> re-fold.dat/.dx)\n"
+    "                  as their base letters, without punctuation and spaces) is the\n"
+    "                  smallest that begins with the folded KEY, through the folded\n"
+    "                  side index (re.dat -> re-fold.dat/.dx)\n"
     "  --forms         the dictionary window's lookup: KEY in lower case, exact, then\n"
     "                  folded, then the word forms: the stems of KEY in the spelling\n"
     "                  dictionary of the headword language (hunspell ro_RO for ROMANA,\n"
@@ -231,7 +233,6 @@ int RunLocate(const std::vector<std::string>& args) {
   TALPTable t;
   t.SetTableName(table.filename().string());
   t.SetReadOnly(true);
-  t.SetFoldedFallback(o.Fold);
   try {
     t.Open();
     TTableHandle* h = t.Handle();
@@ -246,9 +247,11 @@ int RunLocate(const std::vector<std::string>& args) {
       const TFormsAnswer answer = LocateWithForms(t, LowerCaseBytes(key, o.Encoding), encoding);
       if (!answer.Found) return NotFound(answer.Suggestions);
       out = answer.Rule + "\n";
-    } else if (!t.Locate(t.FieldCount() > 0 ? t.Fields(0)->FieldName() : std::string(), key,
-                         loPartialKey)) {
-      return NotFound({});
+    } else {
+      const std::span<const TLookupStep> steps =
+          o.Fold ? std::span<const TLookupStep>(kLookupStepsWithoutForms)
+                 : std::span<const TLookupStep>(kLookupStepsWithoutForms).first(1);
+      if (!LocateByRule(t, key, steps)) return NotFound({});
     }
     if (o.Article) {
       if (!AppendArticle(out, t, encoding)) return Refuse(TblResultMessage(tblInvalidFieldDesc));

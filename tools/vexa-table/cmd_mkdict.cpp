@@ -146,25 +146,14 @@ int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
   // The memo file goes in place before its table.
   const std::string memo = files.Add(l.MemoFile);
   const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
-  TResult r = d.Write(data, index, memo, stamp, /*keepHeadwords=*/true);
-  if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
-  // The folded side index, from the headwords in table order, stamped like the pair.
-  // One the format cannot hold is left out (an older one removed): the direction then
-  // has the exact lookup only.
-  std::string why;
-  if (!FoldedIndexFits(d.Headwords(), &why)) {
-    std::fprintf(stderr,
-                 "vexa-table mkdict: warning: %s left out: %s; %s is looked up exactly only\n",
-                 l.FoldTableFile.c_str(), why.c_str(), l.TableFile.c_str());
-    files.Drop(l.FoldTableFile);
-    files.Drop(l.FoldIndexFile);
-    d.Release();
-    return kExitOk;
-  }
-  const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
-  r = WriteFoldedIndex(d.Headwords(), foldData, foldIndex, stamp);
-  if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+  TResult r = d.Write(data, index, memo, stamp);
   d.Release();
+  if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
+  // The folded side index, read from the table just written, stamped like the pair; the
+  // format holds it wherever it holds the table (see dictionary/fold_index.h).
+  const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
+  r = WriteFoldedIndex(data, foldData, foldIndex, stamp);
+  if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
   return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dataset/alp_table.h"
+#include "dataset/lookup_rule.h"
 #include "dataset/word_form_lookup.h"
 #include "base/codepage/codepage.h"
 #include "platform/spell/hunspell_forms.h"
@@ -44,29 +45,22 @@ std::string LowerCaseBytes(const std::string& bytes, const std::string& encoding
 
 TFormsAnswer LocateWithForms(TALPTable& table, const std::string& key, const std::string& encoding) {
   TFormsAnswer answer;
-  const std::string field = table.FieldCount() > 0 ? table.Fields(0)->FieldName() : std::string();
-  table.SetFoldedFallback(false);
-  if (table.Locate(field, TVariant(key), loPartialKey)) {
+  if (const auto step = LocateByRule(table, key, kLookupStepsWithoutForms)) {
     answer.Found = true;
-    answer.Rule = "exact";
-    return answer;
-  }
-  if (table.LocateFolded(key)) {
-    answer.Found = true;
-    answer.Rule = "folded";
+    answer.Rule = LookupStepName(*step);
     return answer;
   }
   if (key.empty()) return answer;
-  // A table of another language gets the suggestions from its own headwords only.
+  // A table of another language gets the suggestions from its own headwords only; the
+  // spelling dictionary is loaded only when the steps without it found nothing.
   TFormsLanguage language = TFormsLanguage::English;
   const bool known = HeadwordLanguage(table, language);
   const std::unique_ptr<TWordForms> forms = known ? OpenHunspellForms(language) : nullptr;
   TWordFormLookup lookup(table, language, encoding);
   lookup.SetForms(forms.get());
-  const std::string headword = lookup.HeadwordOf(key);
-  if (!headword.empty() && table.Locate(field, TVariant(headword), loPartialKey)) {
+  if (LocateByStep(table, key, TLookupStep::WordForm, &lookup)) {
     answer.Found = true;
-    answer.Rule = ToUtf8(key, encoding) + kArrow + ToUtf8(headword, encoding);
+    answer.Rule = ToUtf8(key, encoding) + kArrow + ToUtf8(table.Fields(0)->AsString(), encoding);
     return answer;
   }
   for (const std::string& near : lookup.Suggest(key))
