@@ -2,8 +2,11 @@
 // field values and bookmarks over the engine.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dataset/alp_table.h"
 
@@ -39,6 +42,14 @@ void SizeOfDef(const TFieldDesc& d, int* size, int* precision) {
     default:
       break;
   }
+}
+
+// The number as its text says: an integer's digits, or a double shortest round-trip.
+std::string NumberText(const TNumberValue& n) {
+  if (n.Form == nfInteger) return std::to_string(n.Integer);
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, n.Real);
+  return std::string(text, end);
 }
 
 }  // namespace
@@ -383,6 +394,26 @@ TRecordBuffer TALPTable::GetStateBuffer() {
   }
 }
 
+void TALPTable::ReadEngineField(TField* field, TRecordBuffer record, uint8_t* value,
+                                uint8_t* blank) {
+  const auto fieldNo = static_cast<uint16_t>(field->FieldNo());
+  const TResult r = TblGetField(FHandle.get(), fieldNo, record, value, blank);
+  if (r != tblValueOutOfRange) return RaiseOnEngineError(r);
+  TNumberValue number;
+  RaiseOnEngineError(TblGetNumber(FHandle.get(), fieldNo, record, &number, blank));
+  const TFieldDesc* desc = DescOf(field);
+  const bool small = desc && desc->Kind == ftSmallint;
+  const bool whole = number.Form == nfInteger || number.Real == std::trunc(number.Real);
+  DatabaseError("Field '" + field->FieldName() + "' of record " +
+                    std::to_string(LoadI32(record + FRecordInfoOffset)) + " holds " +
+                    NumberText(number) + ", which " +
+                    (whole ? std::string("is outside the range of a ") +
+                                 (small ? "16-bit integer field (-32768 to 32767)"
+                                        : "32-bit integer field (-2147483648 to 2147483647)")
+                           : std::string("is not the whole number an integer field holds")),
+                Name);
+}
+
 bool TALPTable::GetFieldData(TField* field, void* buffer) {
   TRecordBuffer record = GetStateBuffer();
   if (!record) return false;
@@ -396,8 +427,7 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
   if (!desc) RaiseOnEngineError(tblInvalidFieldDesc);
   uint8_t blank = 0;
   if (!buffer) {
-    RaiseOnEngineError(TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
-                                   nullptr, &blank));
+    ReadEngineField(field, record, nullptr, &blank);
     return blank == 0;
   }
   // The engine writes its value size (+1 for text); the caller's buffer holds
@@ -407,8 +437,7 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
   const size_t dataSize = static_cast<size_t>(field->DataSize());
   if (dataSize >= engineBytes) {
     auto* out = static_cast<uint8_t*>(buffer);
-    RaiseOnEngineError(
-        TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, out, &blank));
+    ReadEngineField(field, record, out, &blank);
     if (blank) return false;
     std::memset(out + engineBytes, 0, dataSize - engineBytes);
     return true;
@@ -422,8 +451,7 @@ bool TALPTable::GetFieldData(TField* field, void* buffer) {
     large.assign(need, 0);
     value = large.data();
   }
-  RaiseOnEngineError(
-      TblGetField(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record, value, &blank));
+  ReadEngineField(field, record, value, &blank);
   if (blank) return false;
   std::memcpy(buffer, value, static_cast<size_t>(field->DataSize()));
   return true;

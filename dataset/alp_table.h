@@ -138,6 +138,9 @@ class TALPTable : public TDataSet {
   // is no record there. Moves the engine, not the framework's buffers.
   std::string HeadwordAt(int32_t position);
   const TFieldDesc* DescOf(const TField* field) const;
+  // TblGetField of field in record; a stored number the field's kind cannot hold
+  // whole raises EDatabaseError naming the field, the record and the number.
+  void ReadEngineField(TField* field, TRecordBuffer record, uint8_t* value, uint8_t* blank);
   bool LocateFoldedKey(const std::string& key);
   void CloseFoldedTable();
 

@@ -2,5 +2,5 @@
 #include "dataset/alp_table.h"
 
 void RaiseOnEngineError(TResult code) {
-  if (code >= 1 && code <= 16) throw ZARERazidovaz(TblResultMessage(code));
+  if (code >= 1 && code <= tblValueOutOfRange) throw ZARERazidovaz(TblResultMessage(code));
 }

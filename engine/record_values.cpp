@@ -23,6 +23,7 @@ enum TValueReader : uint8_t {
   vrFloat,
   vrDate,
   vrLogical,
+  vrNumber,     // a dBASE number whole, as a TNumberValue (WholeNumbers asked for)
   vrStored,     // the stored bytes as they stand, zero bytes up to the value's end
   vrPdxShort,   // Paradox 16-bit integer: big-endian, sign bit flipped
   vrPdxLong,    // Paradox 32-bit integer, date or time: big-endian, sign bit flipped
@@ -85,8 +86,12 @@ TValueReader StoredReader(const TTableHandle* h, const TFieldDesc& d) {
   return IsEjmFamily(h->Format) ? vrStored : vrGeneral;
 }
 
-// Room for a field's value: its ValueSize and a zero byte, kept 8-aligned.
-size_t ValueRoom(const TFieldDesc& d) { return (size_t{d.ValueSize} + 1 + 7) & ~size_t{7}; }
+// Room for a field's value: its ValueSize and a zero byte, or a whole number,
+// kept 8-aligned.
+size_t ValueRoom(const TFieldDesc& d, bool whole) {
+  const size_t bytes = whole ? sizeof(TNumberValue) : size_t{d.ValueSize} + 1;
+  return (bytes + 7) & ~size_t{7};
+}
 
 // Lays a record's values out for h's fields in values (TRecordValues or
 // TBlockValues); false when a field does not lie inside the record image.
@@ -101,12 +106,16 @@ bool LayOut(const TTableHandle* h, TValues* v, size_t* rowSize) {
   for (size_t i = 0; i < n; ++i) {
     const TFieldDesc& d = h->Fields[i];
     if (size_t{d.Offset} + d.FileWidth > h->DataSize) return false;
+    const bool whole = v->WholeNumbers && TblIsNumberText(h, d);
     v->Offsets[i] = static_cast<uint32_t>(at);
-    at += ValueRoom(d);
-    v->Readers[i] = IsDBaseFamily(h->Format) ? DBaseReader(h, d) : StoredReader(h, d);
+    at += ValueRoom(d, whole);
+    v->Readers[i] = whole                         ? vrNumber
+                    : IsDBaseFamily(h->Format) ? DBaseReader(h, d)
+                                               : StoredReader(h, d);
   }
   *rowSize = at;
   v->LaidOutFor = h;
+  v->LaidOutWhole = v->WholeNumbers;
   return true;
 }
 
@@ -121,7 +130,8 @@ bool LayOut(const TTableHandle* h, TRecordValues* v) {
 }
 
 bool LaidOut(const TTableHandle* h, const TRecordValues* v) {
-  return v->LaidOutFor == h && v->Offsets.size() == h->Fields.size();
+  return v->LaidOutFor == h && v->Offsets.size() == h->Fields.size() &&
+         v->LaidOutWhole == v->WholeNumbers;
 }
 
 bool LayOut(const TTableHandle* h, TBlockValues* v) {
@@ -135,7 +145,8 @@ bool LayOut(const TTableHandle* h, TBlockValues* v) {
 }
 
 bool LaidOut(const TTableHandle* h, const TBlockValues* v) {
-  return v->LaidOutFor == h && v->Offsets.size() == h->Fields.size();
+  return v->LaidOutFor == h && v->Offsets.size() == h->Fields.size() &&
+         v->LaidOutWhole == v->WholeNumbers;
 }
 
 template <typename T>
@@ -190,8 +201,22 @@ TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, 
   } else if constexpr (kReader == vrSmallint || kReader == vrInteger) {
     int32_t v = 0;
     r = ReadDBaseInteger(stored, w, &v, reach);
+    // A number past 16 bits is refused by TblGetField.
+    if (kReader == vrSmallint && r == dtValue && v != static_cast<int16_t>(v)) r = dtOther;
     if (r == dtValue && kReader == vrSmallint) PutValue(value, static_cast<int16_t>(v));
     else if (r == dtValue) PutValue(value, v);
+  } else if constexpr (kReader == vrNumber) {
+    TNumberValue n;
+    double real = 0;
+    int32_t v = 0;
+    if (c.Decimals > 0 && dbase_text::ReadFixedPoint(stored, w, c.Decimals, reach, &real)) {
+      n.Real = real;
+      n.Form = nfReal;
+      r = dtValue;
+    } else if ((r = ReadDBaseInteger(stored, w, &v, reach)) == dtValue) {
+      n.Integer = v;
+    }
+    if (r == dtValue) PutValue(value, n);
   } else if constexpr (kReader == vrFloat) {
     double v = 0;
     r = ReadDBaseFloat(stored, w, &v, reach, c.Decimals);
@@ -236,10 +261,23 @@ TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t
       return ReadPlainAs<vrDate>(Shape(d), stored, reach, value);
     case vrLogical:
       return ReadPlainAs<vrLogical>(Shape(d), stored, reach, value);
+    case vrNumber:
+      return ReadPlainAs<vrNumber>(Shape(d), stored, reach, value);
     case vrGeneral:
       break;
   }
   return dtOther;
+}
+
+// Field d of image by the engine's general readers: whole (a TNumberValue) or
+// as TblGetField gives it.
+TResult ReadByEngine(TTableHandle* h, const TFieldDesc& d, bool whole, const uint8_t* image,
+                     uint8_t* value, uint8_t* blank) {
+  if (!whole) return TblGetField(h, d.Number, image, value, blank);
+  TNumberValue n;
+  const TResult r = TblGetNumber(h, d.Number, image, &n, blank);
+  if (r == tblOk && !*blank) PutValue(value, n);
+  return r;
 }
 
 // Every field of image into base (laid out by offsets) and blanks. image[0,
@@ -257,7 +295,7 @@ TResult DecodeRecord(TTableHandle* h, const uint8_t* readers, const uint32_t* of
                                        image + d.Offset, imageEnd - d.Offset, value);
     if (r != dtOther) {
       blanks[i] = r == dtBlank ? 1 : 0;
-    } else if (TResult g = TblGetField(h, d.Number, image, value, &blanks[i])) {
+    } else if (TResult g = ReadByEngine(h, d, readers[i] == vrNumber, image, value, &blanks[i])) {
       return g;
     }
   }
@@ -310,7 +348,7 @@ TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offs
     const TDBaseTextRead r = ReadPlainAs<kReader>(shape, image + at, reach, value);
     if (r != dtOther) {
       *blank = r == dtBlank ? 1 : 0;
-    } else if (TResult g = TblGetField(h, d.Number, image, value, blank)) {
+    } else if (TResult g = ReadByEngine(h, d, kReader == vrNumber, image, value, blank)) {
       *limit = row;
       return g;
     }
@@ -344,6 +382,9 @@ TResult DecodeRows(TTableHandle* h, const TBlockValues& v, const TRows& rows, si
         break;
       case vrLogical:
         r = DecodeColumn<vrLogical>(h, i, rows, at, limit);
+        break;
+      case vrNumber:
+        r = DecodeColumn<vrNumber>(h, i, rows, at, limit);
         break;
       case vrStored:
         r = DecodeColumn<vrStored>(h, i, rows, at, limit);

@@ -1,7 +1,7 @@
 #include "engine/tbl.h"
 
 namespace {
-constexpr std::array<const char*, 17> kMessages = {
+constexpr std::array<const char*, 18> kMessages = {
     "",
     "Unsupported file format",
     "Cannot open file",
@@ -19,6 +19,7 @@ constexpr std::array<const char*, 17> kMessages = {
     "Invalid field descriptor",
     "Invalid index descriptor",
     "Record deleted",
+    "Value out of range",
 };
 }  // namespace
 

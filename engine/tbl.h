@@ -40,8 +40,11 @@ enum : TResult {
   tblInvalidFieldDesc = 14,
   tblInvalidIndexDesc = 15,
   tblRecordDeleted = 16,
+  // A stored number that the field's value form cannot hold whole (a dBASE
+  // number past 16 or 32 bits, or with a fraction, in an integer kind).
+  tblValueOutOfRange = 17,
 };
-// The fixed message of codes 1..16; empty text for 0 and anything above 16.
+// The fixed message of codes 1..17; empty text for 0 and anything above 17.
 const char* TblResultMessage(TResult code);
 
 // ---- Formats --------------------------------------------------------------
@@ -325,10 +328,35 @@ void TblForgetRecNoMap(TTableHandle* h);
 
 // ---- Field values ----------------------------------------------------------
 // fieldNo 1..FieldCount; value may be null (blank test only).
+// A dBASE number that an integer kind cannot hold whole answers
+// tblValueOutOfRange with the value buffer untouched (TblGetNumber reads it whole).
 TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uint8_t* value,
                     uint8_t* blank);
+// A dBASE number column whose stored text is only spaces and "*" marks is blank.
 bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored);
+// 0, or tblValueOutOfRange as TblGetField.
 TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
+
+// ---- Numbers whole, as their text says -------------------------------------
+// dBASE stores numbers as text, whatever kind its column maps to. Read whole, a
+// number written without point or exponent that fits 64 bits is nfInteger;
+// any other the nearest double, nfReal. Text that is no number reads as the
+// integer 0, as TblGetField reads it.
+enum TNumberForm : uint8_t { nfInteger, nfReal };
+struct TNumberValue {
+  int64_t Integer = 0;  // the value when Form is nfInteger
+  double Real = 0;      // the value when Form is nfReal
+  TNumberForm Form = nfInteger;
+};
+// Whether field d of h holds number text: the dBASE N and F columns
+// (ftSmallint, ftInteger, and ftFloat of the dBASE formats 1 to 4).
+bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d);
+// The number field fieldNo of image holds, whole; blank as TblGetField sets it
+// (number untouched when blank; number may be null). 5 without a handle; 14
+// for a field that is not there, does not lie inside the image, or does not
+// hold number text.
+TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
+                     TNumberValue* number, uint8_t* blank);
 
 // ---- A record's values at once ----------------------------------------------
 // Every field of one record decoded in one call, each value exactly as
@@ -342,7 +370,12 @@ struct TRecordValues {
   std::vector<uint8_t> Blanks;
   std::vector<uint8_t> Readers;  // how each field is read (engine/record_values.cpp)
   std::vector<uint8_t> Image;    // the record image TblNextValues stepped onto
+  // Set by the caller: every number-text field (TblIsNumberText) hands out its
+  // number whole, a TNumberValue as TblGetNumber gives it, in place of the
+  // value TblGetField gives. Changing it lays the values out anew.
+  bool WholeNumbers = false;
   const TTableHandle* LaidOutFor = nullptr;
+  bool LaidOutWhole = false;
 
   const uint8_t* Value(uint16_t fieldNo) const { return Values.data() + Offsets[fieldNo - 1]; }
 };
@@ -369,7 +402,9 @@ struct TBlockValues {
   std::vector<uint8_t> Image;     // a record copied out when the block cannot be read in place
   size_t RowSize = 0;
   size_t Count = 0;
+  bool WholeNumbers = false;  // as in TRecordValues
   const TTableHandle* LaidOutFor = nullptr;
+  bool LaidOutWhole = false;
 
   const uint8_t* Value(size_t row, uint16_t fieldNo) const {
     return Values.data() + row * RowSize + Offsets[fieldNo - 1];

@@ -66,6 +66,51 @@ bool ParseFloatText(std::string_view text, double* value) {
   return true;
 }
 
+// The number a dBASE number text says, as dbfread and the other readers of the
+// format take it: blanks around it allowed; a whole number written with no
+// point or exponent that fits 64 bits is nfInteger; any other decimal number
+// (a comma taken for the point) the nearest double, nfReal. False when the
+// text is no number.
+bool ParseNumberText(std::string_view text, TNumberValue* n) {
+  text = TrimBlanks(text);
+  const size_t lead = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const std::string_view digits = text.substr(lead);
+  if (!digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; })) {
+    // "-" and the digits read as one; a leading "+" is left out first.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(first, text.data() + text.size(), v);
+    if (ec == std::errc() && end == text.data() + text.size()) {
+      *n = {v, 0, nfInteger};
+      return true;
+    }
+  }
+  double v = 0;
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    if (!ParseFloatText(text, &v)) return false;
+  } else {
+    std::string pointed(text);
+    pointed[comma] = '.';
+    if (!ParseFloatText(pointed, &v)) return false;
+  }
+  *n = {0, v, nfReal};
+  return true;
+}
+
+// The number of a whole value that lies in [lo, hi]; false for any other.
+bool WholeIn(const TNumberValue& n, int64_t lo, int64_t hi, int64_t* v) {
+  if (n.Form == nfInteger) {
+    *v = n.Integer;
+  } else {
+    if (!(n.Real >= double(lo) && n.Real <= double(hi)) || n.Real != std::trunc(n.Real))
+      return false;
+    *v = static_cast<int64_t>(n.Real);
+  }
+  return *v >= lo && *v <= hi;
+}
+
 // ---- Value stores -----------------------------------------------------------
 
 // The scratch area: the stored bytes, room for the value, and a zero byte.
@@ -118,16 +163,6 @@ std::string_view ColumnText(const uint8_t* stored, const TFieldDesc& d) {
   return std::string_view(text, strnlen(text, d.FileWidth));
 }
 
-int32_t IntegerTextValue(std::string_view text) {
-  int32_t v = 0;
-  return ParseIntText(text, &v) ? v : 0;
-}
-
-double FloatTextValue(std::string_view text) {
-  double v = 0;
-  return ParseFloatText(text, &v) ? v : 0;
-}
-
 void DecodeDBaseLogical(const TScratch& s, const TFieldDesc& d) {
   const TDBaseLogical v = DBaseLogical(s.data[0]);
   if (v != dlNotSet) StoreLogical(s, d, v == dlTrue ? -1 : 0);
@@ -146,29 +181,45 @@ int32_t DBaseDateValue(std::string_view text) {
   return IsValidDate(year, month, day) ? DayNumberFromCivil(year, month, day) : 0;
 }
 
+// How a dBASE column's stored text became its value's bytes.
+enum TTextRead : uint8_t {
+  trNone,        // the column holds no number or date text
+  trValue,       // the bytes are the value
+  trOutOfRange,  // the number does not fit the column's value form
+};
+
 // The value of a dBASE number or date column from its stored text, as the
 // number's bytes: a 16-bit integer, a 32-bit integer or day number, or a double.
-// False for the columns that hold no such text.
-bool DBaseTextNumber(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
-                     std::array<uint8_t, 8>* bytes, size_t* size) {
+// Text that is no number gives 0; a number an integer kind cannot hold whole
+// (too large, or with a fraction) gives trOutOfRange and no bytes.
+TTextRead DBaseTextNumber(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
+                          std::array<uint8_t, 8>* bytes, size_t* size) {
   const bool textDates = h->Format <= fmtDBase7;
   auto put = [&](auto v) {
     std::memcpy(bytes->data(), &v, sizeof v);
     *size = sizeof v;
-    return true;
+    return trValue;
   };
+  TNumberValue n;
+  if (d.Kind != ftDate && !ParseNumberText(text, &n)) n = {};
+  int64_t whole = 0;
   switch (d.Kind) {
     case ftSmallint:
-      return put(static_cast<int16_t>(IntegerTextValue(text)));
+      if (!WholeIn(n, INT16_MIN, INT16_MAX, &whole)) return trOutOfRange;
+      return put(static_cast<int16_t>(whole));
     case ftInteger:
     case ftAutoInc:
-      return put(IntegerTextValue(text));
+      if (!WholeIn(n, INT32_MIN, INT32_MAX, &whole)) return trOutOfRange;
+      return put(static_cast<int32_t>(whole));
     case ftFloat:
-      return textDates && put(FloatTextValue(text));
+      if (!textDates) return trNone;
+      // The double the text says ("-0" is -0.0); a comma taken for the point.
+      if (double v = 0; ParseFloatText(text, &v)) return put(v);
+      return put(n.Form == nfInteger ? static_cast<double>(n.Integer) : n.Real);
     case ftDate:
-      return textDates && put(DBaseDateValue(text));
+      return textDates ? put(DBaseDateValue(text)) : trNone;
     default:
-      return false;
+      return trNone;
   }
 }
 
@@ -180,13 +231,19 @@ void StoreNumberBytes(const TScratch& s, const TFieldDesc& d, const std::array<u
   if (s.room >= size) std::memcpy(s.data, bytes.data(), size);
 }
 
-void DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {
+TResult DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& s) {
   std::array<uint8_t, 8> bytes{};
   size_t size = 0;
-  if (d.Kind == ftString) DecodeText(s, d);
-  else if (d.Kind == ftBoolean) DecodeDBaseLogical(s, d);
-  else if (DBaseTextNumber(h, d, StoredText(s, d), &bytes, &size))
-    StoreNumberBytes(s, d, bytes, size);
+  if (d.Kind == ftString) {
+    DecodeText(s, d);
+  } else if (d.Kind == ftBoolean) {
+    DecodeDBaseLogical(s, d);
+  } else {
+    const TTextRead r = DBaseTextNumber(h, d, StoredText(s, d), &bytes, &size);
+    if (r == trOutOfRange) return tblValueOutOfRange;
+    if (r == trValue) StoreNumberBytes(s, d, bytes, size);
+  }
+  return tblOk;
 }
 
 // Paradox logical: 80 false, 81 true (00 is blank); any other byte passes through.
@@ -281,6 +338,8 @@ bool GetDBaseValue(const TTableHandle* h, const TFieldDesc& d, const uint8_t* st
       if (w >= d.ValueSize) {
         int32_t v = 0;
         r = ReadDBaseInteger(stored, w, &v);
+        // A number past 16 bits is refused by the general reader.
+        if (r == dtValue && d.Kind == ftSmallint && v != static_cast<int16_t>(v)) r = dtOther;
         if (r == dtValue && d.Kind == ftSmallint) PutValue(value, static_cast<int16_t>(v));
         else if (r == dtValue) PutValue(value, v);
       }
@@ -321,6 +380,9 @@ bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* 
   // A dBASE logical without a true or false mark holds no value.
   if (IsDBaseFamily(h->Format) && d.Kind == ftBoolean && d.FileWidth > 0)
     return DBaseLogical(stored[0]) == dlNotSet;
+  // A number its writer could not fit in the column is stored as "*" marks: no value.
+  if (TblIsNumberText(h, d))
+    return std::all_of(stored, stored + d.FileWidth, [](uint8_t c) { return c == ' ' || c == '*'; });
   const uint8_t blank = BlankByte(h->Format);
   for (size_t i = 0; i < d.FileWidth; ++i)
     if (stored[i] != blank) return false;
@@ -330,8 +392,8 @@ bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* 
 TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch) {
   if (!h) return tblInvalidHandle;
   const TScratch s{scratch, std::max<size_t>(d.FileWidth, d.ValueSize)};
-  if (IsDBaseFamily(h->Format)) DecodeDBase(h, d, s);
-  else if (IsParadoxFamily(h->Format)) DecodeParadox(d, s);
+  if (IsDBaseFamily(h->Format)) return DecodeDBase(h, d, s);
+  if (IsParadoxFamily(h->Format)) DecodeParadox(d, s);
   else if (IsClarionFamily(h->Format)) DecodeClarion(d, s);
   return tblOk;
 }
@@ -360,7 +422,11 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   // Number text wider than its value: parsed from the stored bytes.
   std::array<uint8_t, 8> bytes{};
   size_t size = 0;
-  if (IsDBaseFamily(h->Format) && DBaseTextNumber(h, d, ColumnText(stored, d), &bytes, &size)) {
+  const TTextRead read = IsDBaseFamily(h->Format)
+                             ? DBaseTextNumber(h, d, ColumnText(stored, d), &bytes, &size)
+                             : trNone;
+  if (read == trOutOfRange) return tblValueOutOfRange;
+  if (read == trValue) {
     std::memset(value, 0, valueBytes);
     if (d.FileWidth >= size) std::memcpy(value, bytes.data(), std::min(size, valueBytes));
     return tblOk;
@@ -375,7 +441,28 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   }
   std::memcpy(scratch, stored, d.FileWidth);
   scratch[d.FileWidth] = 0;
-  TblDecodeValue(h, d, scratch);
+  if (TResult r = TblDecodeValue(h, d, scratch)) return r;
   std::memcpy(value, scratch, valueBytes);
+  return tblOk;
+}
+
+bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {
+  if (!h || !IsDBaseFamily(h->Format)) return false;
+  return d.Kind == ftSmallint || d.Kind == ftInteger ||
+         (d.Kind == ftFloat && h->Format <= fmtDBase7);
+}
+
+TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
+                     TNumberValue* number, uint8_t* blank) {
+  if (!h) return tblInvalidHandle;
+  if (fieldNo < 1 || fieldNo > h->Fields.size() || !image) return tblInvalidFieldDesc;
+  const TFieldDesc& d = h->Fields[fieldNo - 1];
+  if (size_t{d.Offset} + d.FileWidth > h->DataSize || !TblIsNumberText(h, d))
+    return tblInvalidFieldDesc;
+  const uint8_t* stored = image + d.Offset;
+  const bool isBlank = TblIsBlankField(h, d, stored);
+  if (blank) *blank = isBlank ? 1 : 0;
+  if (!number || isBlank) return tblOk;
+  if (!ParseNumberText(ColumnText(stored, d), number)) *number = {};
   return tblOk;
 }

@@ -9,17 +9,18 @@
 
 namespace {
 
-TEST(EngineErrors, CodesOneToSixteenRaiseTheirMessage) {
+TEST(EngineErrors, CodesOneToSeventeenRaiseTheirMessage) {
   struct TCase {
     TResult code;
     const char* message;  // null: no exception
   } cases[] = {{0, nullptr},
-               {17, nullptr},
+               {18, nullptr},
                {65535, nullptr},
                {1, "Unsupported file format"},
                {2, "Cannot open file"},
                {12, "At the end of file"},
-               {16, "Record deleted"}};
+               {16, "Record deleted"},
+               {tblValueOutOfRange, "Value out of range"}};
   for (const TCase& c : cases) {
     if (!c.message) {
       EXPECT_NO_THROW(RaiseOnEngineError(c.code)) << c.code;

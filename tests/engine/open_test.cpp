@@ -138,7 +138,8 @@ TEST(ResultMessage, FixedTextPerCode) {
   EXPECT_STREQ(TblResultMessage(tblCannotOpen), "Cannot open file");
   EXPECT_STREQ(TblResultMessage(tblInvalidFile), "Invalid file");
   EXPECT_STREQ(TblResultMessage(tblRecordDeleted), "Record deleted");
-  EXPECT_STREQ(TblResultMessage(17), "");
+  EXPECT_STREQ(TblResultMessage(tblValueOutOfRange), "Value out of range");
+  EXPECT_STREQ(TblResultMessage(18), "");
 }
 
 }  // namespace

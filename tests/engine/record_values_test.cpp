@@ -22,16 +22,18 @@ namespace {
 
 using tb::TByteVec;
 
-// One record as read: its number, each field's blank flag and (when not blank) value bytes.
+// One record as read: its number, each field's blank flag and (when not blank)
+// value bytes; refused when a value could not be read (nothing else kept then).
 struct TRead {
   int32_t recNo = 0;
   std::vector<uint8_t> blanks;
   std::vector<TByteVec> values;
+  bool refused = false;
   bool operator==(const TRead&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const TRead& r) {
-  os << "#" << r.recNo << " [";
+  os << "#" << r.recNo << (r.refused ? " refused" : "") << " [";
   for (size_t i = 0; i < r.values.size(); ++i) {
     os << (i ? " | " : "") << (r.blanks[i] ? "blank" : "");
     for (uint8_t b : r.values[i]) os << ' ' << int(b);
@@ -44,8 +46,26 @@ size_t ValueBytes(const TFieldDesc& d) {
   return d.Kind == ftString ? size_t{d.ValueSize} + 1 : d.ValueSize;
 }
 
-// Walks the table with TblNext, every field through TblGetField.
-std::vector<TRead> ByFields(TTableHandle* h) {
+// A whole number as bytes to compare: its form, then its integer or double.
+TByteVec NumberBytes(const TNumberValue& n) {
+  TByteVec out{uint8_t(n.Form)};
+  const auto* p = n.Form == nfInteger ? reinterpret_cast<const uint8_t*>(&n.Integer)
+                                      : reinterpret_cast<const uint8_t*>(&n.Real);
+  out.insert(out.end(), p, p + 8);
+  return out;
+}
+
+// Field d's value bytes at v as read with or without whole numbers.
+TByteVec ValueAt(const TTableHandle* h, const TFieldDesc& d, bool whole, const uint8_t* v) {
+  if (!whole || !TblIsNumberText(h, d)) return TByteVec(v, v + ValueBytes(d));
+  TNumberValue n;
+  std::memcpy(&n, v, sizeof n);
+  return NumberBytes(n);
+}
+
+// Walks the table with TblNext, every field through TblGetField, or with whole
+// the number-text fields through TblGetNumber.
+std::vector<TRead> ByFields(TTableHandle* h, bool whole = false) {
   std::vector<TRead> out;
   std::vector<uint8_t> image(h->DataSize);
   TRecordInfo info;
@@ -55,28 +75,50 @@ std::vector<TRead> ByFields(TTableHandle* h) {
     for (const TFieldDesc& d : h->Fields) {
       TByteVec value(size_t{d.ValueSize} + 8, 0xEE);
       uint8_t blank = 0;
-      EXPECT_EQ(TblGetField(h, d.Number, image.data(), value.data(), &blank), tblOk);
-      value.resize(blank ? 0 : ValueBytes(d));
+      TResult got = tblOk;
+      if (whole && TblIsNumberText(h, d)) {
+        TNumberValue n;
+        got = TblGetNumber(h, d.Number, image.data(), &n, &blank);
+        value = NumberBytes(n);
+      } else {
+        got = TblGetField(h, d.Number, image.data(), value.data(), &blank);
+        value.resize(ValueBytes(d));
+      }
+      if (got == tblValueOutOfRange) r.refused = true;
+      else EXPECT_EQ(got, tblOk);
+      if (blank) value.clear();
       r.blanks.push_back(blank);
       r.values.push_back(value);
     }
+    if (r.refused) r = {info.RecNo, {}, {}, true};
     out.push_back(r);
   }
   return out;
 }
 
+// The record a refusal left current, as ByFields gives it.
+TRead Refused(TTableHandle* h) {
+  TRecordInfo info;
+  EXPECT_EQ(TblCurrent(h, nullptr, &info), tblOk);
+  return {info.RecNo, {}, {}, true};
+}
+
 // Walks the table with TblNextValues, and checks TblGetRecordValues of each image agrees.
-std::vector<TRead> ByRecords(TTableHandle* h, TResult* end) {
+std::vector<TRead> ByRecords(TTableHandle* h, TResult* end, bool whole = false) {
   std::vector<TRead> out;
   TRecordValues values, again;
+  values.WholeNumbers = again.WholeNumbers = whole;
   TRecordInfo info;
   TblFirst(h);
-  while ((*end = TblNextValues(h, &values, &info)) == tblOk) {
+  while ((*end = TblNextValues(h, &values, &info)) == tblOk || *end == tblValueOutOfRange) {
+    if (*end == tblValueOutOfRange) {
+      out.push_back(Refused(h));
+      continue;
+    }
     TRead r{info.RecNo, values.Blanks, {}};
     for (const TFieldDesc& d : h->Fields) {
-      const uint8_t* v = values.Value(d.Number);
       const bool blank = values.Blanks[d.Number - 1] != 0;
-      r.values.emplace_back(v, v + (blank ? 0 : ValueBytes(d)));
+      r.values.push_back(blank ? TByteVec{} : ValueAt(h, d, whole, values.Value(d.Number)));
     }
     EXPECT_EQ(TblGetRecordValues(h, values.Image.data(), &again), tblOk);
     EXPECT_EQ(again.Blanks, values.Blanks);
@@ -86,23 +128,31 @@ std::vector<TRead> ByRecords(TTableHandle* h, TResult* end) {
 }
 
 // Walks the table with TblNextBlockValues; each row's image must be the one TblNext copies out.
-std::vector<TRead> ByBlocks(TTableHandle* h, TResult* end) {
+std::vector<TRead> ByBlocks(TTableHandle* h, TResult* end, bool whole = false) {
   std::vector<TRead> out;
   TBlockValues values;
+  values.WholeNumbers = whole;
   std::vector<TByteVec> images;
   TblFirst(h);
-  while ((*end = TblNextBlockValues(h, &values)) == tblOk) {
-    EXPECT_GT(values.Count, 0u);
+  while ((*end = TblNextBlockValues(h, &values)) == tblOk || *end == tblValueOutOfRange) {
+    if (*end == tblOk) {
+      EXPECT_GT(values.Count, 0u);
+    }
     for (size_t row = 0; row < values.Count; ++row) {
       TRead r{values.RecNos[row], {}, {}};
       for (const TFieldDesc& d : h->Fields) {
-        const uint8_t* v = values.Value(row, d.Number);
         const bool blank = values.Blank(row, d.Number);
         r.blanks.push_back(blank ? 1 : 0);
-        r.values.emplace_back(v, v + (blank ? 0 : ValueBytes(d)));
+        r.values.push_back(blank ? TByteVec{} : ValueAt(h, d, whole, values.Value(row, d.Number)));
       }
       images.emplace_back(values.Images[row], values.Images[row] + h->DataSize);
       out.push_back(r);
+    }
+    if (*end == tblValueOutOfRange) {
+      // The record that could not be read is the current one; the walk goes on behind it.
+      out.push_back(Refused(h));
+      images.emplace_back();
+      continue;
     }
     // The last record decoded is the current one.
     TRecordInfo info;
@@ -114,8 +164,12 @@ std::vector<TRead> ByBlocks(TTableHandle* h, TResult* end) {
   std::vector<uint8_t> image(h->DataSize);
   size_t i = 0;
   TblFirst(h);
-  while (TblNext(h, image.data(), nullptr) == tblOk && i < images.size())
-    EXPECT_EQ(images[i++], image) << "record " << i;
+  while (TblNext(h, image.data(), nullptr) == tblOk && i < images.size()) {
+    if (!images[i].empty()) {
+      EXPECT_EQ(images[i], image) << "record " << i;
+    }
+    ++i;
+  }
   EXPECT_EQ(i, images.size());
   return out;
 }
@@ -146,6 +200,12 @@ TByteVec DBaseTable(uint8_t version) {
       {" lead", "+7", "1.", "2024021", "y", "12 34", ".5"},
       {"x", "1234567", "12345678.91", "00000000", "n", "99999999999", "inf"},
       {"a\x0F\x14", " 3 ", "--1", "abcdefgh", "T", "+", "-"},
+      // At and past the 16- and 32-bit limits, "*" marks of a number too wide, fractions.
+      {"limits", "32767", "99999.99", "20000101", "F", "2147483647", "-1234567.125"},
+      {"big", "32768", "1e5", "20000101", "T", "2147483648", "12345678901"},
+      {"low", "-32769", "-9999999.99", "", "", "-2147483649", "*****"},
+      {"stars", "******", "**********", "", "", "***********", "  1,5"},
+      {"frac", "12.5", "  1e5", "", "", "4.5e3", "72226"},
   };
   for (const auto& r : odd) b.Record(r);
   for (int i = 0; i < 1500; ++i)
@@ -229,13 +289,16 @@ TEST_P(RecordValues, GiveWhatTblNextAndTblGetFieldGive) {
   tb::TTempDir dir;
   THandlePtr h;
   ASSERT_EQ(TblOpen(dir.Write(c.file, c.build()), true, false, h), tblOk);
-  const std::vector<TRead> expected = ByFields(h.get());
-  TResult end = tblOk;
-  EXPECT_EQ(ByRecords(h.get(), &end), expected);
-  EXPECT_EQ(end, tblAtEnd);
-  EXPECT_EQ(expected.size(), c.records);
-  EXPECT_EQ(ByBlocks(h.get(), &end), expected);
-  EXPECT_EQ(end, tblAtEnd);
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole numbers" : "values of the field kinds");
+    const std::vector<TRead> expected = ByFields(h.get(), whole);
+    TResult end = tblOk;
+    EXPECT_EQ(ByRecords(h.get(), &end, whole), expected);
+    EXPECT_EQ(end, tblAtEnd);
+    EXPECT_EQ(expected.size(), c.records);
+    EXPECT_EQ(ByBlocks(h.get(), &end, whole), expected);
+    EXPECT_EQ(end, tblAtEnd);
+  }
 }
 
 // Whole blocks and single steps mixed: each goes on behind the record the other
@@ -249,6 +312,8 @@ TEST_P(RecordValues, BlocksAndStepsMix) {
   std::vector<int32_t> seen;
   TBlockValues block;
   TRecordValues one;
+  // No number is refused: the walks are not cut short.
+  block.WholeNumbers = one.WholeNumbers = true;
   TRecordInfo info;
   TblFirst(h.get());
   for (int turn = 0;; ++turn) {
@@ -274,10 +339,10 @@ TEST_P(RecordValues, BlocksAndStepsMix) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFamily, RecordValues,
-    ::testing::Values(TCase{"DBase3", "t.dbf", [] { return DBaseTable(0x03); }, 5 + 1500 - 16},
-                      TCase{"DBase4", "t.dbf", [] { return DBaseTable(0x8B); }, 5 + 1500 - 16},
-                      TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 5 + 1500 - 16},
-                      TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 5 + 1500 - 16},
+    ::testing::Values(TCase{"DBase3", "t.dbf", [] { return DBaseTable(0x03); }, 10 + 1500 - 16},
+                      TCase{"DBase4", "t.dbf", [] { return DBaseTable(0x8B); }, 10 + 1500 - 16},
+                      TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 10 + 1500 - 16},
+                      TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 10 + 1500 - 16},
                       TCase{"DBaseNarrow", "t.dbf", NarrowDBaseTable, 5 + 5000 - 57},
                       TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
                       TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
@@ -301,11 +366,13 @@ TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
     SCOPED_TRACE(file);
     THandlePtr h;
     ASSERT_EQ(TblOpen(dir.Write(file, bytes), true, false, h), tblOk);
-    const std::vector<TRead> expected = ByFields(h.get());
-    TResult end = tblOk;
-    EXPECT_EQ(ByRecords(h.get(), &end), expected);
-    EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(ByBlocks(h.get(), &end), expected);
+    for (bool whole : {false, true}) {
+      const std::vector<TRead> expected = ByFields(h.get(), whole);
+      TResult end = tblOk;
+      EXPECT_EQ(ByRecords(h.get(), &end, whole), expected);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(ByBlocks(h.get(), &end, whole), expected);
+    }
   }
 }
 
@@ -521,12 +588,14 @@ TEST(RecordValuesInterop, GiveWhatTblNextAndTblGetFieldGive) {
         EXPECT_EQ(TblNextValues(h.get(), &values, nullptr), tblInvalidFieldDesc);
         continue;
       }
-      const std::vector<TRead> expected = ByFields(h.get());
-      TResult end = tblOk;
-      EXPECT_EQ(ByRecords(h.get(), &end), expected);
-      EXPECT_EQ(end, tblAtEnd);
-      EXPECT_EQ(ByBlocks(h.get(), &end), expected);
-      EXPECT_EQ(end, tblAtEnd);
+      for (bool whole : {false, true}) {
+        const std::vector<TRead> expected = ByFields(h.get(), whole);
+        TResult end = tblOk;
+        EXPECT_EQ(ByRecords(h.get(), &end, whole), expected);
+        EXPECT_EQ(end, tblAtEnd);
+        EXPECT_EQ(ByBlocks(h.get(), &end, whole), expected);
+        EXPECT_EQ(end, tblAtEnd);
+      }
       ++tables;
     }
   }

@@ -31,6 +31,7 @@ const std::vector<std::string> kHandForms = {
     "-2147483649", "999999999", "1000000000", "123456789012345", "1234567890123456",
     "0.1",      "0.3",        "123.456",   "99999.99",  "-99999.99", "1.7976931348623157",
     "19991231", "20000229",   "20010229",  "18991231",  "21010101", "00000000", "20200000",
+    "32767",    "32768",      "-32769",    "72226",     "12.5",     "******",   "1,5",
     "2020 1 5", "2020-1-5",   "T",         "t",         "Y",        "n",        "?",
     "F",        "x",          "abc",       "  abc  ",   "a\tb\t",   "\x80\x81\xFF",
 };
@@ -43,7 +44,7 @@ std::string Pad(std::string s, size_t width, bool right) {
 
 // Random stored bytes drawn from the characters that matter to number text.
 std::string RandomForm(std::mt19937& rng, size_t width) {
-  static const std::string kChars = "0123456789012345678901234567890123456789 .-+eE\x00\x80Tt?";
+  static const std::string kChars = "0123456789012345678901234567890123456789 .-+eE,*\x00\x80Tt?";
   std::uniform_int_distribution<size_t> pick(0, kChars.size() - 1), len(0, width);
   std::string s(len(rng), ' ');
   for (char& c : s) c = kChars[pick(rng)];
@@ -74,17 +75,23 @@ class TOneColumn {
 
     TBytes8 got(valueBytes + 8, 0xEE);
     uint8_t blank = 0xEE;
-    ASSERT_EQ(TblGetField(&h_, 1, image.data(), got.data(), &blank), tblOk);
+    const TResult r = TblGetField(&h_, 1, image.data(), got.data(), &blank);
 
     const bool wantBlank = TblIsBlankField(&h_, d, image.data());
     ASSERT_EQ(blank, wantBlank ? 1 : 0) << "stored \"" << text << "\"";
     if (wantBlank) {
+      EXPECT_EQ(r, tblOk) << "stored \"" << text << "\"";
       EXPECT_EQ(got, TBytes8(valueBytes + 8, 0xEE)) << "stored \"" << text << "\"";
       return;
     }
     TBytes8 scratch(std::max<size_t>(d.FileWidth, d.ValueSize) + 256, 0);
     std::memcpy(scratch.data(), image.data(), d.FileWidth);
-    ASSERT_EQ(TblDecodeValue(&h_, d, scratch.data()), tblOk);
+    // A number the kind cannot hold whole is refused by both, the value untouched.
+    ASSERT_EQ(TblDecodeValue(&h_, d, scratch.data()), r) << "stored \"" << text << "\"";
+    if (r != tblOk) {
+      EXPECT_EQ(got, TBytes8(valueBytes + 8, 0xEE)) << "stored \"" << text << "\"";
+      return;
+    }
     const size_t compared = d.Kind == ftString ? valueBytes : d.ValueSize;
     EXPECT_EQ(TBytes8(got.begin(), got.begin() + compared),
               TBytes8(scratch.begin(), scratch.begin() + compared))

@@ -160,29 +160,126 @@ TEST(FieldValues, ParadoxAndEjmTextIsUnchanged) {
 
 // ---- dBASE numbers ----------------------------------------------------------------
 
+// An integer kind hands out the number whole or refuses it: never wrapped or cut.
 TEST(FieldValues, DBaseIntegerText) {
+  constexpr int64_t kRefused = INT64_MIN;  // tblValueOutOfRange, the value untouched
   struct TCase {
     std::string stored;
-    int32_t expected;
+    int64_t expected;
   };
   const TCase smallints[] = {
-      {"  -123", -123}, {"123   ", 123}, {" 12 3 ", 0}, {"100000", -31072},
-      {"  +7  ", 7},    {"   abc", 0},   {"     -", 0}, {"  +-1 ", 0},
+      {"  -123", -123},     {"123   ", 123},      {" 12 3 ", 0},        {"  +7  ", 7},
+      {"   abc", 0},        {"     -", 0},        {"  +-1 ", 0},        {" 32767", 32767},
+      {"-32768", -32768},   {" 32768", kRefused}, {"-32769", kRefused}, {"100000", kRefused},
+      {" 72226", kRefused}, {"  12.5", kRefused}, {"  1e3 ", 1000},     {"  12.0", 12},
+      {"  -0  ", 0},        {"999999", kRefused},
   };
   for (const auto& c : smallints) {
     TOneField f(fmtDBase3, ftSmallint, T(c.stored));
     ASSERT_EQ(f.D().ValueSize, 2);
-    EXPECT_EQ(f.As<int16_t>(), c.expected) << c.stored;
+    TBytes8 value(6, 0xEE);
+    const TResult r = TblGetField(&f.h, 1, f.image.data(), value.data(), nullptr);
+    if (c.expected == kRefused) {
+      EXPECT_EQ(r, tblValueOutOfRange) << c.stored;
+      EXPECT_EQ(value, TBytes8(6, 0xEE)) << c.stored;
+      continue;
+    }
+    ASSERT_EQ(r, tblOk) << c.stored;
+    int16_t v;
+    std::memcpy(&v, value.data(), 2);
+    EXPECT_EQ(v, c.expected) << c.stored;
   }
   const TCase integers[] = {
-      {"-2147483648", INT32_MIN}, {" 2147483647", INT32_MAX}, {" 2147483648", 0},
-      {"99999999999", 0},         {"42         ", 42},        {"      1.5  ", 0},
+      {"-2147483648", INT32_MIN}, {" 2147483647", INT32_MAX}, {" 2147483648", kRefused},
+      {"-2147483649", kRefused},  {"99999999999", kRefused},  {"42         ", 42},
+      {"      1.5  ", kRefused},  {" 4294967296", kRefused},  {"      72226", 72226},
   };
   for (const auto& c : integers) {
     TOneField f(fmtDBase3, ftInteger, T(c.stored));
     ASSERT_EQ(f.D().ValueSize, 4);
-    EXPECT_EQ(f.As<int32_t>(), c.expected) << c.stored;
+    TBytes8 value(8, 0xEE);
+    const TResult r = TblGetField(&f.h, 1, f.image.data(), value.data(), nullptr);
+    if (c.expected == kRefused) {
+      EXPECT_EQ(r, tblValueOutOfRange) << c.stored;
+      EXPECT_EQ(value, TBytes8(8, 0xEE)) << c.stored;
+      continue;
+    }
+    ASSERT_EQ(r, tblOk) << c.stored;
+    int32_t v;
+    std::memcpy(&v, value.data(), 4);
+    EXPECT_EQ(v, c.expected) << c.stored;
   }
+}
+
+// Every dBASE number column read whole: the number its text says.
+TEST(FieldValues, DBaseNumbersWhole) {
+  constexpr int kBlank = -1;
+  struct TCase {
+    uint8_t kind;
+    std::string stored;
+    int form;  // TNumberForm, or kBlank
+    int64_t integer;
+    double real;
+  };
+  const TCase cases[] = {
+      {ftSmallint, " 72226", nfInteger, 72226, 0},
+      {ftSmallint, "-99999", nfInteger, -99999, 0},
+      {ftSmallint, "  12.5", nfReal, 0, 12.5},
+      {ftSmallint, "******", kBlank, 0, 0},
+      {ftSmallint, "      ", kBlank, 0, 0},
+      {ftSmallint, "  abc ", nfInteger, 0, 0},
+      {ftInteger, "99999999999", nfInteger, 99999999999, 0},
+      {ftInteger, "-2147483649", nfInteger, -2147483649, 0},
+      {ftInteger, "  4294967296  ", nfInteger, 4294967296, 0},
+      {ftInteger, "    100000 ", nfInteger, 100000, 0},
+      {ftInteger, "       1e5 ", nfReal, 0, 100000},
+      {ftFloat, "  9223372036854775807", nfInteger, INT64_MAX, 0},
+      {ftFloat, " -9223372036854775808", nfInteger, INT64_MIN, 0},
+      {ftFloat, "  9223372036854775808", nfReal, 0, 9223372036854775808.0},
+      {ftFloat, "   123456789012345678", nfInteger, 123456789012345678, 0},
+      {ftFloat, "     100000.00", nfReal, 0, 100000},
+      {ftFloat, "         -0.25", nfReal, 0, -0.25},
+      {ftFloat, "           1,5", nfReal, 0, 1.5},
+      {ftFloat, "  +7", nfInteger, 7, 0},
+      {ftFloat, "**********", kBlank, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TOneField f(fmtDBase3, c.kind, T(c.stored));
+    ASSERT_TRUE(TblIsNumberText(&f.h, f.D()));
+    TNumberValue n;
+    n.Integer = 12345;
+    uint8_t blank = 0xEE;
+    ASSERT_EQ(TblGetNumber(&f.h, 1, f.image.data(), &n, &blank), tblOk) << c.stored;
+    EXPECT_EQ(blank, c.form == kBlank ? 1 : 0) << c.stored;
+    if (c.form == kBlank) {
+      EXPECT_EQ(n.Integer, 12345) << "untouched: " << c.stored;
+      // The other readers see the same blank.
+      EXPECT_EQ(f.Value(&blank), TBytes8(f.D().ValueSize + 4, 0xEE));
+      EXPECT_EQ(blank, 1) << c.stored;
+      continue;
+    }
+    EXPECT_EQ(n.Form, c.form) << c.stored;
+    if (c.form == nfInteger) EXPECT_EQ(n.Integer, c.integer) << c.stored;
+    else EXPECT_EQ(n.Real, c.real) << c.stored;
+  }
+}
+
+TEST(FieldValues, WholeNumbersOnlyFromNumberText) {
+  TOneField text(fmtDBase3, ftString, T("12"));
+  TOneField fox(fmtFoxPro2, ftFloat, T("    3.25"));
+  TOneField paradox(fmtParadox7, ftSmallint, B({0x80, 0x05}));
+  for (TOneField* f : {&text, &fox, &paradox}) {
+    EXPECT_FALSE(TblIsNumberText(&f->h, f->D()));
+    TNumberValue n;
+    EXPECT_EQ(TblGetNumber(&f->h, 1, f->image.data(), &n, nullptr), tblInvalidFieldDesc);
+  }
+  TOneField number(fmtDBase7, ftFloat, T("  1"));
+  EXPECT_EQ(TblGetNumber(&number.h, 2, number.image.data(), nullptr, nullptr),
+            tblInvalidFieldDesc);
+  EXPECT_EQ(TblGetNumber(nullptr, 1, number.image.data(), nullptr, nullptr), tblInvalidHandle);
+  uint8_t blank = 0xEE;
+  EXPECT_EQ(TblGetNumber(&number.h, 1, number.image.data(), nullptr, &blank), tblOk);
+  EXPECT_EQ(blank, 0);
 }
 
 TEST(FieldValues, DBaseFloatText) {

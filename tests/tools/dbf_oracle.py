@@ -7,8 +7,9 @@ Prints one line per difference and exits 1 when there is any; exits 0 when the
 dump agrees. dbfread parses the file and its memo file; the comparison applies
 the documented reading rules of the engine where dBASE readers differ (text and
 memo text translated from code page 866 to 1251, logicals other than T and F,
-blank dates) and leaves out the 8 stray bytes dbfread hands out after a dBASE IV
-memo.
+blank dates, number text that is no number) and leaves out the 8 stray bytes
+dbfread hands out after a dBASE IV memo. Numbers must be dbfread's own, whole:
+one it reads as an int written as an integer.
 """
 import json
 import sys
@@ -97,11 +98,9 @@ def expected_value(field, raw, parsed):
     if kind == "ftString":
         return engine_text(raw)
     if kind in ("ftSmallint", "ftInteger", "ftFloat"):
-        if isinstance(parsed, Exception) or parsed is None:
-            return 0
-        if kind == "ftSmallint":
-            return (int(parsed) + 32768) % 65536 - 32768
-        return parsed
+        # The number as dbfread reads it, whole whatever the kind; None for "*" marks.
+        # Text that is no number (dbfread refuses it) reads as 0.
+        return 0 if isinstance(parsed, Exception) else parsed
     if kind == "ftDate":
         if raw.strip(b"0") == b"":
             return "1900-01-01"  # a year outside 1900..2100 reads as 1900, month and day 0 as 1
@@ -139,7 +138,9 @@ def main():
                     problems.append("record %d memo %s: %r, dbfread %r" % (n, name, value, parsed))
                 continue
             want = expected_value(field, raw, parsed)
-            if value != want and not (isinstance(want, float) and value == want):
+            # A whole number dbfread reads as an int is written as one (100000, not 1e+05).
+            as_int = type(want) is int and type(value) is not int
+            if value != want or as_int:
                 problems.append("record %d field %s: %r, dbfread %r" % (n, name, value, want))
     for p in problems[:20]:
         print(p)

@@ -74,7 +74,7 @@ TEST_F(DumpTool, DBaseAsCsv) {
             "NAME,QTY,PRICE,BORN,OK,BIG,NOTE\r\n"
             "Ana,42,3.5,1999-12-31,true,-100000,20202020202020202037\r\n"
             "\"Say \"\"hi\"\", ok\",-7,,,false,,\r\n"
-            "АБ line,123,1000,2004-01-01,,0,\r\n");
+            "АБ line,123,1000,2004-01-01,,2147483648,\r\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -98,7 +98,7 @@ TEST_F(DumpTool, DBaseAsJson) {
       "{\"recno\": 3, \"values\": {\"NAME\": \"Say \\\"hi\\\", ok\", \"QTY\": -7, \"PRICE\": null, "
       "\"BORN\": null, \"OK\": false, \"BIG\": null, \"NOTE\": null}},\n"
       "{\"recno\": 4, \"values\": {\"NAME\": \"АБ line\", \"QTY\": 123, \"PRICE\": 1000, "
-      "\"BORN\": \"2004-01-01\", \"OK\": null, \"BIG\": 0, \"NOTE\": null}}\n"
+      "\"BORN\": \"2004-01-01\", \"OK\": null, \"BIG\": 2147483648, \"NOTE\": null}}\n"
       "]}\n");
 }
 

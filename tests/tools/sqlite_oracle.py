@@ -20,6 +20,17 @@ TYPES = {"ftString": "TEXT", "ftDate": "TEXT", "ftTime": "TEXT", "ftDateTime": "
          "ftMemo": "TEXT"}  # a memo's content; blob kinds are BLOB
 
 
+DBASE_FORMATS = ("dBASE3", "dBASE4", "dBASE5", "dBASE7")
+
+
+def column_type(dump_format, field):
+    """A dBASE number column without decimals holds whole numbers: INTEGER, whatever its kind."""
+    if (dump_format in DBASE_FORMATS and field["kind"] in ("ftSmallint", "ftInteger", "ftFloat")
+            and field["decimals"] == 0):
+        return "INTEGER"
+    return TYPES.get(field["kind"], "BLOB")
+
+
 def expected(kind, value):
     if value is None:
         return None
@@ -47,7 +58,7 @@ def main():
     columns = db.execute('PRAGMA table_info("%s")' % table.replace('"', '""')).fetchall()
     fields = dump["fields"]
     got = [(c[1], c[2]) for c in columns]
-    want = [(f["name"], TYPES.get(f["kind"], "BLOB")) for f in fields]
+    want = [(f["name"], column_type(dump["format"], f)) for f in fields]
     if [t for _, t in got] != [t for _, t in want]:
         problems.append("columns %s, dump %s" % (got, want))
     rows = db.execute('SELECT * FROM "%s" ORDER BY rowid' % table.replace('"', '""')).fetchall()

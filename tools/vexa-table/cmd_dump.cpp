@@ -158,6 +158,7 @@ void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValue
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
                     std::string& out, TMemoReading* memo) {
   TBlockValues values;
+  values.WholeNumbers = true;  // dBASE numbers as their text says
   TCellReader reader(h, encoding, memo);
   TCell cell;
   bool first = true;

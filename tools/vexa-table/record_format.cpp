@@ -48,11 +48,22 @@ void SetInteger(TCell* cell, T v) {
   SetText(cell, TCell::ctNumber, buf, end);
 }
 
+// Below this a whole double is written with all its digits, without exponent.
+constexpr double kPlainWholeLimit = 1e21;
+
+// Shortest round-trip; a whole number below 10^21 in plain digits (100000, not 1e+05).
 void SetFloat(TCell* cell, double v) {
   if (!std::isfinite(v)) return SetNull(cell);
   char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  const bool plain = std::fabs(v) < kPlainWholeLimit && v == std::trunc(v);
+  auto [end, ec] = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, v);
   SetText(cell, TCell::ctNumber, buf, end);
+}
+
+void SetNumber(TCell* cell, const TNumberValue& n) {
+  if (n.Form == nfInteger) return SetInteger(cell, n.Integer);
+  SetFloat(cell, n.Real);
 }
 
 // Writes n decimal digits of v at at (v below 10^n).
@@ -110,10 +121,12 @@ void SetUtf8(TCell* cell, std::string_view bytes, const std::string& encoding,
   }
 }
 
-void Decode(const TFieldDesc& d, const uint8_t* value, const std::string& encoding,
+// The cell of a value as TblGetField gives it, or with whole a TNumberValue.
+void Decode(const TFieldDesc& d, const uint8_t* value, bool whole, const std::string& encoding,
             const TCodePageTable* table, TCell* cell) {
   const size_t n = d.ValueSize;
   char buf[32];
+  if (whole) return SetNumber(cell, Load<TNumberValue>(value));
   switch (d.Kind) {
     case ftString:
       return SetUtf8(cell,
@@ -161,11 +174,18 @@ void Decode(const TFieldDesc& d, const uint8_t* value, const std::string& encodi
 bool ReadCellInto(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                   const std::string& encoding, const TCodePageTable* table,
                   std::vector<uint8_t>& value, TCell* cell) {
-  value.assign(size_t{d.ValueSize} + 1, 0);
   uint8_t blank = 0;
+  if (TblIsNumberText(h, d)) {
+    TNumberValue number;
+    if (TblGetNumber(h, d.Number, image, &number, &blank) != tblOk) return false;
+    if (blank) SetNull(cell);
+    else SetNumber(cell, number);
+    return true;
+  }
+  value.assign(size_t{d.ValueSize} + 1, 0);
   if (TblGetField(h, d.Number, image, value.data(), &blank) != tblOk) return false;
   if (blank) SetNull(cell);
-  else Decode(d, value.data(), encoding, table, cell);
+  else Decode(d, value.data(), false, encoding, table, cell);
   return true;
 }
 
@@ -238,7 +258,8 @@ void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t r
   } else if (values.Blank(row, d.Number)) {
     SetNull(cell);
   } else {
-    Decode(d, values.Value(row, d.Number), encoding_, &table_, cell);
+    const bool whole = values.WholeNumbers && TblIsNumberText(h_, d);
+    Decode(d, values.Value(row, d.Number), whole, encoding_, &table_, cell);
   }
 }
 

@@ -1,6 +1,8 @@
 // Rendering of engine field values as text for the command-line tool: one cell
 // per field, written as JSON or as a CSV cell.
-//   integers, floats   numbers (floats shortest round-trip)
+//   integers, floats   numbers (floats shortest round-trip, whole ones below
+//                      10^21 in plain digits: 100000); a dBASE number as its
+//                      text says, whole (TblGetNumber)
 //   dates              "YYYY-MM-DD"
 //   times              "HH:MM:SS.mmm"
 //   date-times         "YYYY-MM-DDTHH:MM:SS.mmm"
@@ -57,7 +59,8 @@ class TCellReader {
   TCellReader(TTableHandle* h, std::string encoding, TMemoReading* memo = nullptr);
   bool Read(const TFieldDesc& d, const uint8_t* image, TCell* cell);
   // The cell of field d in row of a block decoded at once (TblNextBlockValues);
-  // memo contents are read through the row's image.
+  // memo contents are read through the row's image. Number-text fields are read
+  // whole when values asked for WholeNumbers, as the other Read reads them.
   void Read(const TFieldDesc& d, const TBlockValues& values, size_t row, TCell* cell);
 
  private:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,8 @@ enum TColumnClass { ccText, ccInteger, ccReal, ccBlob };
 TColumnClass ClassOf(const TTableHandle* h, const TFieldDesc& d, const TSqliteExport& e) {
   if (e.Memo && e.Memo->Contents && TblIsMemoField(h, d))
     return TblIsTextMemo(d) ? ccText : ccBlob;
+  // A dBASE number column without decimals holds whole numbers, whatever its kind.
+  if (TblIsNumberText(h, d) && d.Decimals == 0) return ccInteger;
   switch (d.Kind) {
     case ftString:
     case ftDate:
@@ -102,10 +105,16 @@ int BindCell(sqlite3_stmt* s, int at, TColumnClass c, const TCell& cell) {
       return sqlite3_bind_null(s, at);
     case TCell::ctBool:
       return sqlite3_bind_int(s, at, cell.Text == "true" ? 1 : 0);
-    case TCell::ctNumber:
-      if (c == ccInteger)
-        return sqlite3_bind_int64(s, at, std::strtoll(cell.Text.c_str(), nullptr, 10));
+    case TCell::ctNumber: {
+      // A number written as a whole one that fits 64 bits is an integer; any other a double.
+      const char* first = cell.Text.data();
+      const char* last = first + cell.Text.size();
+      int64_t whole = 0;
+      auto [end, ec] = std::from_chars(first, last, whole);
+      if (c != ccReal && ec == std::errc() && end == last)
+        return sqlite3_bind_int64(s, at, whole);
       return sqlite3_bind_double(s, at, std::strtod(cell.Text.c_str(), nullptr));
+    }
     case TCell::ctText:
       break;
   }
@@ -134,6 +143,7 @@ std::string InsertRecords(sqlite3* db, TTableHandle* h, const TSqliteExport& e, 
     return DbError(db);
   TStmt insert(raw);
   TBlockValues values;
+  values.WholeNumbers = true;  // dBASE numbers as their text says
   TCellReader reader(h, e.Encoding, e.Memo);
   TCell cell;
   TResult r;

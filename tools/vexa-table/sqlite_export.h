@@ -1,6 +1,7 @@
 // A table's live records as one table of a SQLite database.
 //   ftString                              TEXT
 //   ftSmallint, ftInteger, ftAutoInc      INTEGER
+//   dBASE N and F without decimals        INTEGER (a number with a fraction stays REAL)
 //   ftBoolean                             INTEGER 1 / 0
 //   ftFloat, ftCurrency                   REAL
 //   ftDate, ftTime, ftDateTime            TEXT, ISO 8601 as `dump` prints them
