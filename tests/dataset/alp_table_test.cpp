@@ -160,6 +160,51 @@ TEST_F(AlpTable, DefinitionSizesFollowTheDataType) {
   TblClose(h);
 }
 
+// A 16- or 32-bit field never hands out a stored number wrapped: one it cannot
+// hold whole is refused, naming the field, the record and the number.
+TEST_F(AlpTable, NumberAFieldCannotHoldIsRefusedByName) {
+  dir.Write("n.dbf", tb::TDbfBuilder()
+                         .Field("QTY", 'N', 6)
+                         .Field("BIG", 'N', 11)
+                         .Record({"42", "-7"})
+                         .Record({"72226", "4294967296"})
+                         .Record({"12.5", "-2147483649"})
+                         .Record({"", "2147483647"})
+                         .Build());
+  TALPTable t;
+  Point(t, "n.dbf");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("QTY")->AsInteger(), 42);
+  EXPECT_EQ(t.FieldByName("BIG")->AsInteger(), -7);
+  const struct {
+    int record;
+    const char* field;
+    const char* message;
+  } refused[] = {
+      {2, "QTY", "Field 'QTY' of record 2 holds 72226, which is outside the range of a 16-bit "
+              "integer field (-32768 to 32767)"},
+      {2, "BIG", "Field 'BIG' of record 2 holds 4294967296, which is outside the range of a 32-bit "
+              "integer field (-2147483648 to 2147483647)"},
+      {3, "QTY", "Field 'QTY' of record 3 holds 12.5, which is not the whole number an integer "
+              "field holds"},
+      {3, "BIG", "Field 'BIG' of record 3 holds -2147483649, which is outside the range of a "
+              "32-bit integer field (-2147483648 to 2147483647)"},
+  };
+  for (const auto& c : refused) {
+    while (t.RecNo() < c.record) t.Next();
+    try {
+      t.FieldByName(c.field)->AsInteger();
+      ADD_FAILURE() << c.message;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(t.FieldByName(c.field)->IsNull());  // the blank test reads no value
+  }
+  t.Next();
+  EXPECT_TRUE(t.FieldByName("QTY")->IsNull());
+  EXPECT_EQ(t.FieldByName("BIG")->AsInteger(), 2147483647);
+}
+
 TEST_F(AlpTable, LongDescriptorNameIsTakenWhole) {
   std::string name36(36, 'N');
   dir.Write("long.ejm",
