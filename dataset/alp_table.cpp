@@ -480,8 +480,14 @@ void TALPTable::SetFieldData(TField* field, const void* buffer) {
       }
       // A new record is the dataset's own image; an edited one is also the engine's current record.
       const auto set = State() == dsInsert ? &TblSetImageField : &TblSetField;
-      RaiseOnEngineError(set(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
-                             buffer ? value.data() : nullptr));
+      const TResult r = set(FHandle.get(), static_cast<uint16_t>(field->FieldNo()), record,
+                            buffer ? value.data() : nullptr);
+      if (r == tblValueOutOfRange)
+        DatabaseError("Field '" + field->FieldName() + "' holds " +
+                          std::to_string(desc->FileWidth) +
+                          " characters; the number does not fit in them",
+                      Name);
+      RaiseOnEngineError(r);
     }
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)

@@ -429,8 +429,18 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
 // As TblSetField for a record image of the caller's own (a new record): the current
 // record, if any, is left alone and none is needed.
 TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
+// A dBASE number whose text is wider than its field makes TblSetField,
+// TblSetImageField, TblEncodeValue and the two below answer tblValueOutOfRange,
+// and nothing is changed: a number is never stored cut.
 // scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
+// As TblSetField and TblSetImageField, for a number-text field (TblIsNumberText,
+// else 14) and a number whole, whatever the field's kind holds: its digits, or
+// the double with the field's decimals, right-aligned in the field.
+TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
+                     const TNumberValue& number);
+TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
+                          const TNumberValue& number);
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);
 // A record that is deleted already answers 16 and changes nothing.
 TResult TblDeleteRecord(TTableHandle* h);

@@ -124,7 +124,30 @@ std::string DBaseNumberText(const TFieldDesc& d, const uint8_t* value) {
   return text;
 }
 
-void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
+// The number's text right-aligned in the field's FileWidth characters; false
+// (nothing stored) when it does not fit.
+bool PutNumberText(const TFieldDesc& d, uint8_t* s, size_t room, const std::string& text) {
+  if (text.size() > d.FileWidth) return false;
+  PutText(s, room, std::string(d.FileWidth - text.size(), ' ') + text);
+  return true;
+}
+
+// The text of a whole number for field d: its digits, or a double, with the
+// field's decimals.
+std::string WholeNumberText(const TFieldDesc& d, const TNumberValue& n) {
+  char text[kMaxTextForm + 64];
+  if (n.Form == nfInteger) {
+    std::string digits = std::to_string(n.Integer);
+    if (d.Decimals > 0) digits += "." + std::string(d.Decimals, '0');
+    return digits;
+  }
+  if (!std::isfinite(n.Real)) return std::string(kMaxTextForm, '*');  // fits no field
+  std::snprintf(text, sizeof text, "%.*f", int{d.Decimals}, n.Real);
+  return text;
+}
+
+// false when the value's stored form does not fit the field (a number too wide).
+bool EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
   switch (d.Kind) {
     case ftString:
       PutText(s, room, AnsiToOem(ScratchText(s, room)));
@@ -132,9 +155,13 @@ void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
     case ftSmallint:
     case ftInteger:
     case ftAutoInc:
-    case ftFloat:
-      PutText(s, room, DBaseNumberText(d, s));
+    case ftFloat: {
+      // Cut to its width, a number would read back as another one.
+      const std::string text = DBaseNumberText(d, s);
+      if (text.size() > d.FileWidth) return false;
+      PutText(s, room, text);
       break;
+    }
     case ftBoolean:
       PutText(s, room, s[0] != 0 ? "T" : "F");
       break;
@@ -149,6 +176,7 @@ void EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
     default:
       break;
   }
+  return true;
 }
 
 void EncodeParadox(const TFieldDesc& d, uint8_t* s) {
@@ -379,8 +407,8 @@ TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scra
   if (!h) return tblInvalidHandle;
   if (!scratch) return tblOk;
   const size_t room = ScratchSize(d) - 1;
-  if (IsDBaseFamily(h->Format)) EncodeDBase(d, scratch, room);
-  else if (IsParadoxFamily(h->Format)) EncodeParadox(d, scratch);
+  if (IsDBaseFamily(h->Format)) return EncodeDBase(d, scratch, room) ? tblOk : tblValueOutOfRange;
+  if (IsParadoxFamily(h->Format)) EncodeParadox(d, scratch);
   else if (IsClarionFamily(h->Format)) EncodeClarion(d, scratch, room);
   return tblOk;
 }
@@ -389,11 +417,13 @@ namespace {
 
 // Stores value (absent: the family's blank bytes) into the FileWidth bytes of field d
 // in image.
-void EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
-                     const uint8_t* value) {
+// A value whose stored form does not fit the field answers tblValueOutOfRange,
+// the image unchanged.
+TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                        const uint8_t* value) {
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
-    return;
+    return tblOk;
   }
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
   // A text is read up to its zero byte but never past the ValueSize bytes the
@@ -401,8 +431,18 @@ void EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
   const char* text = reinterpret_cast<const char*>(value);
   const size_t length = d.Kind == ftString ? strnlen(text, d.ValueSize) : d.ValueSize;
   std::memcpy(scratch.data(), value, length);
-  TblEncodeValue(h, d, scratch.data());
+  if (TResult r = TblEncodeValue(h, d, scratch.data())) return r;
   std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
+  return tblOk;
+}
+
+// Stores a whole number into the number-text field d of image.
+TResult EncodeNumberIntoImage(const TFieldDesc& d, uint8_t* image, const TNumberValue& n) {
+  std::vector<uint8_t> scratch(ScratchSize(d), 0);
+  if (!PutNumberText(d, scratch.data(), scratch.size() - 1, WholeNumberText(d, n)))
+    return tblValueOutOfRange;
+  std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
+  return tblOk;
 }
 
 // The descriptor of fieldNo when it lies inside the record image, else null.
@@ -419,9 +459,29 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
   const TFieldDesc* d = WritableField(h, fieldNo);
   if (!d) return tblInvalidFieldDesc;
   if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
-  EncodeIntoImage(h, *d, image, value);
+  if (TResult r = EncodeIntoImage(h, *d, image, value)) return r;
   std::memcpy(h->Buffer->Current + h->PrefixSize + d->Offset, image + d->Offset, d->FileWidth);
   return tblOk;
+}
+
+TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
+                     const TNumberValue& number) {
+  if (!h || !h->Buffer) return tblInvalidHandle;
+  const TFieldDesc* d = WritableField(h, fieldNo);
+  if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
+  if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
+  if (TResult r = EncodeNumberIntoImage(*d, image, number)) return r;
+  std::memcpy(h->Buffer->Current + h->PrefixSize + d->Offset, image + d->Offset, d->FileWidth);
+  return tblOk;
+}
+
+TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
+                          const TNumberValue& number) {
+  if (!h) return tblInvalidHandle;
+  const TFieldDesc* d = WritableField(h, fieldNo);
+  if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
+  if (!image) return tblBufferEmpty;
+  return EncodeNumberIntoImage(*d, image, number);
 }
 
 TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {
@@ -429,8 +489,7 @@ TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, cons
   const TFieldDesc* d = WritableField(h, fieldNo);
   if (!d) return tblInvalidFieldDesc;
   if (!image) return tblBufferEmpty;
-  EncodeIntoImage(h, *d, image, value);
-  return tblOk;
+  return EncodeIntoImage(h, *d, image, value);
 }
 
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image) {

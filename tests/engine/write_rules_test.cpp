@@ -170,6 +170,68 @@ TEST(WriteRules, ANewRecordImageIsFilledWithoutTouchingTheCurrentRecord) {
   }
 }
 
+// A dBASE number is stored whole or refused, never cut to its field's width; a
+// number a 16- or 32-bit kind cannot hold goes in through TblSetNumber.
+TEST(WriteRules, DBaseNumbersAreStoredWholeOrRefused) {
+  tb::TTempDir dir;
+  tb::TDbfBuilder b;
+  b.Field("QTY", 'N', 6).Field("BIG", 'N', 11).Field("PRICE", 'N', 7, 2).Record({"1", "2", "3"});
+  const std::string path = dir.Write("n.dbf", b.Build());
+  TOpenTable t(path, 1);
+  ASSERT_TRUE(t.Get());
+  const TByteVec before = t.Image;
+  auto stored = [&](uint16_t field) {
+    const TFieldDesc& d = t->Fields[field - 1];
+    return std::string(reinterpret_cast<const char*>(t.Image.data()) + d.Offset, d.FileWidth);
+  };
+  // 12345.5 takes 8 characters with its 2 decimals: refused, the image as it was.
+  const double wide = 12345.5;
+  uint8_t value[8];
+  std::memcpy(value, &wide, 8);
+  EXPECT_EQ(TblSetField(t.Get(), 3, t.Image.data(), value), tblValueOutOfRange);
+  EXPECT_EQ(TblSetImageField(t.Get(), 3, t.Image.data(), value), tblValueOutOfRange);
+  EXPECT_EQ(t.Image, before);
+  EXPECT_EQ(t.Current(), before);
+  struct TCase {
+    uint16_t field;
+    TNumberValue number;
+    const char* stored;  // null: refused
+  } cases[] = {
+      {1, {72226, 0, nfInteger}, " 72226"},
+      {1, {-99999, 0, nfInteger}, "-99999"},
+      {1, {1000000, 0, nfInteger}, nullptr},
+      {1, {0, 1e5, nfReal}, "100000"},
+      {2, {4294967296, 0, nfInteger}, " 4294967296"},
+      {2, {-99999999999, 0, nfInteger}, nullptr},
+      {3, {1234, 0, nfInteger}, "1234.00"},
+      {3, {0, -12.25, nfReal}, " -12.25"},
+      {3, {0, 12345.5, nfReal}, nullptr},
+      {3, {0, 1e300, nfReal}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    const TByteVec image = t.Image;
+    const TResult r = TblSetNumber(t.Get(), c.field, t.Image.data(), c.number);
+    if (!c.stored) {
+      EXPECT_EQ(r, tblValueOutOfRange) << c.number.Integer << " " << c.number.Real;
+      EXPECT_EQ(t.Image, image);
+      continue;
+    }
+    ASSERT_EQ(r, tblOk);
+    EXPECT_EQ(stored(c.field), c.stored);
+    EXPECT_EQ(t.Current(), t.Image);  // the record held shows it as well
+    TNumberValue back;
+    ASSERT_EQ(TblGetNumber(t.Get(), c.field, t.Image.data(), &back, nullptr), tblOk);
+    const double want = c.number.Form == nfInteger ? double(c.number.Integer) : c.number.Real;
+    EXPECT_EQ(back.Form == nfInteger ? double(back.Integer) : back.Real, want) << c.stored;
+  }
+  TByteVec image(t->DataSize, ' ');
+  EXPECT_EQ(TblSetImageNumber(t.Get(), 1, image.data(), {-32769, 0, nfInteger}), tblOk);
+  EXPECT_EQ(std::string(image.begin(), image.begin() + 6), "-32769");
+  EXPECT_EQ(TblSetImageNumber(t.Get(), 4, image.data(), {}), tblInvalidFieldDesc);
+  EXPECT_EQ(TblSetNumber(t.Get(), 1, nullptr, {}), tblBufferEmpty);
+  EXPECT_EQ(TblSetNumber(nullptr, 1, image.data(), {}), tblInvalidHandle);
+}
+
 TEST(WriteRules, BlankRecordAndClearedFieldsUseTheFamilyBlankByte) {
   for (const TFamily& f : Families()) {
     SCOPED_TRACE(f.Name);

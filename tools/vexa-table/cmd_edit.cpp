@@ -191,9 +191,7 @@ int RunSet(const std::vector<std::string>& args) {
   const int rc = Journaled("set", h.get(), [&]() -> TResult {
     for (const auto& [d, value] : values) {
       if (TblIsMemoField(h.get(), *d)) continue;
-      const uint8_t* bytes = value.IsBlank() ? nullptr : value.Bytes.data();
-      if (TResult r = TblSetField(h.get(), d->Number, image.data(), bytes)) return r;
-      FinishStoredField(h.get(), *d, image.data());
+      if (TResult r = SetCurrentFieldValue(h.get(), *d, image.data(), value)) return r;
     }
     return TblWriteRecord(h.get(), image.data());
   });

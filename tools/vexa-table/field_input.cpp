@@ -291,10 +291,51 @@ std::string LogicalValue(const TFieldDesc& d, std::string_view text, TFieldValue
   return "";
 }
 
+// Optional sign and digits that make a 64-bit integer.
+bool ParseWhole(std::string_view s, int64_t* v) {
+  const std::string_view digits = !s.empty() && (s[0] == '-' || s[0] == '+') ? s.substr(1) : s;
+  if (!IsDigits(digits)) return false;
+  const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+  auto [end, ec] = std::from_chars(first, s.data() + s.size(), *v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// The characters a whole number takes in field d, written with its decimals.
+size_t NumberTextWidth(const TFieldDesc& d, const TNumberValue& n) {
+  if (n.Form == nfInteger)
+    return std::to_string(n.Integer).size() + (d.Decimals > 0 ? size_t{d.Decimals} + 1 : 0);
+  const int width = std::snprintf(nullptr, 0, "%.*f", int{d.Decimals}, n.Real);
+  return width < 0 ? SIZE_MAX : static_cast<size_t>(width);
+}
+
+// A dBASE number whole, whatever the kind of its column holds: refused when it
+// has more decimals than the column, or its text is wider than the column.
+std::string NumberTextValue(const TFieldDesc& d, std::string_view text, TFieldValue* value) {
+  TNumberValue n;
+  double v = 0;
+  int fraction = 0;
+  if (ParseWhole(text, &n.Integer)) {
+    n.Form = nfInteger;
+  } else if (ParseDecimal(text, &v, &fraction)) {
+    if (fraction > d.Decimals)
+      return Quote(text) + " has more than the field's " + std::to_string(d.Decimals) +
+             " decimals";
+    n = {0, v, nfReal};
+  } else {
+    return Quote(text) + " is not a number";
+  }
+  if (NumberTextWidth(d, n) > d.FileWidth)
+    return Quote(text) + " does not fit in " + std::to_string(d.FileWidth) + " characters";
+  value->Whole = true;
+  value->Number = n;
+  return "";
+}
+
 std::string TypedValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                        const std::string& encoding, TFieldValue* value) {
   int64_t ms = 0;
   double when = 0;
+  if (TblIsNumberText(h, d)) return NumberTextValue(d, text, value);
   switch (d.Kind) {
     case ftString:
       return TextValue(h, d, text, encoding, value);
@@ -333,7 +374,7 @@ bool WritableKind(const TTableHandle* h, const TFieldDesc& d) {
 
 std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                             const std::string& encoding, TFieldValue* value) {
-  value->Bytes.clear();
+  *value = {};
   if (text.empty()) return "";
   if (!IsTypedKind(d.Kind)) return BytesValue(d, text, value);
   if (!WritableKind(h, d))
@@ -343,7 +384,7 @@ std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::str
 
 std::string ParseMemoValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                            const std::string& encoding, TFieldValue* value) {
-  value->Bytes.clear();
+  *value = {};
   if (text.empty()) return "";
   if (TblIsTextMemo(d)) {
     std::string bytes;
@@ -379,7 +420,17 @@ void FinishStoredField(const TTableHandle* h, const TFieldDesc& d, uint8_t* imag
 TResult PutFieldValue(TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                       const TFieldValue& value) {
   const TResult r =
-      TblSetImageField(h, d.Number, image, value.IsBlank() ? nullptr : value.Bytes.data());
+      value.Whole ? TblSetImageNumber(h, d.Number, image, value.Number)
+                  : TblSetImageField(h, d.Number, image, value.IsBlank() ? nullptr : value.Bytes.data());
+  if (r == tblOk) FinishStoredField(h, d, image);
+  return r;
+}
+
+TResult SetCurrentFieldValue(TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                             const TFieldValue& value) {
+  const TResult r =
+      value.Whole ? TblSetNumber(h, d.Number, image, value.Number)
+                  : TblSetField(h, d.Number, image, value.IsBlank() ? nullptr : value.Bytes.data());
   if (r == tblOk) FinishStoredField(h, d, image);
   return r;
 }

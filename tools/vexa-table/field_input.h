@@ -2,6 +2,8 @@
 // value form of one field and stored into a record image. The text forms are
 // those that `dump` prints, so a dump can be read back:
 //   integers           decimal, optional sign            42, -7
+//   dBASE numbers      any number the column's width and decimals hold, whatever
+//                      its kind (72226 in an N(6,0) column)
 //   floats             decimal with optional exponent    3.5, -1e3
 //   dates              YYYY-MM-DD
 //   times              HH:MM:SS or HH:MM:SS.mmm
@@ -21,10 +23,13 @@
 
 #include "engine/tbl.h"
 
-// One field's value in the engine's value form; empty Bytes is a blank field.
+// One field's value in the engine's value form, or for a dBASE number (its
+// columns of every kind) the number whole; neither is a blank field.
 struct TFieldValue {
   std::vector<uint8_t> Bytes;
-  bool IsBlank() const { return Bytes.empty(); }
+  bool Whole = false;  // Number holds the value (TblSetNumber)
+  TNumberValue Number;
+  bool IsBlank() const { return Bytes.empty() && !Whole; }
 };
 
 // Parses text for field d of table h; encoding is the code page of Paradox and
@@ -45,6 +50,10 @@ std::string ParseMemoValue(const TTableHandle* h, const TFieldDesc& d, std::stri
 // Answers the engine's result code.
 TResult PutFieldValue(TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                       const TFieldValue& value);
+// As PutFieldValue for the table's current record: the image and the record held
+// (TblSetField).
+TResult SetCurrentFieldValue(TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                             const TFieldValue& value);
 
 // Brings field d of a record image that the engine has just encoded into the
 // family's usual form (see PutFieldValue); other families are left as they are.
