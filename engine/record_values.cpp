@@ -2,6 +2,7 @@
 // then every record decoded in one pass over its fields; a block's live
 // records decoded where they lie in the block held.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -154,6 +155,14 @@ void PutValue(uint8_t* value, T v) {
   std::memcpy(value, &v, sizeof v);
 }
 
+// A TNumberValue at value, member by member: no copy of a whole one made on the
+// stack first (its form byte would stall the wider load that copies it).
+void PutNumber(uint8_t* value, int64_t integer, double real, TNumberForm form) {
+  std::memcpy(value + offsetof(TNumberValue, Integer), &integer, sizeof integer);
+  std::memcpy(value + offsetof(TNumberValue, Real), &real, sizeof real);
+  value[offsetof(TNumberValue, Form)] = form;
+}
+
 // One field by its one-pass reader; dtOther when it is to be read by TblGetField.
 // stored[0, reach) may be read, reach >= the field's width.
 // Whether the w stored bytes are all zero, the blank of the families other than dBASE.
@@ -206,17 +215,14 @@ TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, 
     if (r == dtValue && kReader == vrSmallint) PutValue(value, static_cast<int16_t>(v));
     else if (r == dtValue) PutValue(value, v);
   } else if constexpr (kReader == vrNumber) {
-    TNumberValue n;
     double real = 0;
     int32_t v = 0;
     if (c.Decimals > 0 && dbase_text::ReadFixedPoint(stored, w, c.Decimals, reach, &real)) {
-      n.Real = real;
-      n.Form = nfReal;
+      PutNumber(value, 0, real, nfReal);
       r = dtValue;
     } else if ((r = ReadDBaseInteger(stored, w, &v, reach)) == dtValue) {
-      n.Integer = v;
+      PutNumber(value, v, 0, nfInteger);
     }
-    if (r == dtValue) PutValue(value, n);
   } else if constexpr (kReader == vrFloat) {
     double v = 0;
     r = ReadDBaseFloat(stored, w, &v, reach, c.Decimals);
@@ -276,7 +282,7 @@ TResult ReadByEngine(TTableHandle* h, const TFieldDesc& d, bool whole, const uin
   if (!whole) return TblGetField(h, d.Number, image, value, blank);
   TNumberValue n;
   const TResult r = TblGetNumber(h, d.Number, image, &n, blank);
-  if (r == tblOk && !*blank) PutValue(value, n);
+  if (r == tblOk && !*blank) PutNumber(value, n.Integer, n.Real, n.Form);
   return r;
 }
 

@@ -350,7 +350,7 @@ struct TNumberValue {
 };
 // Whether field d of h holds number text: the dBASE N and F columns
 // (ftSmallint, ftInteger, and ftFloat of the dBASE formats 1 to 4).
-bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d);
+inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d);
 // The number field fieldNo of image holds, whole; blank as TblGetField sets it
 // (number untouched when blank; number may be null). 5 without a handle; 14
 // for a field that is not there, does not lie inside the image, or does not
@@ -452,3 +452,9 @@ enum TTableCounter { tcRecordCount, tcDeletedCount };
 // (Paradox records, Clarion deleted records); 0 when there is nothing to store.
 // Results: 0, 5 without a handle, 8 or 10 when the write fails.
 TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
+
+inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {
+  if (!h || !IsDBaseFamily(h->Format)) return false;
+  return d.Kind == ftSmallint || d.Kind == ftInteger ||
+         (d.Kind == ftFloat && h->Format <= fmtDBase7);
+}

@@ -446,12 +446,6 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   return tblOk;
 }
 
-bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {
-  if (!h || !IsDBaseFamily(h->Format)) return false;
-  return d.Kind == ftSmallint || d.Kind == ftInteger ||
-         (d.Kind == ftFloat && h->Format <= fmtDBase7);
-}
-
 TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
                      TNumberValue* number, uint8_t* blank) {
   if (!h) return tblInvalidHandle;
