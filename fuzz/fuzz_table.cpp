@@ -49,13 +49,15 @@ bool WriteInput(const uint8_t* data, size_t size) {
   return done == size;
 }
 
-// Reads every field of the image, with and without a value buffer.
+// Reads every field of the image, with and without a value buffer, and whole.
 void ReadFields(TTableHandle* h, const std::vector<uint8_t>& image) {
   for (const TFieldDesc& d : h->Fields) {
     std::vector<uint8_t> value(size_t{d.ValueSize} + 1);
     uint8_t blank = 0;
     TblGetField(h, d.Number, image.data(), value.data(), &blank);
     TblGetField(h, d.Number, image.data(), nullptr, &blank);
+    TNumberValue number;
+    TblGetNumber(h, d.Number, image.data(), &number, &blank);
   }
 }
 

@@ -164,49 +164,41 @@ TEST(FieldValues, ParadoxAndEjmTextIsUnchanged) {
 TEST(FieldValues, DBaseIntegerText) {
   constexpr int64_t kRefused = INT64_MIN;  // tblValueOutOfRange, the value untouched
   struct TCase {
+    uint8_t kind;
     std::string stored;
     int64_t expected;
   };
-  const TCase smallints[] = {
-      {"  -123", -123},     {"123   ", 123},      {" 12 3 ", 0},        {"  +7  ", 7},
-      {"   abc", 0},        {"     -", 0},        {"  +-1 ", 0},        {" 32767", 32767},
-      {"-32768", -32768},   {" 32768", kRefused}, {"-32769", kRefused}, {"100000", kRefused},
-      {" 72226", kRefused}, {"  12.5", kRefused}, {"  1e3 ", 1000},     {"  12.0", 12},
-      {"  -0  ", 0},        {"999999", kRefused},
+  const TCase cases[] = {
+      {ftSmallint, "  -123", -123},        {ftSmallint, "123   ", 123},
+      {ftSmallint, " 12 3 ", 0},           {ftSmallint, "  +7  ", 7},
+      {ftSmallint, "   abc", 0},           {ftSmallint, "     -", 0},
+      {ftSmallint, "  +-1 ", 0},           {ftSmallint, " 32767", 32767},
+      {ftSmallint, "-32768", -32768},      {ftSmallint, " 32768", kRefused},
+      {ftSmallint, "-32769", kRefused},    {ftSmallint, "100000", kRefused},
+      {ftSmallint, " 72226", kRefused},    {ftSmallint, "  12.5", kRefused},
+      {ftSmallint, "  1e3 ", 1000},        {ftSmallint, "  12.0", 12},
+      {ftSmallint, "  -0  ", 0},           {ftSmallint, "999999", kRefused},
+      {ftInteger, "-2147483648", INT32_MIN}, {ftInteger, " 2147483647", INT32_MAX},
+      {ftInteger, " 2147483648", kRefused},  {ftInteger, "-2147483649", kRefused},
+      {ftInteger, "99999999999", kRefused},  {ftInteger, "42         ", 42},
+      {ftInteger, "      1.5  ", kRefused},  {ftInteger, " 4294967296", kRefused},
+      {ftInteger, "      72226", 72226},
   };
-  for (const auto& c : smallints) {
-    TOneField f(fmtDBase3, ftSmallint, T(c.stored));
-    ASSERT_EQ(f.D().ValueSize, 2);
-    TBytes8 value(6, 0xEE);
+  for (const auto& c : cases) {
+    TOneField f(fmtDBase3, c.kind, T(c.stored));
+    const size_t size = c.kind == ftSmallint ? 2 : 4;
+    ASSERT_EQ(f.D().ValueSize, size);
+    TBytes8 value(size + 4, 0xEE);
     const TResult r = TblGetField(&f.h, 1, f.image.data(), value.data(), nullptr);
     if (c.expected == kRefused) {
       EXPECT_EQ(r, tblValueOutOfRange) << c.stored;
-      EXPECT_EQ(value, TBytes8(6, 0xEE)) << c.stored;
+      EXPECT_EQ(value, TBytes8(size + 4, 0xEE)) << c.stored;
       continue;
     }
     ASSERT_EQ(r, tblOk) << c.stored;
-    int16_t v;
-    std::memcpy(&v, value.data(), 2);
-    EXPECT_EQ(v, c.expected) << c.stored;
-  }
-  const TCase integers[] = {
-      {"-2147483648", INT32_MIN}, {" 2147483647", INT32_MAX}, {" 2147483648", kRefused},
-      {"-2147483649", kRefused},  {"99999999999", kRefused},  {"42         ", 42},
-      {"      1.5  ", kRefused},  {" 4294967296", kRefused},  {"      72226", 72226},
-  };
-  for (const auto& c : integers) {
-    TOneField f(fmtDBase3, ftInteger, T(c.stored));
-    ASSERT_EQ(f.D().ValueSize, 4);
-    TBytes8 value(8, 0xEE);
-    const TResult r = TblGetField(&f.h, 1, f.image.data(), value.data(), nullptr);
-    if (c.expected == kRefused) {
-      EXPECT_EQ(r, tblValueOutOfRange) << c.stored;
-      EXPECT_EQ(value, TBytes8(8, 0xEE)) << c.stored;
-      continue;
-    }
-    ASSERT_EQ(r, tblOk) << c.stored;
-    int32_t v;
-    std::memcpy(&v, value.data(), 4);
+    int32_t v = 0;
+    std::memcpy(&v, value.data(), size);
+    if (size == 2) v = static_cast<int16_t>(v);
     EXPECT_EQ(v, c.expected) << c.stored;
   }
 }

@@ -37,10 +37,6 @@ using tooltest::RunTool;
 using tooltest::TextOf;
 using tooltest::TRun;
 
-// This folder, found from the test data folder: __FILE__ may be relative to the build
-// folder (a compiler cache rewrites it so).
-const std::string kHere =
-    (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools").string();
 const std::string kInterop = VEXA_INTEROP_DIR;
 
 // One step of a case: vexa-table's arguments, "@T" for the table and "@C" for the CSV file.
@@ -61,15 +57,10 @@ class EditOracle : public ::testing::Test {
     }
     return true;
   }
-  // Runs a Python script of this folder; answers its standard output.
+  // Runs a Python script of this folder; answers its output.
   std::string Python(const std::string& python, const std::string& script,
                      const std::vector<std::string>& args, int* exitCode = nullptr) {
-    std::string cmd = python + " " + Quoted(kHere + "/" + script);
-    for (const auto& a : args) cmd += " " + Quoted(a);
-    const std::string out = dir.PathOf("python.out");
-    const int status = std::system((cmd + " >" + Quoted(out) + " 2>&1").c_str());
-    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return TextOf(out);
+    return tooltest::RunScript(dir, python, script, args, exitCode);
   }
   tb::TTempDir dir;
 };

@@ -4,7 +4,6 @@
 // dbfread (dbf_oracle.py), exported to SQLite and compared with the dump
 // (sqlite_oracle.py), and dumped as CSV with the same numbers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,25 +16,14 @@
 namespace {
 
 using tb::TByteVec;
-using tooltest::Quoted;
 using tooltest::RunTool;
-using tooltest::TextOf;
 using tooltest::TRun;
-
-const std::string kHere =
-    (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools").string();
 
 class NumberOracle : public ::testing::Test {
  protected:
-  // Runs a Python script of this folder; its output, and its exit code in *exitCode.
   std::string Python(const std::string& python, const std::string& script,
                      const std::vector<std::string>& args, int* exitCode) {
-    std::string cmd = python + " " + Quoted(kHere + "/" + script);
-    for (const auto& a : args) cmd += " " + Quoted(a);
-    const std::string out = dir.PathOf("python.out");
-    const int status = std::system((cmd + " >" + Quoted(out) + " 2>&1").c_str());
-    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return TextOf(out);
+    return tooltest::RunScript(dir, python, script, args, exitCode);
   }
 
   // The dump of table as JSON agrees with dbfread, its SQLite export with the dump,

@@ -49,6 +49,24 @@ inline TRun RunTool(const tb::TTempDir& dir, const std::vector<std::string>& arg
   return r;
 }
 
+// The folder of the tests' Python scripts (tests/tools), found from the test data
+// folder: __FILE__ may be relative to the build folder (a compiler cache rewrites it so).
+inline const std::string kScripts =
+    (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools").string();
+
+// Runs "python SCRIPT ARGS..." for a script of kScripts, its output kept in a file
+// of dir; answers stdout and stderr together, and the exit code in *exitCode.
+inline std::string RunScript(const tb::TTempDir& dir, const std::string& python,
+                             const std::string& script, const std::vector<std::string>& args,
+                             int* exitCode = nullptr) {
+  std::string cmd = python + " " + Quoted(kScripts + "/" + script);
+  for (const auto& a : args) cmd += " " + Quoted(a);
+  const std::string out = dir.PathOf("python.out");
+  const int status = std::system((cmd + " >" + Quoted(out) + " 2>&1").c_str());
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return TextOf(out);
+}
+
 // A Python 3 that can import every module named (space-separated), or empty.
 inline std::string PythonWith(const std::string& modules) {
   std::string imports;
