@@ -328,7 +328,7 @@ void TblForgetRecNoMap(TTableHandle* h);
 
 // ---- Field values ----------------------------------------------------------
 // fieldNo 1..FieldCount; value may be null (blank test only).
-// A dBASE number that an integer kind cannot hold whole answers
+// A dBASE number that an integer kind cannot hold whole returns
 // tblValueOutOfRange with the value buffer untouched (TblGetNumber reads it whole).
 TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uint8_t* value,
                     uint8_t* blank);
@@ -430,7 +430,7 @@ TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uin
 // record, if any, is left alone and none is needed.
 TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
 // A dBASE number whose text is wider than its field makes TblSetField,
-// TblSetImageField, TblEncodeValue and the two below answer tblValueOutOfRange,
+// TblSetImageField, TblEncodeValue and the two below return tblValueOutOfRange,
 // and nothing is changed: a number is never stored cut.
 // scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);

@@ -417,7 +417,7 @@ namespace {
 
 // Stores value (absent: the family's blank bytes) into the FileWidth bytes of field d
 // in image.
-// A value whose stored form does not fit the field answers tblValueOutOfRange,
+// A value whose stored form does not fit the field returns tblValueOutOfRange,
 // the image unchanged.
 TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                         const uint8_t* value) {

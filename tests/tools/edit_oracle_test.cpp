@@ -57,7 +57,7 @@ class EditOracle : public ::testing::Test {
     }
     return true;
   }
-  // Runs a Python script of this folder; answers its output.
+  // Runs a Python script of this folder; returns its output.
   std::string Python(const std::string& python, const std::string& script,
                      const std::vector<std::string>& args, int* exitCode = nullptr) {
     return tooltest::RunScript(dir, python, script, args, exitCode);

@@ -27,7 +27,7 @@ class NumberOracle : public ::testing::Test {
   }
 
   // The dump of table as JSON agrees with dbfread, its SQLite export with the dump,
-  // and its CSV holds the dump's numbers; answers the JSON dump.
+  // and its CSV holds the dump's numbers; returns the JSON dump.
   std::string CheckAgainstOracles(const std::string& python, const std::string& table) {
     const TRun json = RunTool(dir, {"dump", table, "--format", "json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;

@@ -55,7 +55,7 @@ inline const std::string kScripts =
     (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools").string();
 
 // Runs "python SCRIPT ARGS..." for a script of kScripts, its output kept in a file
-// of dir; answers stdout and stderr together, and the exit code in *exitCode.
+// of dir; returns stdout and stderr together, and the exit code in *exitCode.
 inline std::string RunScript(const tb::TTempDir& dir, const std::string& python,
                              const std::string& script, const std::vector<std::string>& args,
                              int* exitCode = nullptr) {
