@@ -44,11 +44,14 @@ void SizeOfDef(const TFieldDesc& d, int* size, int* precision) {
   }
 }
 
-// The number as its text says: an integer's digits, or a double shortest round-trip.
+// The number as its text says: an integer's digits, or a double shortest
+// round-trip (a whole one in plain digits).
 std::string NumberText(const TNumberValue& n) {
   if (n.Form == nfInteger) return std::to_string(n.Integer);
-  char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, n.Real);
+  char text[400];
+  const bool whole = std::fabs(n.Real) < 1e21 && n.Real == std::trunc(n.Real);
+  auto [end, ec] = whole ? std::to_chars(text, text + sizeof text, n.Real, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, n.Real);
   return std::string(text, end);
 }
 

@@ -169,6 +169,7 @@ TEST_F(AlpTable, NumberAFieldCannotHoldIsRefusedByName) {
                          .Record({"42", "-7"})
                          .Record({"72226", "4294967296"})
                          .Record({"12.5", "-2147483649"})
+                         .Record({"1e5", "0"})
                          .Record({"", "2147483647"})
                          .Build());
   TALPTable t;
@@ -189,6 +190,8 @@ TEST_F(AlpTable, NumberAFieldCannotHoldIsRefusedByName) {
               "field holds"},
       {3, "BIG", "Field 'BIG' of record 3 holds -2147483649, which is outside the range of a "
               "32-bit integer field (-2147483648 to 2147483647)"},
+      {4, "QTY", "Field 'QTY' of record 4 holds 100000, which is outside the range of a 16-bit "
+              "integer field (-32768 to 32767)"},
   };
   for (const auto& c : refused) {
     while (t.RecNo() < c.record) t.Next();
