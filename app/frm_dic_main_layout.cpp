@@ -101,6 +101,7 @@ void SetUpTable(TALPTable& table, const char* name, const char* tableName) {
   table.Name = name;
   table.SetTableName(tableName);
   table.SetReadOnly(true);
+  table.SetWatchChanges(true);
   table.SetExclusive(false);
 }
 

@@ -96,6 +96,7 @@ void TALPTable::OpenEngineTable() {
   BuildFullPath();
   TResult r = TblOpen(FFullPath, FReadOnly, FExclusive, FHandle);
   if (r != tblOk) FHandle.reset();
+  if (FWatchChanges) TblWatchChanges(FHandle.get());
   RaiseOnEngineError(r);
 }
 

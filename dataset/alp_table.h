@@ -42,6 +42,11 @@ class TALPTable : public TDataSet {
   void SetExclusive(bool value);  // only while closed
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }  // takes effect at the next open
+  // With WatchChanges on, the table's files are watched from its first search on, as
+  // a window that searches for long wants; off (the default), from its second.
+  // Takes effect at the next open.
+  bool WatchChanges() const { return FWatchChanges; }
+  void SetWatchChanges(bool value) { FWatchChanges = value; }
   // Kept; they have no effect on the records returned.
   std::string Filter;
   bool Filtered = false;
@@ -148,6 +153,7 @@ class TALPTable : public TDataSet {
   TRecordInfo FRecordInfo;
   bool FExclusive = false;
   bool FReadOnly = false;
+  bool FWatchChanges = false;
   uint16_t FRecordDataSize = 0;
   uint16_t FBookmarkOffset = 0;
   uint16_t FRecordInfoOffset = 0;

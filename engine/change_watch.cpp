@@ -48,6 +48,7 @@ TChangeWatch& TChangeWatch::operator=(TChangeWatch&& other) noexcept {
   if (this == &other) return *this;
   if (fd_ >= 0) ::close(fd_);
   fd_ = std::exchange(other.fd_, -1);
+  allowed_ = std::exchange(other.allowed_, false);
   failed_ = std::exchange(other.failed_, false);
   table_ = std::exchange(other.table_, -1);
   index_ = std::exchange(other.index_, -1);
@@ -75,7 +76,7 @@ void TChangeWatch::Remove(int& watch) {
 }
 
 void TChangeWatch::WatchTable(int descriptor) {
-  if (table_ >= 0 || descriptor < 0 || EventsMissed(descriptor) || !Start()) return;
+  if (!allowed_ || table_ >= 0 || descriptor < 0 || EventsMissed(descriptor) || !Start()) return;
   table_ = Add(DescriptorPath(descriptor), kFileEvents);
   ++epoch_;
 }
@@ -84,7 +85,7 @@ void TChangeWatch::WatchIndex(int descriptor, const std::string& path) {
   Remove(index_);
   Remove(folder_);
   ++epoch_;
-  if (descriptor < 0 || EventsMissed(descriptor) || !Start()) return;
+  if (!allowed_ || descriptor < 0 || EventsMissed(descriptor) || !Start()) return;
   index_ = Add(DescriptorPath(descriptor), kFileEvents);
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   folder_ = Add(folder.empty() ? std::string(".") : folder.string(), kFolderEvents);

@@ -6,6 +6,8 @@
 // without asking the system again while the epoch stays. Nothing is watched
 // on file systems whose changes by other machines the system does not report
 // (network and user-space file systems): there every poll moves the epoch on.
+// Nothing is watched, and no watch descriptor is made, until Allow is called:
+// a handle that searches once never pays for setting a watch up.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,9 @@ class TChangeWatch {
   TChangeWatch(const TChangeWatch&) = delete;
   TChangeWatch& operator=(const TChangeWatch&) = delete;
 
+  // Lets WatchTable and WatchIndex set the watch up from now on; before, they do nothing.
+  void Allow() { allowed_ = true; }
+  bool Allowed() const { return allowed_; }
   // Watches the file open as descriptor (the table); once per watch.
   void WatchTable(int descriptor);
   // Watches the file open as descriptor, named path (the side index), and its
@@ -39,6 +44,7 @@ class TChangeWatch {
   void Remove(int& watch);
 
   int fd_ = -1;
+  bool allowed_ = false;
   bool failed_ = false;  // the system refused a watch: none is relied on from now on
   int table_ = -1, index_ = -1, folder_ = -1;
   uint64_t epoch_ = 1;

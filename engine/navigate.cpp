@@ -44,16 +44,19 @@ bool CountWalkRead(TTableHandle* h, int direction) {
 // (a change need not show in the stamp: the same size, a time within the
 // clock's tick). Unwatched, the stamp is asked every time and any change to
 // it drops them. The watch is set before the stamp is taken, so that no
-// change after it goes unseen.
+// change after it goes unseen; blocks kept before the watch began are dropped
+// as it begins, since a change since their read need not show in the stamp.
 void CheckKeptBlocks(TTableHandle* h) {
   TBlockCache& kept = h->DataBlocks;
   TChangeWatch& watch = h->Watch;
   if (h->SearchDepth == 0) watch.Poll();
   if (kept.TrustedAt(watch.Epoch())) return;
   const bool changed = kept.Trusted();  // trusted at an earlier epoch: a change was seen
+  const bool watchedBefore = watch.WatchesTable();
   watch.WatchTable(h->FileHandle.Descriptor());
+  const bool watchBegan = !watchedBefore && watch.WatchesTable();
   const TFileStamp now = TblFileStamp(h->FileHandle.Descriptor());
-  if (changed || now.Size < 0 || now != kept.Stamp()) kept.Reset(now);
+  if (changed || watchBegan || now.Size < 0 || now != kept.Stamp()) kept.Reset(now);
   if (now.Size >= 0 && watch.WatchesTable()) kept.Trust(watch.Epoch());
 }
 
@@ -293,10 +296,15 @@ void TblUpdateRecordNumber(TTableHandle* h) {
 }
 
 TblSearchScope::TblSearchScope(TTableHandle* h) : h_(h) {
-  if (!h_) return;
-  if (h_->SearchDepth++ == 0) h_->Watch.Poll();
+  if (!h_ || h_->SearchDepth++ > 0) return;
+  if (h_->Searches < 2 && ++h_->Searches == 2) h_->Watch.Allow();
+  h_->Watch.Poll();
 }
 
 TblSearchScope::~TblSearchScope() {
   if (h_) --h_->SearchDepth;
+}
+
+void TblWatchChanges(TTableHandle* h) {
+  if (h) h->Watch.Allow();
 }

@@ -91,17 +91,20 @@ bool TSideIndex::Current(TTableHandle& table) {
   // Trusted at an earlier epoch: the watch saw a change, which the stamp may not show.
   const bool changed = trusted_;
   trusted_ = false;
-  // Watched before the stamp is taken, so that no change after it goes unseen.
-  if (!watched_) {
+  // Watched before the stamp is taken, so that no change after it goes unseen;
+  // what was kept before the watch began is read again, as the stamp may not show a change.
+  bool watchBegan = false;
+  if (!watched_ && watch.Allowed()) {
     watch.WatchIndex(file_.Descriptor(), path_);
     watched_ = true;
+    watchBegan = watch.WatchesIndex();
   }
   const TFileStamp now = TblPathStamp(path_);
   auto trust = [&] {
     trusted_ = watched_ && watch.WatchesIndex();
     epoch_ = watch.Epoch();
   };
-  if (!changed && now == cache_.Stamp()) {
+  if (!changed && !watchBegan && now == cache_.Stamp()) {
     trust();
     return true;
   }

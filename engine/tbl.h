@@ -209,16 +209,20 @@ struct TTableHandle {
   // The data blocks positioning has landed on (TblGotoPosition), for the file's
   // state in their stamp; every write drops them (TblForgetRecNoMap).
   TBlockCache DataBlocks;
-  // Changes to the table file and its side index, polled once per search (TblSearchScope).
+  // Changes to the table file and its side index, polled once per search (TblSearchScope);
+  // set up from the handle's second search on, or from TblWatchChanges.
   TChangeWatch Watch;
   int32_t SearchDepth = 0;  // searches under way (TblSearchScope)
+  int32_t Searches = 0;     // outermost searches begun, counted up to 2
 };
 using THandlePtr = std::unique_ptr<TTableHandle>;
 
 // One search on a table: the watch of its files is polled once as it starts,
 // and within it the side index and the data blocks kept are served without
 // asking the system again when nothing changed; the blocks it steps onto are
-// kept as well. Searches may nest; only the outermost polls.
+// kept as well. Searches may nest; only the outermost polls. A handle's first
+// search sets up no watch (a command that searches once never pays for one):
+// it asks the files' stamps; the second sets the watch up.
 class TblSearchScope {
  public:
   explicit TblSearchScope(TTableHandle* h);
@@ -229,6 +233,10 @@ class TblSearchScope {
  private:
   TTableHandle* h_;
 };
+
+// Sets the watch of h's files up at its next search, the first one included
+// (for a window, which searches for as long as it is open).
+void TblWatchChanges(TTableHandle* h);
 
 struct TRecordInfo {
   int32_t RecNo = 0;

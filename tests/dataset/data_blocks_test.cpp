@@ -93,6 +93,51 @@ TEST_F(DataBlocks, RewriteThatKeepsTheStampIsReadAgainWhileWatched) {
   EXPECT_EQ(Lookup(t, "w00502"), "n251");
 }
 
+// The inotify descriptors this process holds open.
+int InotifyDescriptors() {
+  int n = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(e.path(), ec).string() == "anon_inode:inotify") ++n;
+  }
+  return n;
+}
+
+// A command that searches once makes no watch; the second search sets it up and
+// still sees a change made in between that kept the stamp, which no watch saw.
+TEST_F(DataBlocks, FirstSearchMakesNoWatchAndTheSecondSeesAChangeMadeBetween) {
+  fx::TCurrentDir here(dir.Path());
+  ASSERT_EQ(Write("new", Rows("n"), 1), 0);
+  const int before = InotifyDescriptors();
+  TALPTable t;
+  Open(t);
+  EXPECT_EQ(Lookup(t, "w00300"), "t150");
+  EXPECT_EQ(InotifyDescriptors(), before);
+  EXPECT_FALSE(t.Handle()->Watch.WatchesTable());
+  EXPECT_FALSE(t.Handle()->Watch.WatchesIndex());
+  const tb::TByteVec fresh = tb::ReadFile(dir.PathOf("new.dat"));
+  ASSERT_EQ(fresh.size(), fs::file_size(dir.PathOf("re.dat")));
+  const auto time = fs::last_write_time(dir.PathOf("re.dat"));
+  OverwriteInPlace(fresh);
+  fs::last_write_time(dir.PathOf("re.dat"), time);
+  EXPECT_EQ(Lookup(t, "w00300"), "n150");
+  EXPECT_EQ(Lookup(t, "w00502"), "n251");
+}
+
+// A window asks for the watch: its first search sets it up.
+TEST_F(DataBlocks, TableThatWatchesChangesIsWatchedFromItsFirstSearch) {
+  fx::TCurrentDir here(dir.Path());
+  TALPTable t;
+  t.SetWatchChanges(true);
+  Open(t);
+  EXPECT_EQ(Lookup(t, "w00300"), "t150");
+  const bool watched = t.Handle()->Watch.WatchesTable();
+  EXPECT_EQ(Lookup(t, "w00300"), "t150");
+  if (!t.Handle()->Watch.WatchesTable()) GTEST_SKIP() << "the system offers no file watch here";
+  EXPECT_TRUE(watched);
+  EXPECT_TRUE(t.Handle()->Watch.WatchesIndex());
+}
+
 TEST_F(DataBlocks, RecordAppendedByAnotherHandleIsFound) {
   fx::TCurrentDir here(dir.Path());
   TALPTable t;
