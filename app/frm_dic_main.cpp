@@ -277,10 +277,14 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(this, &TfrmDicMain::AfterFirstPaint, Qt::QueuedConnection);
     }
   }
+  const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // A browse key the window passes on to the grid (no key preview meanwhile) is the same key.
+  if (keyEvent && FKeyPreview && widget && widget->window() == this)
+    NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   // The window sees a key before the focused control does (key down before key press).
-  auto* widget = qobject_cast<QWidget*>(watched);
   if (FKeyPreview && widget && widget->window() == this &&
       FormKeyDown(key->key(), key->modifiers()))
     return true;

@@ -147,8 +147,15 @@ class TfrmDicMain : public QWidget {
 
   // ---- Article pane (frm_dic_main_article.cpp) --------------------------------------
   // Shows the shown table's current entry: its headword in bold, then its article (the
-  // translation where the table has no article column).
+  // translation where the table has no article column). While the list moves fast (its
+  // scroll-bar thumb held, a browse key held down) the pane waits and shows the entry
+  // the list settles on: at the release, or once the list has stood still a moment.
   void dsDictionarDataChange();
+  void ConnectArticlePane();
+  bool ListMovesFast() const;
+  void ShowArticle();
+  void ShowSettledArticle();
+  void NoteKeyRepeat(const QKeyEvent& key);
   // The pane's share of the split, in percent, as the splitter reports it now.
   int ArticlePercent() const;
   void ApplyArticlePercent();
@@ -224,6 +231,9 @@ class TfrmDicMain : public QWidget {
   int32_t FArticlePercent = 30;  // the article pane's share of the split
   bool FArticlePercentApplied = false;
   QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
+  bool FKeyRepeating = false;   // a key held down is repeating
+  bool FArticleWaits = false;   // the pane waits for the list to settle
+  QTimer FArticleSettleTimer;  // shows the waiting entry once the list stands still
   bool FKeyPreview = true;
   bool FShown = false;
   bool FFirstPainted = false;

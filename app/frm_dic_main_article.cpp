@@ -1,25 +1,72 @@
 // The article pane below the grid: it shows the shown table's current entry, its whole
 // article where the table has an article column, and follows every move of the current
-// record (typing, keys, wheel, scroll bar, mouse); its share of the split is kept from
-// one run to the next.
+// record (typing, keys, wheel, scroll bar, mouse), a held thumb or key once the list
+// settles; its share of the split is kept from one run to the next.
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 #include "app/article_text.h"
 #include "app/frm_dic_main.h"
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/exception_report.h"
 
 namespace {
 
 constexpr int kMaxArticlePercent = 90;
+// How long the list stands still, with the thumb or a key still held, before the pane
+// shows where it stands: longer than a key's repeat interval.
+constexpr int kArticleSettleMs = 150;
 
 }  // namespace
 
+void TfrmDicMain::ConnectArticlePane() {
+  FArticleSettleTimer.setSingleShot(true);
+  FArticleSettleTimer.setInterval(kArticleSettleMs);
+  connect(&FArticleSettleTimer, &QTimer::timeout, this, &TfrmDicMain::ShowSettledArticle);
+  // After the grid's own handler, which moves the list to where the thumb was let go.
+  connect(grdDictionar->verticalScrollBar(), &QScrollBar::sliderReleased, this,
+          &TfrmDicMain::ShowSettledArticle);
+}
+
+// The list moves while the thumb is held or a key repeats: the entries passed are not shown.
+bool TfrmDicMain::ListMovesFast() const {
+  return FKeyRepeating || grdDictionar->verticalScrollBar()->isSliderDown();
+}
+
 void TfrmDicMain::dsDictionarDataChange() {
+  if (!ListMovesFast()) {
+    ShowArticle();
+    return;
+  }
+  FArticleWaits = true;
+  FArticleSettleTimer.start();  // restarted by every move
+}
+
+// At the thumb's or the key's release, or when the list has stood still: the entry now.
+void TfrmDicMain::ShowSettledArticle() {
+  FArticleSettleTimer.stop();
+  if (!std::exchange(FArticleWaits, false)) return;
+  ShowArticle();
+}
+
+// Every key press says whether it repeats; the last release of a held key ends the repeat.
+void TfrmDicMain::NoteKeyRepeat(const QKeyEvent& key) {
+  if (key.type() == QEvent::KeyPress) {
+    FKeyRepeating = key.isAutoRepeat();
+  } else if (key.type() == QEvent::KeyRelease && !key.isAutoRepeat() && FKeyRepeating) {
+    FKeyRepeating = false;
+    ShowSettledArticle();
+  }
+}
+
+void TfrmDicMain::ShowArticle() {
   TDataSet* shown = dsDictionar.DataSet();
   QString headword, article;
   RunReportingExceptions([&] {

@@ -212,6 +212,7 @@ void TfrmDicMain::ConnectHandlers() {
   connect(btnAbout, &QToolButton::clicked, this, &TfrmDicMain::btnAboutClick);
   dsDictionar.OnStateChange = [this](TDataSource&) { dsDictionarStateChange(); };
   dsDictionar.OnDataChange = [this](TDataSource&, TField*) { dsDictionarDataChange(); };
+  ConnectArticlePane();
   edCuvant->installEventFilter(this);
   qApp->installEventFilter(this);  // key preview: the window sees keys before its controls
 }

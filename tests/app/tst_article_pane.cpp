@@ -179,6 +179,57 @@ class TestArticlePane : public QObject {
     QTRY_COMPARE(PaneText(w), Expected(w));
   }
 
+  // A browse key held down: the first press shows its entry, the repeats pass entries
+  // without showing them, and the pane ends on the entry the list settles on: at the
+  // key's release, or, when no release comes, once the list stands still.
+  void heldKeyShowsTheEntryTheListSettlesOn_data() {
+    QTest::addColumn<bool>("released");
+    QTest::newRow("released") << true;
+    QTest::newRow("release missed") << false;
+  }
+  void heldKeyShowsTheEntryTheListSettlesOn() {
+    QFETCH(bool, released);
+    TableFolder tables(false, true);
+    QVERIFY(WriteArticleRoEn(tables.Path()));
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("m01"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("m010\narticle of m010\nits second line"));
+    const auto send = [&](QEvent::Type type, bool repeat) {
+      QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+      QApplication::sendEvent(w.Box(), &key);
+    };
+    send(QEvent::KeyPress, false);
+    QCOMPARE(PaneText(w), ExpectedArticle(w));  // m011
+    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
+    for (int i = 0; i < 5; ++i) {
+      send(QEvent::KeyRelease, true);
+      send(QEvent::KeyPress, true);
+    }
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("m016"));
+    QCOMPARE(changes.count(), 0);
+    if (released) send(QEvent::KeyRelease, false);
+    QTRY_COMPARE(PaneText(w), QStringLiteral("m016\narticle of m016\nits second line"));
+  }
+
+  // The scroll-bar thumb dragged: the pane shows the entry where it is let go.
+  void draggedThumbShowsTheEntryWhereItIsLetGo() {
+    TableFolder tables(false, true);
+    QVERIFY(WriteArticleRoEn(tables.Path()));
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("m01"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("m010\narticle of m010\nits second line"));
+    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
+    QScrollBar* bar = w.Grid()->verticalScrollBar();
+    bar->setSliderDown(true);
+    for (int at = bar->maximum(); at >= bar->maximum() / 2; --at) bar->setSliderPosition(at);
+    QCOMPARE(changes.count(), 0);
+    bar->setSliderDown(false);
+    QTRY_VERIFY(w.SelectedHeadword() != QLatin1String("m010"));
+    QCOMPARE(PaneText(w), ExpectedArticle(w));
+  }
+
   void missingMemoFileShowsTheTranslation() {
     TableFolder tables(false, true);
     QVERIFY(WriteArticleRoEn(tables.Path()));
