@@ -7,6 +7,8 @@
 //   BM_KeystrokeFoldedFallback one character of a word typed without its diacritics: the
 //                              exact search finds nothing, the folded one finds the word
 //   BM_BrowseKeyToGridUpdated  Down in the search box: the grid's next row, repainted
+//   BM_ThumbDragToMiddle       the scroll-bar thumb dragged from the top to the middle and
+//                              let go, the grid and the pane drawn: processor time
 //   BM_WordFormLookup          the word-form step alone: hunspell stems of a Romanian word
 //                              form tried as headwords on the table
 //   BM_KeystrokeWordForm       a word form typed: exact and folded miss, the word-form step
@@ -14,7 +16,8 @@
 //   BM_WindowStart/0, /1       creating and showing the window without and with the hunspell
 //                              dictionaries at hand (they load at first need, on a thread)
 //   BM_SpellingDictionaryLoad  loading ro_RO and en_US: time and heap memory held while loaded
-// Goal: under 1 ms per keystroke; the word-form step under 5 ms.
+// Goal: under 1 ms per keystroke; the word-form step under 5 ms; a thumb drag at most 20 ms
+// of processor time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -248,6 +252,38 @@ void BM_BrowseKeyToGridUpdated(benchmark::State& state) {
   state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_BrowseKeyToGridUpdated)->Unit(benchmark::kMicrosecond);
+
+// The scroll-bar thumb dragged from the first entry to the middle of the list in 100 moves,
+// what each changed drawn, and let go: the grid and the pane drawn on the entry there.
+// Processor time.
+void BM_ThumbDragToMiddle(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  if (!f.Ready()) {
+    state.SkipWithError("cannot build the table");
+    return;
+  }
+  constexpr int kMoves = 100;
+  QScrollBar* bar = f.grid->verticalScrollBar();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.box->clear();
+    f.Key(QStringLiteral("a"));
+    state.ResumeTiming();
+    const int from = bar->value(), to = bar->maximum() / 2;
+    bar->setSliderDown(true);
+    for (int move = 1; move <= kMoves; ++move) {
+      bar->setSliderPosition(from + (to - from) * move / kMoves);
+      QCoreApplication::processEvents();  // draws what the move changed, as a real drag does
+    }
+    bar->setSliderDown(false);
+    f.grid->viewport()->repaint();
+    f.pane->viewport()->repaint();
+  }
+  if (f.grid->CellText(f.grid->SelectedRow(), 0).isEmpty() || f.pane->toPlainText().isEmpty())
+    state.SkipWithError("the drag did not land on an entry");
+  state.counters["goal_cpu_ms"] = 20;
+}
+BENCHMARK(BM_ThumbDragToMiddle)->Unit(benchmark::kMillisecond);
 
 // The word-form step as the window runs it after a miss, on the big table.
 void BM_WordFormLookup(benchmark::State& state) {

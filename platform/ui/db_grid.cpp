@@ -275,7 +275,10 @@ void TDBGrid::ScrollBarAction(int action) {
   verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
 }
 
-void TDBGrid::scrollContentsBy(int, int) {
+// The rows drawn come from the dataset, not from the vertical scroll bar: a move of its
+// thumb alone (a drag, applied at the release) leaves them as they are.
+void TDBGrid::scrollContentsBy(int dx, int) {
+  if (dx == 0) return;
   header_->setOffset(horizontalScrollBar()->value());
   viewport()->update();
 }
