@@ -11,8 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_run.h"
 #include "engine/tbl.h"
 
 namespace {
@@ -194,10 +193,6 @@ void BM_RawReadPerRecord(benchmark::State& state) {
 
 // ---- The same rows as CSV, a process each --------------------------------------
 
-std::string BesideMe(const char* name) {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
-
 // The table's rows in a SQLite table t: text, integers, a real, the date as ISO text.
 std::string BuildSqlite() {
   const std::string path = TablePath() + ".sqlite";
@@ -235,39 +230,17 @@ const std::string& SqlitePath() {
   return path;
 }
 
-// Runs argv with stdout and stderr on /dev/null; answers whether it exited 0, and
-// the process's CPU seconds (user + system).
-bool RunQuiet(const std::vector<std::string>& argv, double* cpuSeconds) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return false;
-  *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Times the command per iteration (wall) and keeps its CPU time in the "cpu_ms" counter.
 void RunCommand(benchmark::State& state, const std::vector<std::string>& argv) {
   double cpu = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    double one = 0;
-    if (!RunQuiet(argv, &one)) {
+    const TProcessRun one = RunQuiet(argv);
+    if (!one.Ok) {
       state.SkipWithError(("failed: " + argv[0]).c_str());
       return;
     }
-    cpu += one;
+    cpu += one.CpuSeconds;
     ++runs;
   }
   state.counters["cpu_ms"] = runs ? cpu * 1000 / static_cast<double>(runs) : 0;

@@ -1,0 +1,51 @@
+// Runs another program as a process of its own, for the benchmarks that measure whole
+// commands: the wall and processor time it took, and whether it exited 0.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The program called name in this program's folder (the build's bin folder).
+inline std::string BesideMe(const char* name) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+struct TProcessRun {
+  bool Ok = false;        // exited 0
+  double WallSeconds = 0;  // from the fork to the exit
+  double CpuSeconds = 0;   // user + system time of the process
+};
+
+// Runs argv (found on PATH when it names no folder) with stdout and stderr on /dev/null.
+inline TProcessRun RunQuiet(const std::vector<std::string>& argv) {
+  TProcessRun run;
+  const auto start = std::chrono::steady_clock::now();
+  // Spawned without copying this process's memory: the time is the command's own.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return run;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
