@@ -293,17 +293,18 @@ void PrintRatio(const char* what, std::map<std::string, double>& times, const ch
   const auto share = [base](double t) { return t > 0 ? base / t : 0.0; };
   if (scan > 0 && base > 0)
     std::printf(
-        "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5; scan %.1f ms, %s %.1f ms;"
+        "scan/raw read speed ratio, %s: %.3f (at least 0.2, goal 0.5: %s; scan %.1f ms, %s %.1f ms;"
         " record at once %.3f, field by field %.3f)\n",
-        what, base / scan, scan, raw, base, share(record), share(fields));
+        what, base / scan, base / scan >= 0.5 ? "met" : "NOT met", scan, raw, base, share(record),
+        share(fields));
 }
 
 // Prints vexa-table dump / sqlite3 -csv of the same rows.
 void PrintDumpRatio(const char* what, std::map<std::string, double>& ms) {
   const double dump = ms["BM_DumpCsvVexaTable"], peer = ms["BM_DumpCsvSqlite3"];
   if (dump > 0 && peer > 0)
-    std::printf("dump to CSV / sqlite3 -csv, %s: %.2f (goal at most 0.5; %.0f ms, %.0f ms)\n", what,
-                dump / peer, dump, peer);
+    std::printf("dump to CSV / sqlite3 -csv, %s: %.2f (goal at most 0.5: %s; %.0f ms, %.0f ms)\n",
+                what, dump / peer, dump / peer <= 0.5 ? "met" : "NOT met", dump, peer);
 }
 
 }  // namespace
