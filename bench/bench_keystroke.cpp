@@ -255,7 +255,7 @@ BENCHMARK(BM_BrowseKeyToGridUpdated)->Unit(benchmark::kMicrosecond);
 
 // The scroll-bar thumb dragged from the first entry to the middle of the list in 100 moves,
 // what each changed drawn, and let go: the grid and the pane drawn on the entry there.
-// Processor time.
+// Processor time of the whole process (Qt draws on helper threads too).
 void BM_ThumbDragToMiddle(benchmark::State& state) {
   TWindowFixture& f = Fixture();
   if (!f.Ready()) {
@@ -283,7 +283,7 @@ void BM_ThumbDragToMiddle(benchmark::State& state) {
     state.SkipWithError("the drag did not land on an entry");
   state.counters["goal_cpu_ms"] = 20;
 }
-BENCHMARK(BM_ThumbDragToMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbDragToMiddle)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The word-form step as the window runs it after a miss, on the big table.
 void BM_WordFormLookup(benchmark::State& state) {
