@@ -242,6 +242,9 @@ int RunLocate(const std::vector<std::string>& args) {
                                TClosestFor::Headword, key))
       return UsageError("locate", "cannot convert KEY to the table's code page");
     const std::string encoding = TableTextEncoding(h, o.Encoding);
+    // Every step of the lookup (exact, folded, word forms) is one search: the command
+    // searches once and so sets up no watch of the table's files.
+    const TblSearchScope lookup(h);
     std::string out;
     if (o.Forms) {
       const TFormsAnswer answer = LocateWithForms(t, LowerCaseBytes(key, o.Encoding), encoding);
