@@ -34,6 +34,7 @@ TALPTable* TALPTable::FoldedTable() {
   folded->SetDatabaseName(FDatabaseName);
   folded->SetTableName(name);
   folded->SetReadOnly(true);
+  folded->SetWatchChanges(FWatchChanges);
   try {
     folded->Open();
   } catch (const std::exception&) {
