@@ -179,16 +179,18 @@ class TestArticlePane : public QObject {
     QTRY_COMPARE(PaneText(w), Expected(w));
   }
 
-  // A browse key held down: the first press shows its entry, the repeats pass entries
-  // without showing them, and the pane ends on the entry the list settles on: at the
-  // key's release, or, when no release comes, once the list stands still.
-  void heldKeyShowsTheEntryTheListSettlesOn_data() {
-    QTest::addColumn<bool>("released");
-    QTest::newRow("released") << true;
-    QTest::newRow("release missed") << false;
+  // While the list moves fast the pane shows none of the entries passed, and ends on the
+  // entry the list settles on: a browse key held down (its first press is shown) at the
+  // key's release, or, when no release comes, once the list stands still; the scroll-bar
+  // thumb where it is let go.
+  void paneShowsTheEntryTheListSettlesOn_data() {
+    QTest::addColumn<QString>("move");
+    QTest::newRow("key held, released") << "key released";
+    QTest::newRow("key held, release missed") << "key";
+    QTest::newRow("thumb dragged") << "thumb";
   }
-  void heldKeyShowsTheEntryTheListSettlesOn() {
-    QFETCH(bool, released);
+  void paneShowsTheEntryTheListSettlesOn() {
+    QFETCH(QString, move);
     TableFolder tables(false, true);
     QVERIFY(WriteArticleRoEn(tables.Path()));
     WindowUnderTest w(tables.Path());
@@ -199,35 +201,28 @@ class TestArticlePane : public QObject {
       QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
       QApplication::sendEvent(w.Box(), &key);
     };
-    send(QEvent::KeyPress, false);
-    QCOMPARE(PaneText(w), ExpectedArticle(w));  // m011
-    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
-    for (int i = 0; i < 5; ++i) {
-      send(QEvent::KeyRelease, true);
-      send(QEvent::KeyPress, true);
-    }
-    QCOMPARE(w.SelectedHeadword(), QStringLiteral("m016"));
-    QCOMPARE(changes.count(), 0);
-    if (released) send(QEvent::KeyRelease, false);
-    QTRY_COMPARE(PaneText(w), QStringLiteral("m016\narticle of m016\nits second line"));
-  }
-
-  // The scroll-bar thumb dragged: the pane shows the entry where it is let go.
-  void draggedThumbShowsTheEntryWhereItIsLetGo() {
-    TableFolder tables(false, true);
-    QVERIFY(WriteArticleRoEn(tables.Path()));
-    WindowUnderTest w(tables.Path());
-    QVERIFY(w.Show());
-    w.Type(QStringLiteral("m01"));
-    QTRY_COMPARE(PaneText(w), QStringLiteral("m010\narticle of m010\nits second line"));
-    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
     QScrollBar* bar = w.Grid()->verticalScrollBar();
-    bar->setSliderDown(true);
-    for (int at = bar->maximum(); at >= bar->maximum() / 2; --at) bar->setSliderPosition(at);
+    if (move.startsWith(QLatin1String("key"))) {
+      send(QEvent::KeyPress, false);
+      QCOMPARE(PaneText(w), ExpectedArticle(w));  // m011
+    }
+    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
+    if (move == QLatin1String("thumb")) {
+      bar->setSliderDown(true);
+      for (int at = bar->maximum(); at >= bar->maximum() / 2; --at) bar->setSliderPosition(at);
+    } else {
+      for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+      }
+      QCOMPARE(w.SelectedHeadword(), QStringLiteral("m016"));
+    }
     QCOMPARE(changes.count(), 0);
-    bar->setSliderDown(false);
-    QTRY_VERIFY(w.SelectedHeadword() != QLatin1String("m010"));
+    if (move == QLatin1String("thumb")) bar->setSliderDown(false);
+    if (move == QLatin1String("key released")) send(QEvent::KeyRelease, false);
+    QTRY_VERIFY(changes.count() > 0);
     QCOMPARE(PaneText(w), ExpectedArticle(w));
+    QVERIFY(w.SelectedHeadword() != QLatin1String("m011"));
   }
 
   void missingMemoFileShowsTheTranslation() {

@@ -52,6 +52,15 @@ class DataBlocks : public ::testing::Test {
   }
   // Overwrites re.dat in place (the same file) with bytes.
   void OverwriteInPlace(const tb::TByteVec& bytes) { tb::WriteFile(dir.PathOf("re.dat"), bytes); }
+  // Overwrites re.dat in place with the bytes of new.dat, of the same size, and puts its
+  // time back: its stamp stays as it was.
+  void RewriteKeepingTheStamp() {
+    const tb::TByteVec fresh = tb::ReadFile(dir.PathOf("new.dat"));
+    ASSERT_EQ(fresh.size(), fs::file_size(dir.PathOf("re.dat")));
+    const auto time = fs::last_write_time(dir.PathOf("re.dat"));
+    OverwriteInPlace(fresh);
+    fs::last_write_time(dir.PathOf("re.dat"), time);
+  }
   void MoveTimeOn() {
     fs::last_write_time(dir.PathOf("re.dat"),
                         fs::last_write_time(dir.PathOf("re.dat")) + std::chrono::seconds(2));
@@ -84,11 +93,7 @@ TEST_F(DataBlocks, RewriteThatKeepsTheStampIsReadAgainWhileWatched) {
   for (int round = 0; round < 2; ++round)
     for (const char* w : kWords) ASSERT_NE(Lookup(t, w), "(none)") << w;
   if (!t.Handle()->Watch.WatchesTable()) GTEST_SKIP() << "the system offers no file watch here";
-  const tb::TByteVec fresh = tb::ReadFile(dir.PathOf("new.dat"));
-  ASSERT_EQ(fresh.size(), fs::file_size(dir.PathOf("re.dat")));
-  const auto time = fs::last_write_time(dir.PathOf("re.dat"));
-  OverwriteInPlace(fresh);
-  fs::last_write_time(dir.PathOf("re.dat"), time);
+  RewriteKeepingTheStamp();
   EXPECT_EQ(Lookup(t, "w00300"), "n150");
   EXPECT_EQ(Lookup(t, "w00502"), "n251");
 }
@@ -115,11 +120,7 @@ TEST_F(DataBlocks, FirstSearchMakesNoWatchAndTheSecondSeesAChangeMadeBetween) {
   EXPECT_EQ(InotifyDescriptors(), before);
   EXPECT_FALSE(t.Handle()->Watch.WatchesTable());
   EXPECT_FALSE(t.Handle()->Watch.WatchesIndex());
-  const tb::TByteVec fresh = tb::ReadFile(dir.PathOf("new.dat"));
-  ASSERT_EQ(fresh.size(), fs::file_size(dir.PathOf("re.dat")));
-  const auto time = fs::last_write_time(dir.PathOf("re.dat"));
-  OverwriteInPlace(fresh);
-  fs::last_write_time(dir.PathOf("re.dat"), time);
+  RewriteKeepingTheStamp();
   EXPECT_EQ(Lookup(t, "w00300"), "n150");
   EXPECT_EQ(Lookup(t, "w00502"), "n251");
 }
