@@ -37,6 +37,12 @@ using TMutableBytes = std::span<uint8_t>;
   *v = static_cast<uint16_t>((b[off] << 8) | b[off + 1]);
   return true;
 }
+[[nodiscard]] inline bool ReadU32BE(TBytes b, size_t off, uint32_t* v) {
+  if (!InBounds(b.size(), off, 4)) return false;
+  *v = (static_cast<uint32_t>(b[off]) << 24) | (static_cast<uint32_t>(b[off + 1]) << 16) |
+       (static_cast<uint32_t>(b[off + 2]) << 8) | static_cast<uint32_t>(b[off + 3]);
+  return true;
+}
 [[nodiscard]] inline bool ReadU32LE(TBytes b, size_t off, uint32_t* v) {
   if (!InBounds(b.size(), off, 4)) return false;
   *v = static_cast<uint32_t>(b[off]) | (static_cast<uint32_t>(b[off + 1]) << 8) |
@@ -65,6 +71,11 @@ using TMutableBytes = std::span<uint8_t>;
 [[nodiscard]] inline bool WriteU32LE(TMutableBytes b, size_t off, uint32_t v) {
   if (!InBounds(b.size(), off, 4)) return false;
   for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+  return true;
+}
+[[nodiscard]] inline bool WriteU32BE(TMutableBytes b, size_t off, uint32_t v) {
+  if (!InBounds(b.size(), off, 4)) return false;
+  for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
   return true;
 }
 [[nodiscard]] inline bool WriteU16BE(TMutableBytes b, size_t off, uint16_t v) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/fields.h"
+#include "engine/foxpro.h"
 #include "engine/head.h"
 
 namespace {
@@ -23,20 +25,24 @@ const TDescriptorLayout& LayoutOf(TFormatKind f) {
 }
 
 // Builds the descriptor stored at head[at..at+layout.Length).
+// Its type character goes to *type, its FoxPro flags to *flags.
 TFieldDesc ReadDescriptor(const TTableHandle* h, TBytes head, size_t at,
-                          const TDescriptorLayout& layout) {
+                          const TDescriptorLayout& layout, uint8_t* type, uint8_t* flags) {
   TFieldDesc d;
   const uint8_t* raw = head.data() + at;
   const uint8_t* nameEnd = std::find(raw, raw + kNameBytes, uint8_t{0});
   TblCopyFieldName(
       std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(nameEnd - raw)),
       d.Name);
-  const uint8_t type = raw[layout.Type], width = raw[layout.Width], decimals = raw[layout.Decimals];
-  d.Kind = TblMapFieldType(h, type, width, decimals);
+  *type = raw[layout.Type];
+  *flags = IsVisualFoxPro(h->Format) ? raw[kFoxFlagsAt] : 0;
+  const uint8_t width = raw[layout.Width], decimals = raw[layout.Decimals];
+  d.Kind = TblMapFieldType(h, *type, width, decimals);
   d.Width = width;
   d.Decimals = decimals;
   d.FileWidth = width;
   TblSetValueSize(d);
+  if (IsFoxProFamily(h->Format)) FoxSetColumnForm(*type, d);
   return d;
 }
 
@@ -60,6 +66,8 @@ TResult TblParseDBase(TTableHandle* h) {
   uint32_t offset = 0;
   size_t at = layout.First;
   h->Fields.clear();
+  h->NullFlagsOffset = h->NullFlagsWidth = 0;
+  std::vector<uint8_t> types, flags;  // of each field, for the FoxPro flag bits
   while (true) {
     const size_t number = h->Fields.size() + 1;
     if (at >= limit) {
@@ -74,17 +82,28 @@ TResult TblParseDBase(TTableHandle* h) {
                    std::to_string(headerLength);
       return tblInvalidFile;
     }
-    TFieldDesc d = ReadDescriptor(h, head, at, layout);
+    uint8_t type = 0, flag = 0;
+    TFieldDesc d = ReadDescriptor(h, head, at, layout, &type, &flag);
     if (TResult r = TblCheckFieldFits(h, static_cast<uint32_t>(number), offset, d.FileWidth))
       return r;
+    at += layout.Length;
+    if (IsVisualFoxPro(h->Format) && type == kFoxNullFlagsType) {
+      // The system column of flag bits is no field of the table.
+      h->NullFlagsOffset = static_cast<uint16_t>(offset);
+      h->NullFlagsWidth = d.FileWidth;
+      offset += d.FileWidth;
+      continue;
+    }
+    types.push_back(type);
+    flags.push_back(flag);
     d.Number = static_cast<uint16_t>(h->Fields.size() + 1);
     d.Offset = static_cast<uint16_t>(offset);
     offset += d.FileWidth;
     h->Fields.push_back(d);
-    at += layout.Length;
   }
   h->FieldCount = static_cast<uint16_t>(h->Fields.size());
-  return tblOk;
+  if (!IsVisualFoxPro(h->Format)) return tblOk;
+  return FoxAssignFlagBits(h, types.data(), flags.data());
 }
 
 // ---- OEM (code page 866) to ANSI (code page 1251) ---------------------------

@@ -57,10 +57,48 @@ uint16_t ReadToEnd(const TMemoFile& m, int64_t offset, std::vector<uint8_t>* con
   }
 }
 
+
+uint16_t FptBlockSize(const TMemoFile& m, int32_t* blockSize, std::string* why) {
+  std::vector<uint8_t> head;
+  if (!ReadSome(m, 0, kFptBlockSizeAt + 2, &head)) {
+    *why = "cannot read the header";
+    return tblCannotRead;
+  }
+  uint16_t stated = 0;
+  if (!ReadU16BE(head, kFptBlockSizeAt, &stated))
+    return Damaged(why, "the file is " + Num(static_cast<int64_t>(head.size())) +
+                            " bytes, too short for a memo header");
+  if (stated == 0) return Damaged(why, "the header states a block size of 0 bytes");
+  *blockSize = stated;
+  return tblOk;
+}
+
+// A FoxPro memo at block: its 8-byte header, then as many bytes as it states.
+uint16_t ReadFptMemo(const TMemoFile& m, uint32_t block, int64_t offset, int64_t size,
+                     std::vector<uint8_t>* content, std::string* why) {
+  std::vector<uint8_t> head;
+  if (!ReadSome(m, offset, kFptMemoHeadSize, &head)) {
+    *why = "cannot read at byte " + Num(offset);
+    return tblCannotRead;
+  }
+  uint32_t length = 0;
+  if (!ReadU32BE(head, 4, &length) ||
+      int64_t{length} > size - offset - static_cast<int64_t>(kFptMemoHeadSize))
+    return Damaged(why, "the memo at block " + Num(block) + " states a length of " + Num(length) +
+                            " bytes, past the end of the file (" + Num(size) + " bytes)");
+  const int32_t n = static_cast<int32_t>(length);
+  if (!ReadSome(m, offset + kFptMemoHeadSize, n, content) || content->size() != size_t(n)) {
+    *why = "cannot read the memo at block " + Num(block);
+    return tblCannotRead;
+  }
+  return tblOk;
+}
+
 }  // namespace
 
 uint16_t DbfMemoBlockSize(const TMemoFile& m, int32_t* blockSize, std::string* why) {
   *blockSize = kDbtBlock3;
+  if (m.Kind == mkFoxPro) return FptBlockSize(m, blockSize, why);
   if (m.Kind != mkDBase4) return tblOk;
   std::vector<uint8_t> head;
   if (!ReadSome(m, 0, kDbtBlockSizeAt + 2, &head)) {
@@ -96,6 +134,7 @@ uint16_t DbfReadMemo(const TMemoFile& m, TBytes stored, std::vector<uint8_t>* co
   if (m.BlockSize <= 0 || size < 0 || offset >= size)
     return Damaged(why, "the record's reference, block " + Num(block) + " at byte " + Num(offset) +
                             ", lies past the end of the file (" + Num(size) + " bytes)");
+  if (m.Kind == mkFoxPro) return ReadFptMemo(m, block, offset, size, content, why);
   if (m.Kind == mkDBase4) {
     std::vector<uint8_t> head;
     if (!ReadSome(m, offset, kDbtMemoHeadSize, &head)) {
@@ -122,7 +161,7 @@ uint16_t DbfReadMemo(const TMemoFile& m, TBytes stored, std::vector<uint8_t>* co
 }
 
 bool DbfEncodeMemo(const TMemoFile& m, TBytes content, uint32_t block, TMutableBytes stored,
-                   std::vector<uint8_t>* bytes, std::string* why) {
+                   std::vector<uint8_t>* bytes, std::string* why, uint32_t fptType) {
   bytes->clear();
   std::fill(stored.begin(), stored.end(), uint8_t{' '});
   if (content.empty()) {
@@ -134,7 +173,8 @@ bool DbfEncodeMemo(const TMemoFile& m, TBytes content, uint32_t block, TMutableB
     return false;
   }
   const int32_t blockSize = m.BlockSize > 0 ? m.BlockSize : kDbtBlock3;
-  const uint64_t body = content.size() + (m.Kind == mkDBase4 ? kDbtMemoHeadSize : 2);
+  const bool headed = m.Kind == mkDBase4 || m.Kind == mkFoxPro;  // kDbtMemoHeadSize == kFptMemoHeadSize
+  const uint64_t body = content.size() + (headed ? kDbtMemoHeadSize : 2);
   const uint64_t total = (body + blockSize - 1) / blockSize * blockSize;
   if (body > UINT32_MAX || uint64_t{block} * blockSize + total > INT32_MAX) {
     *why = "a memo of " + Num(static_cast<int64_t>(content.size())) +
@@ -152,7 +192,12 @@ bool DbfEncodeMemo(const TMemoFile& m, TBytes content, uint32_t block, TMutableB
   }
   bytes->assign(static_cast<size_t>(total), 0);
   size_t at = 0;
-  if (m.Kind == mkDBase4) {
+  if (m.Kind == mkFoxPro) {
+    TMutableBytes b(*bytes);
+    (void)WriteU32BE(b, 0, fptType);  // inside the block
+    (void)WriteU32BE(b, 4, static_cast<uint32_t>(content.size()));
+    at = kFptMemoHeadSize;
+  } else if (m.Kind == mkDBase4) {
     TMutableBytes b(*bytes);
     (*bytes)[0] = 0xFF;
     (*bytes)[1] = 0xFF;
@@ -161,7 +206,7 @@ bool DbfEncodeMemo(const TMemoFile& m, TBytes content, uint32_t block, TMutableB
     at = kDbtMemoHeadSize;
   }
   std::copy(content.begin(), content.end(), bytes->begin() + static_cast<ptrdiff_t>(at));
-  if (m.Kind != mkDBase4) {
+  if (!headed) {
     (*bytes)[content.size()] = kDbtEnd;
     (*bytes)[content.size() + 1] = kDbtEnd;
   }
@@ -175,6 +220,16 @@ uint16_t DbfNextFreeBlock(const TMemoFile& m, uint32_t* block, std::string* why)
     *why = "cannot tell the file's size";
     return tblCannotRead;
   }
-  *block = static_cast<uint32_t>(std::max<int64_t>(1, (size + blockSize - 1) / blockSize));
+  int64_t next = std::max<int64_t>(1, (size + blockSize - 1) / blockSize);
+  std::vector<uint8_t> head;
+  uint32_t stated = 0;
+  if (m.Kind == mkFoxPro && ReadSome(m, kFptNextFreeAt, 4, &head) &&
+      ReadU32BE(head, 0, &stated))
+    next = std::max<int64_t>(next, stated);
+  if (next > UINT32_MAX) {
+    *why = "the memo file is full";
+    return tblInvalidFile;
+  }
+  *block = static_cast<uint32_t>(next);
   return tblOk;
 }

@@ -18,6 +18,8 @@
 //   n*B+8   len-8 the memo
 // A dBASE IV memo whose block does not start with FF FF 08 00 is read as in
 // dBASE III, up to the first 1A.
+// FoxPro (.fpt, mkFoxPro): the big-endian layout of engine/foxpro.h; a memo's
+// length must lie inside the file.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +38,15 @@ constexpr size_t kDbtMemoLengthAt = 4;
 constexpr uint8_t kDbtEnd = 0x1A;
 // Smallest block size a dBASE IV memo header may state.
 constexpr int32_t kDbtMinBlock = 64;
+constexpr size_t kFptNextFreeAt = 0;
+constexpr size_t kFptBlockSizeAt = 6;
+constexpr size_t kFptMemoHeadSize = 8;
+// The memo types of a FoxPro memo's header.
+constexpr uint32_t kFptPicture = 0;
+constexpr uint32_t kFptText = 1;
+constexpr uint32_t kFptObject = 2;
 
-// The block size of an open memo file of kind mkDBase3 or mkDBase4; 4 (why set)
+// The block size of an open memo file of kind mkDBase3, mkDBase4 or mkFoxPro; 4 (why set)
 // when its header is damaged, 9 when it cannot be read.
 uint16_t DbfMemoBlockSize(const TMemoFile& m, int32_t* blockSize, std::string* why);
 
@@ -50,9 +59,11 @@ uint16_t DbfReadMemo(const TMemoFile& m, TBytes stored, std::vector<uint8_t>* co
 // The bytes to write at block `block` of the memo file for content (whole
 // blocks), and the field's stored reference. False (why set) for content the
 // layout cannot hold (a 1A byte in a dBASE III memo, a reference that does not fit).
+// fptType: the memo type a FoxPro memo's header states (kFptText...).
 bool DbfEncodeMemo(const TMemoFile& m, TBytes content, uint32_t block, TMutableBytes stored,
-                   std::vector<uint8_t>* bytes, std::string* why);
+                   std::vector<uint8_t>* bytes, std::string* why, uint32_t fptType = kFptText);
 
-// The first whole block past the end of the memo file (at least 1): where a new
-// memo goes, so that no block any record may refer to is overwritten.
+// The first whole block past the end of the memo file (at least 1; for FoxPro at
+// least the next free block its header states): where a new memo goes, so that no
+// block any record may refer to is overwritten.
 uint16_t DbfNextFreeBlock(const TMemoFile& m, uint32_t* block, std::string* why);

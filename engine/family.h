@@ -1,6 +1,7 @@
 // Record rules that reading, navigation and writing share, by family.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/tbl.h"
@@ -19,6 +20,13 @@ inline uint8_t DeletedMark(TFormatKind f) {
 inline bool IsMarkedDeleted(TFormatKind f, const uint8_t* stored) {
   const uint8_t mark = DeletedMark(f);
   return mark != 0 && stored[0] == mark;
+}
+
+// The table that turns a family's stored text bytes into those handed out:
+// OemToAnsiTable for dBASE and Clarion, the bytes as stored for FoxPro.
+extern const std::array<uint8_t, 256> FoxIdentityTable;
+inline const std::array<uint8_t, 256>& TblTextTable(TFormatKind f) {
+  return IsFoxProFamily(f) ? FoxIdentityTable : OemToAnsiTable;
 }
 
 // Clarion dates count days from 28 December 1800 (day 0): the stored value

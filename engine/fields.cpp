@@ -1,5 +1,7 @@
 #include "engine/fields.h"
 
+#include "engine/foxpro.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -99,6 +101,8 @@ TColumnType MapClarion(uint8_t code) {
 
 TColumnType TblMapFieldType(const TTableHandle* h, uint8_t code, uint8_t width, uint8_t decimals) {
   if (!h) return ftUnknown;
+  if (IsFoxProFamily(h->Format) && code != 'N' && code != 'F')
+    return FoxMapFieldType(h->Format, code, width);
   if (IsDBaseFamily(h->Format)) return MapDBase(code, width, decimals);
   if (IsParadoxFamily(h->Format)) return MapParadox(code);
   if (IsClarionFamily(h->Format)) return MapClarion(code);

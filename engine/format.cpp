@@ -18,8 +18,23 @@ constexpr TFormatSignature DBase(const char* name, std::initializer_list<uint8_t
            Pat(13, {0x00}), Pat(28, {0x00, 0x01})}};
 }
 
-constexpr TFormatSignature Paradox(const char* name, uint8_t version) {
-  return {name, 3, {Pat(4, {0x00, 0x02}), Pat(5, {0x01, 0x02, 0x03, 0x04}), Pat(57, {version})}};
+// Byte 5 is the block size in KiB: 1, 2, 3, 4, 8, 16 or 32.
+constexpr TFormatSignature Paradox(const char* name, std::initializer_list<uint8_t> versions) {
+  return {name,
+          3,
+          {Pat(4, {0x00, 0x02}), Pat(5, {0x01, 0x02, 0x03, 0x04, 0x08, 0x10, 0x20}),
+           Pat(57, versions)}};
+}
+
+// FoxPro: the dBASE tests, table flags 00..07 at byte 28 (index, memo, database),
+// and 00 at byte 57, a reserved byte of the first field descriptor: a Paradox
+// file, whose record size may begin with a FoxPro version byte, has its version there.
+constexpr TFormatSignature FoxPro(const char* name, std::initializer_list<uint8_t> versions) {
+  return {name,
+          7,
+          {Pat(0, versions), Pat(14, {0x00, 0x01}), Pat(15, {0x00, 0x01}), Pat(12, {0x00}),
+           Pat(13, {0x00}), Pat(28, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}),
+           Pat(57, {0x00})}};
 }
 
 constexpr TFormatSignature Unmatched(const char* name) { return {name, 0, {}}; }
@@ -45,14 +60,14 @@ const std::array<TFormatSignature, kFormatCount> FormatSignatures = {
     DBase("dBASE4", {0x04, 0x7B, 0x8B, 0x8E}),
     DBase("dBASE5", {0x05}),
     DBase("dBASE7", {0x9B}),
-    Unmatched("FOXPRO1"),
-    Unmatched("FOXPRO2"),
-    Unmatched("FOXPRO3"),
-    Unmatched("FOXPRO4"),
-    Paradox("PARADOX3", 0x04),
-    Paradox("PARADOX4", 0x09),
-    Paradox("PARADOX5", 0x0B),
-    Paradox("PARADOX7", 0x0C),
+    FoxPro("FOXPRO1", {0xFB}),
+    FoxPro("FOXPRO2", {0xF5}),
+    FoxPro("FOXPRO3", {0x30}),
+    FoxPro("FOXPRO4", {0x31, 0x32}),
+    Paradox("PARADOX3", {0x03, 0x04}),
+    Paradox("PARADOX4", {0x09}),
+    Paradox("PARADOX5", {0x0B}),
+    Paradox("PARADOX7", {0x0C}),
     Unmatched("CLARION1"),
     TFormatSignature{"CLARION2", 2, {Pat(0, {0x43}), Pat(1, {0x33})}},
     Unmatched("EXCEL"),

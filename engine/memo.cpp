@@ -107,20 +107,28 @@ TResult PutParadoxMemo(TTableHandle* h, const TFieldDesc& d, uint8_t* image, TBy
   return tblOk;
 }
 
+// The memo type a FoxPro memo of field d states in its header.
+uint32_t FptMemoType(const TFieldDesc& d) {
+  return d.Kind == ftMemo ? kFptText : d.Kind == ftGraphic ? kFptPicture : kFptObject;
+}
+
 TResult PutDBaseMemo(TTableHandle* h, const TFieldDesc& d, uint8_t* image, TBytes content,
                      std::string* detail) {
   TMemoFile& m = h->Memo;
   uint32_t block = 0;
   std::string why;
   if (TResult r = DbfNextFreeBlock(m, &block, &why)) return Fail(r, m, why, detail);
-  const std::vector<uint8_t> oem = AnsiToOem(content);
+  const bool fox = m.Kind == mkFoxPro;
+  // FoxPro text is stored in the table's own code page, as given.
+  const std::vector<uint8_t> text =
+      fox ? std::vector<uint8_t>(content.begin(), content.end()) : AnsiToOem(content);
   std::vector<uint8_t> stored(d.FileWidth), bytes;
-  if (!DbfEncodeMemo(m, oem, block, stored, &bytes, &why))
+  if (!DbfEncodeMemo(m, text, block, stored, &bytes, &why, FptMemoType(d)))
     return Fail(tblInvalidFile, m, why, detail);
   if (!bytes.empty()) {
     const uint32_t next = block + static_cast<uint32_t>(bytes.size() / size_t(m.BlockSize));
     std::vector<uint8_t> free(4);
-    (void)WriteU32LE(free, 0, next);  // four bytes
+    (void)(fox ? WriteU32BE(free, 0, next) : WriteU32LE(free, 0, next));  // four bytes
     if (!WriteAll(m, int64_t{block} * m.BlockSize, bytes) || !WriteAll(m, kDbtNextFreeAt, free))
       return Fail(tblCannotWrite, m, "cannot write the memo", detail);
   }
@@ -138,6 +146,8 @@ const char* MemoKindName(TMemoKind kind) {
       return "dBASE III memo file";
     case mkDBase4:
       return "dBASE IV memo file";
+    case mkFoxPro:
+      return "FoxPro memo file";
     default:
       return "";
   }
@@ -145,6 +155,8 @@ const char* MemoKindName(TMemoKind kind) {
 
 bool TblIsMemoField(const TTableHandle* h, const TFieldDesc& d) {
   if (!h) return false;
+  if (IsFoxProFamily(h->Format))
+    return d.Kind == ftMemo || d.Kind == ftDBaseOle || d.Kind == ftGraphic || d.Kind == ftBlob;
   if (IsDBaseFamily(h->Format)) return d.Kind == ftMemo;
   if (IsParadoxFamily(h->Format))
     return d.Kind == ftMemo || d.Kind == ftBlob || d.Kind == ftFmtMemo ||
@@ -162,6 +174,7 @@ bool TblIsTextMemo(const TFieldDesc& d) { return d.Kind == ftMemo; }
 TMemoKind TblMemoKindOf(const TTableHandle* h) {
   if (!TblHasMemoFields(h)) return mkNone;
   if (IsParadoxFamily(h->Format)) return mkParadox;
+  if (IsFoxProFamily(h->Format)) return mkFoxPro;
   return h->Format == fmtDBase3 ? mkDBase3 : mkDBase4;
 }
 
@@ -174,7 +187,8 @@ TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriti
   m.Kind = TblMemoKindOf(h);
   m.Tried = true;
   if (m.Kind == mkNone) return tblOk;
-  m.Path = FindMemoFile(tablePath, m.Kind == mkParadox ? "mb" : "dbt", &m.LookedFor);
+  const char* ext = m.Kind == mkParadox ? "mb" : m.Kind == mkFoxPro ? "fpt" : "dbt";
+  m.Path = FindMemoFile(tablePath, ext, &m.LookedFor);
   if (m.Path.empty()) return Fail(tblFileNotFound, m, "", detail);
   if (!m.File.Open(m.Path, !forWriting, forWriting || h->Exclusive))
     return Fail(tblCannotOpen, m, "cannot open it", detail);
@@ -206,7 +220,7 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
     content->clear();
     return Fail(r, h->Memo, why, detail);
   }
-  if (IsDBaseFamily(h->Format) && !content->empty())
+  if (IsDBaseFamily(h->Format) && !IsFoxProFamily(h->Format) && !content->empty())
     TblOemToAnsi(reinterpret_cast<char*>(content->data()), content->size());
   return tblOk;
 }

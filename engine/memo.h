@@ -1,11 +1,12 @@
 // Memo contents: the columns whose content lies in a memo file beside the table
 // (Paradox memo, formatted memo, blob, OLE and graphic columns with their .MB;
-// dBASE memo columns with their .dbt). The record keeps only a reference (and,
+// dBASE memo columns with their .dbt; FoxPro memo, general, picture and blob
+// columns with their .fpt). The record keeps only a reference (and,
 // in Paradox, the memo's leading part); TblGetField keeps handing out those
 // stored bytes, and these routines read and write what they refer to.
 //
-// The memo file has the table's name with the extension MB (Paradox) or DBT
-// (dBASE) in any case, in the table's folder. Clarion and EJM tables have no
+// The memo file has the table's name with the extension MB (Paradox), FPT
+// (FoxPro) or DBT (dBASE) in any case, in the table's folder. Clarion and EJM tables have no
 // memo columns here: their columns are handed out as stored.
 //
 // Every offset, length and block number read from a memo file or a reference
@@ -42,7 +43,7 @@ TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriti
                     std::string* detail);
 
 // The memo content of field fieldNo of a record image. Text memos of dBASE tables
-// are translated as the table's text fields are (TblOemToAnsi). A blank reference
+// are translated as the table's text fields are (TblOemToAnsi); FoxPro's are not. A blank reference
 // sets *blank and empties content. Results: 0; 14 for a field that is not a memo
 // field; 7 when the content lies in the memo file and the table has none; 4 when
 // the reference or the memo file is damaged; 8 or 9 when reading fails. detail

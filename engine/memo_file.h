@@ -13,9 +13,10 @@ enum TMemoKind : uint8_t {
   mkParadox = 1,  // .MB: 4096-byte blocks, single-blob and sub-allocated (engine/pdx_memo.h)
   mkDBase3 = 2,   // .dbt: 512-byte blocks, text up to the first 1A (engine/dbf_memo.h)
   mkDBase4 = 3,   // .dbt: block size in the memo header, length in each memo's own header
+  mkFoxPro = 4,   // .fpt: big-endian header with the block size, a type and length per memo
 };
 
-// "Paradox memo file", "dBASE III memo file", "dBASE IV memo file"; "" for mkNone.
+// "Paradox memo file", "dBASE III memo file", "dBASE IV memo file", "FoxPro memo file"; "" for mkNone.
 const char* MemoKindName(TMemoKind kind);
 
 struct TMemoFile {

@@ -8,7 +8,7 @@
 //   2       2     header length = offset of block 1      R W  -> DataStart
 //   4       1     file type: 00 keyed table, 01 primary index, 02 table without key
 //                 (the reader allows 00 and 02)          R W
-//   5       1     block size in KiB, 1..4                R W  -> BlockSize = value * 1024
+//   5       1     block size in KiB: 1..4, 8, 16, 32     R W  -> BlockSize = value * 1024
 //   6       4     number of records (index: entries)     R W  -> RecordCount
 //   10      2     next block to use                        W A
 //   12      2     number of blocks in the file             W A
@@ -26,7 +26,8 @@
 //   37      4     encryption marker FF00FF00 (none)        W
 //   41      1     sort order: 0 = binary ("ascii")         W
 //   45      2     change counters                          W
-//   57      1     version 04, 09, 0B, 0C (detection only; the writer stores 0C)
+//   57      1     version 03 or 04 (PARADOX3: 3.0, 3.5), 09, 0B, 0C
+//                 (detection only; the writer stores 0C)
 //   58      2     maximum blocks                           W
 //   62      2     1F 0F                                    W
 //   81      2     bytes of header in use                   W

@@ -8,6 +8,7 @@
 
 #include "engine/dbase_text.h"
 #include "engine/family.h"
+#include "engine/foxpro.h"
 #include "engine/tbl.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 enum TValueReader : uint8_t {
   vrGeneral,
   vrText,
+  vrRawText,  // FoxPro text: the bytes as stored
   vrSmallint,
   vrInteger,
   vrFloat,
@@ -35,18 +37,19 @@ enum TValueReader : uint8_t {
 // need of the field's value size; vrGeneral when there is none.
 TValueReader DBaseReader(const TTableHandle* h, const TFieldDesc& d) {
   const size_t w = d.FileWidth;
-  const bool textDates = h->Format <= fmtDBase7;
+  const bool fox = IsFoxProFamily(h->Format);
+  if (fox && FoxHasOwnReading(d)) return vrGeneral;
   switch (d.Kind) {
     case ftString:
-      return d.ValueSize == w ? vrText : vrGeneral;
+      return d.ValueSize == w ? (fox ? vrRawText : vrText) : vrGeneral;
     case ftSmallint:
       return w >= d.ValueSize ? vrSmallint : vrGeneral;
     case ftInteger:
       return w >= d.ValueSize ? vrInteger : vrGeneral;
     case ftFloat:
-      return textDates && d.ValueSize == sizeof(double) ? vrFloat : vrGeneral;
+      return d.ValueSize == sizeof(double) ? vrFloat : vrGeneral;
     case ftDate:
-      return textDates && d.ValueSize == sizeof(int32_t) ? vrDate : vrGeneral;
+      return d.ValueSize == sizeof(int32_t) ? vrDate : vrGeneral;
     case ftBoolean:
       return w > 0 && d.ValueSize == sizeof(int16_t) ? vrLogical : vrGeneral;
     default:
@@ -207,6 +210,8 @@ TDBaseTextRead ReadPlainAs(TColumnShape c, const uint8_t* stored, size_t reach, 
     return dtValue;
   } else if constexpr (kReader == vrText) {
     return ReadDBaseText(stored, w, OemToAnsiTable, value, reach);
+  } else if constexpr (kReader == vrRawText) {
+    return ReadDBaseText(stored, w, FoxIdentityTable, value, reach);
   } else if constexpr (kReader == vrSmallint || kReader == vrInteger) {
     int32_t v = 0;
     r = ReadDBaseInteger(stored, w, &v, reach);
@@ -257,6 +262,8 @@ TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t
       return ReadPlainAs<vrPdxNumber>(Shape(d), stored, reach, value);
     case vrText:
       return ReadPlainAs<vrText>(Shape(d), stored, reach, value);
+    case vrRawText:
+      return ReadPlainAs<vrRawText>(Shape(d), stored, reach, value);
     case vrSmallint:
       return ReadPlainAs<vrSmallint>(Shape(d), stored, reach, value);
     case vrInteger:
@@ -373,6 +380,9 @@ TResult DecodeRows(TTableHandle* h, const TBlockValues& v, const TRows& rows, si
     switch (static_cast<TValueReader>(v.Readers[i])) {
       case vrText:
         r = DecodeColumn<vrText>(h, i, rows, at, limit);
+        break;
+      case vrRawText:
+        r = DecodeColumn<vrRawText>(h, i, rows, at, limit);
         break;
       case vrSmallint:
         r = DecodeColumn<vrSmallint>(h, i, rows, at, limit);

@@ -70,6 +70,11 @@ enum TFormatKind : uint8_t {
 constexpr int kFormatCount = 17;
 
 inline bool IsDBaseFamily(TFormatKind f) { return f >= fmtDBase3 && f <= fmtFoxPro4; }
+// FoxBASE, FoxPro 2 and Visual FoxPro tables (engine/foxpro.h): dBASE family members
+// with binary column kinds, null flags and .fpt memo files.
+inline bool IsFoxProFamily(TFormatKind f) { return f >= fmtFoxPro1 && f <= fmtFoxPro4; }
+// Visual FoxPro: a descriptor's flags, the _NullFlags column and the binary kinds.
+inline bool IsVisualFoxPro(TFormatKind f) { return f == fmtFoxPro3 || f == fmtFoxPro4; }
 inline bool IsParadoxFamily(TFormatKind f) { return f >= fmtParadox3 && f <= fmtParadox7; }
 inline bool IsClarionFamily(TFormatKind f) { return f == fmtClarion1 || f == fmtClarion2; }
 inline bool IsEjmFamily(TFormatKind f) { return f == fmtEJM; }
@@ -99,14 +104,21 @@ struct TFieldDesc {
   uint16_t Number = 0;
   char Name[kMaxFieldName + 1] = {};
   uint8_t Kind = ftUnknown;  // TColumnType, 0..37 (an EJM kind byte above 37 is ftUnknown)
-  uint8_t SubKind = 0;       // 0 plain, 1 one-byte integer, 2 packed decimal
+  uint8_t SubKind = 0;       // 0 plain, 1 one-byte integer, 2 packed decimal, 3 binary (kSubKindBinary)
   uint16_t Width = 0;
   uint8_t Precision = 0;
   uint8_t Decimals = 0;
   uint16_t Offset = 0;
   uint16_t FileWidth = 0;
   uint16_t ValueSize = 0;
+  // Visual FoxPro: the bit of the _NullFlags column that marks the field null,
+  // and (varchar, varbinary) the one that says its length is in its last byte;
+  // -1 when the field has none.
+  int16_t NullBit = -1;
+  int16_t VarLengthBit = -1;
 };
+// SubKind of a FoxPro column held as a little-endian binary number (I, B, Y, T).
+constexpr uint8_t kSubKindBinary = 3;
 
 struct TTableHandle;
 TColumnType TblMapFieldType(const TTableHandle* h, uint8_t code, uint8_t width, uint8_t decimals);
@@ -189,6 +201,9 @@ struct TTableHandle {
   int32_t BufferSize = 0;
   int32_t BytesRead = 0;
   uint16_t TrailerSize = 0;
+  // Visual FoxPro: where the _NullFlags column lies in the record image; width 0 when none.
+  uint16_t NullFlagsOffset = 0;
+  uint16_t NullFlagsWidth = 0;
   std::vector<TFieldDesc> Fields;
   std::unique_ptr<IBuffer> Buffer;
   // The file's header: at least kHeadSize bytes (zero past the end of the file);
@@ -356,8 +371,8 @@ struct TNumberValue {
   double Real = 0;      // the value when Form is nfReal
   TNumberForm Form = nfInteger;
 };
-// Whether field d of h holds number text: the dBASE N and F columns
-// (ftSmallint, ftInteger, and ftFloat of the dBASE formats 1 to 4).
+// Whether field d of h holds number text: the dBASE and FoxPro N and F columns
+// (ftSmallint, ftInteger, ftFloat), not the FoxPro binary numbers.
 inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d);
 // The number field fieldNo of image holds, whole; blank as TblGetField sets it
 // (number untouched when blank; number may be null). 5 without a handle; 14
@@ -462,7 +477,6 @@ enum TTableCounter { tcRecordCount, tcDeletedCount };
 TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
 
 inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {
-  if (!h || !IsDBaseFamily(h->Format)) return false;
-  return d.Kind == ftSmallint || d.Kind == ftInteger ||
-         (d.Kind == ftFloat && h->Format <= fmtDBase7);
+  if (!h || !IsDBaseFamily(h->Format) || d.SubKind == kSubKindBinary) return false;
+  return d.Kind == ftSmallint || d.Kind == ftInteger || d.Kind == ftFloat;
 }

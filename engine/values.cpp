@@ -12,6 +12,7 @@
 #include "base/calendar.h"
 #include "engine/dbase_text.h"
 #include "engine/family.h"
+#include "engine/foxpro.h"
 #include "engine/tbl.h"
 
 namespace {
@@ -150,10 +151,11 @@ void StoreLogical(const TScratch& s, const TFieldDesc& d, int16_t v) {
 
 // ---- Family rules -----------------------------------------------------------
 
-void DecodeText(const TScratch& s, const TFieldDesc& d) {
+// FoxPro text stays in its own code page; the other families' is translated.
+void DecodeText(const TScratch& s, const TFieldDesc& d, bool translate) {
   size_t length = StoredText(s, d).size();
   while (length > 0 && s.data[length - 1] <= 32) --length;
-  TblOemToAnsi(reinterpret_cast<char*>(s.data), length);
+  if (translate) TblOemToAnsi(reinterpret_cast<char*>(s.data), length);
   s.data[length] = 0;
 }
 
@@ -194,7 +196,7 @@ enum TTextRead : uint8_t {
 // (too large, or with a fraction) gives trOutOfRange and no bytes.
 TTextRead DBaseTextNumber(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                           std::array<uint8_t, 8>* bytes, size_t* size) {
-  const bool textDates = h->Format <= fmtDBase7;
+  if (!TblIsNumberText(h, d) && d.Kind != ftDate) return trNone;
   auto put = [&](auto v) {
     std::memcpy(bytes->data(), &v, sizeof v);
     *size = sizeof v;
@@ -212,12 +214,11 @@ TTextRead DBaseTextNumber(const TTableHandle* h, const TFieldDesc& d, std::strin
       if (!WholeIn(n, INT32_MIN, INT32_MAX, &whole)) return trOutOfRange;
       return put(static_cast<int32_t>(whole));
     case ftFloat:
-      if (!textDates) return trNone;
       // The double the text says ("-0" is -0.0); a comma taken for the point.
       if (double v = 0; ParseFloatText(text, &v)) return put(v);
       return put(n.Form == nfInteger ? static_cast<double>(n.Integer) : n.Real);
     case ftDate:
-      return textDates ? put(DBaseDateValue(text)) : trNone;
+      return put(DBaseDateValue(text));
     default:
       return trNone;
   }
@@ -235,7 +236,7 @@ TResult DecodeDBase(const TTableHandle* h, const TFieldDesc& d, const TScratch& 
   std::array<uint8_t, 8> bytes{};
   size_t size = 0;
   if (d.Kind == ftString) {
-    DecodeText(s, d);
+    DecodeText(s, d, !IsFoxProFamily(h->Format));
   } else if (d.Kind == ftBoolean) {
     DecodeDBaseLogical(s, d);
   } else {
@@ -302,7 +303,7 @@ void DecodeClarionDate(const TScratch& s) {
 void DecodeClarion(const TFieldDesc& d, const TScratch& s) {
   switch (d.Kind) {
     case ftString:
-      DecodeText(s, d);
+      DecodeText(s, d, true);
       break;
     case ftFloat:
       if (d.SubKind == 2) DecodePackedDecimal(s, d);
@@ -327,11 +328,10 @@ void PutValue(uint8_t* value, T v) {
 bool GetDBaseValue(const TTableHandle* h, const TFieldDesc& d, const uint8_t* stored,
                    uint8_t* value, uint8_t* blank) {
   const size_t w = d.FileWidth;
-  const bool textDates = h->Format <= fmtDBase7;
   TDBaseTextRead r = dtOther;
   switch (d.Kind) {
     case ftString:
-      if (d.ValueSize == w) r = ReadDBaseText(stored, w, OemToAnsiTable, value);
+      if (d.ValueSize == w) r = ReadDBaseText(stored, w, TblTextTable(h->Format), value);
       break;
     case ftSmallint:
     case ftInteger:
@@ -345,14 +345,14 @@ bool GetDBaseValue(const TTableHandle* h, const TFieldDesc& d, const uint8_t* st
       }
       break;
     case ftFloat:
-      if (textDates && d.ValueSize == sizeof(double)) {
+      if (d.ValueSize == sizeof(double)) {
         double v = 0;
         r = ReadDBaseFloat(stored, w, &v);
         if (r == dtValue) PutValue(value, v);
       }
       break;
     case ftDate:
-      if (textDates && d.ValueSize == sizeof(int32_t)) {
+      if (d.ValueSize == sizeof(int32_t)) {
         int32_t v = 0;
         r = ReadDBaseDate(stored, w, &v);
         if (r == dtValue) PutValue(value, v);
@@ -380,6 +380,7 @@ bool TblIsBlankField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* 
   // A dBASE logical without a true or false mark holds no value.
   if (IsDBaseFamily(h->Format) && d.Kind == ftBoolean && d.FileWidth > 0)
     return DBaseLogical(stored[0]) == dlNotSet;
+  if (IsFoxProFamily(h->Format) && d.SubKind == kSubKindBinary) return FoxIsBlankBinary(d, stored);
   // A number its writer could not fit in the column is stored as "*" marks: no value.
   if (TblIsNumberText(h, d))
     return std::all_of(stored, stored + d.FileWidth, [](uint8_t c) { return c == ' ' || c == '*'; });
@@ -407,6 +408,8 @@ TResult TblGetField(TTableHandle* h, uint16_t fieldNo, const uint8_t* image, uin
   if (size_t{d.Offset} + d.FileWidth > h->DataSize) return tblInvalidFieldDesc;
 
   const uint8_t* stored = image + d.Offset;
+  if (IsFoxProFamily(h->Format) && FoxHasOwnReading(d) && FoxGetField(h, d, image, value, blank))
+    return tblOk;
   if (value && IsDBaseFamily(h->Format) && GetDBaseValue(h, d, stored, value, blank)) return tblOk;
   const bool isBlank = TblIsBlankField(h, d, stored);
   if (blank) *blank = isBlank ? 1 : 0;

@@ -27,6 +27,7 @@
 #include "engine/dbase.h"
 #include "engine/ejm.h"
 #include "engine/family.h"
+#include "engine/foxpro.h"
 #include "engine/paradox.h"
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
@@ -147,10 +148,11 @@ std::string WholeNumberText(const TFieldDesc& d, const TNumberValue& n) {
 }
 
 // false when the value's stored form does not fit the field (a number too wide).
-bool EncodeDBase(const TFieldDesc& d, uint8_t* s, size_t room) {
+// FoxPro text is stored as given, in the table's own code page.
+bool EncodeDBase(TFormatKind f, const TFieldDesc& d, uint8_t* s, size_t room) {
   switch (d.Kind) {
     case ftString:
-      PutText(s, room, AnsiToOem(ScratchText(s, room)));
+      if (!IsFoxProFamily(f)) PutText(s, room, AnsiToOem(ScratchText(s, room)));
       break;
     case ftSmallint:
     case ftInteger:
@@ -280,8 +282,7 @@ int64_t RecordCountOffset(TFormatKind f) {
 
 // The stored record for an image: blank bytes, then the image behind the prefix.
 std::vector<uint8_t> StoredRecord(TTableHandle* h, const uint8_t* image) {
-  std::vector<uint8_t> record(h->RecordSize, 0);
-  TblBlankRecord(h, record.data());
+  std::vector<uint8_t> record(h->RecordSize, BlankByte(h->Format));
   std::memcpy(record.data() + h->PrefixSize, image, h->DataSize);
   return record;
 }
@@ -398,6 +399,7 @@ TResult AppendParadox(TTableHandle* h, const uint8_t* image, int32_t* position) 
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image) {
   if (!h) return tblInvalidHandle;
   if (image) std::memset(image, BlankByte(h->Format), h->DataSize);
+  if (image && IsFoxProFamily(h->Format)) FoxBlankRecord(h, image);
   return tblOk;
 }
 
@@ -407,7 +409,8 @@ TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scra
   if (!h) return tblInvalidHandle;
   if (!scratch) return tblOk;
   const size_t room = ScratchSize(d) - 1;
-  if (IsDBaseFamily(h->Format)) return EncodeDBase(d, scratch, room) ? tblOk : tblValueOutOfRange;
+  if (IsDBaseFamily(h->Format))
+    return EncodeDBase(h->Format, d, scratch, room) ? tblOk : tblValueOutOfRange;
   if (IsParadoxFamily(h->Format)) EncodeParadox(d, scratch);
   else if (IsClarionFamily(h->Format)) EncodeClarion(d, scratch, room);
   return tblOk;
@@ -421,6 +424,7 @@ namespace {
 // the image unchanged.
 TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                         const uint8_t* value) {
+  if (IsFoxProFamily(h->Format) && FoxEncodeIntoImage(h, d, image, value)) return tblOk;
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
     return tblOk;
@@ -437,11 +441,13 @@ TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
 }
 
 // Stores a whole number into the number-text field d of image.
-TResult EncodeNumberIntoImage(const TFieldDesc& d, uint8_t* image, const TNumberValue& n) {
+TResult EncodeNumberIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                              const TNumberValue& n) {
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
   if (!PutNumberText(d, scratch.data(), scratch.size() - 1, WholeNumberText(d, n)))
     return tblValueOutOfRange;
   std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
+  (void)h;
   return tblOk;
 }
 
@@ -470,7 +476,7 @@ TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
   const TFieldDesc* d = WritableField(h, fieldNo);
   if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
   if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
-  if (TResult r = EncodeNumberIntoImage(*d, image, number)) return r;
+  if (TResult r = EncodeNumberIntoImage(h, *d, image, number)) return r;
   std::memcpy(h->Buffer->Current + h->PrefixSize + d->Offset, image + d->Offset, d->FileWidth);
   return tblOk;
 }
@@ -481,7 +487,7 @@ TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
   const TFieldDesc* d = WritableField(h, fieldNo);
   if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
   if (!image) return tblBufferEmpty;
-  return EncodeNumberIntoImage(*d, image, number);
+  return EncodeNumberIntoImage(h, *d, image, number);
 }
 
 TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value) {

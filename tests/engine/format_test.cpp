@@ -44,8 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         TDetectCase{"dBASE4 8E", Head({{0, 0x8E}}), fmtDBase4},
         TDetectCase{"dBASE5", Head({{0, 0x05}}), fmtDBase5},
         TDetectCase{"dBASE7", Head({{0, 0x9B}}), fmtDBase7},
-        TDetectCase{"FoxPro 30", Head({{0, 0x30}}), fmtUnknown},
-        TDetectCase{"FoxPro F5", Head({{0, 0xF5}}), fmtUnknown},
+        TDetectCase{"FoxBASE FB", Head({{0, 0xFB}}), fmtFoxPro1},
+        TDetectCase{"FoxPro F5", Head({{0, 0xF5}, {28, 0x02}}), fmtFoxPro2},
+        TDetectCase{"Visual FoxPro 30", Head({{0, 0x30}, {28, 0x07}}), fmtFoxPro3},
+        TDetectCase{"Visual FoxPro 31", Head({{0, 0x31}}), fmtFoxPro4},
+        TDetectCase{"Visual FoxPro 32", Head({{0, 0x32}}), fmtFoxPro4},
+        TDetectCase{"FoxPro flags 08", Head({{0, 0x30}, {28, 0x08}}), fmtUnknown},
+        TDetectCase{"Paradox record size 30h is not FoxPro", Head({{0, 0x30}, {5, 1}, {57, 0x0C}}),
+                    fmtParadox7},
         TDetectCase{"PARADOX3", Head({{5, 1}, {57, 0x04}}), fmtParadox3},
         TDetectCase{"PARADOX4", Head({{4, 2}, {5, 2}, {57, 0x09}}), fmtParadox4},
         TDetectCase{"PARADOX5", Head({{5, 3}, {57, 0x0B}}), fmtParadox5},
@@ -53,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDetectCase{"Paradox type 01", Head({{4, 1}, {5, 2}, {57, 0x0C}}), fmtUnknown},
         TDetectCase{"Paradox block 0", Head({{5, 0}, {57, 0x0C}}), fmtUnknown},
         TDetectCase{"Paradox block 5", Head({{5, 5}, {57, 0x0C}}), fmtUnknown},
-        TDetectCase{"Paradox version 03", Head({{5, 1}, {57, 0x03}}), fmtUnknown},
+        TDetectCase{"Paradox block 16", Head({{5, 16}, {57, 0x0C}}), fmtParadox7},
+        TDetectCase{"Paradox block 32", Head({{5, 32}, {57, 0x0C}}), fmtParadox7},
+        TDetectCase{"Paradox block 64", Head({{5, 64}, {57, 0x0C}}), fmtUnknown},
+        TDetectCase{"Paradox version 03", Head({{5, 1}, {57, 0x03}}), fmtParadox3},
         TDetectCase{"Paradox version 0A", Head({{5, 1}, {57, 0x0A}}), fmtUnknown},
         TDetectCase{"CLARION2", Head({{0, 'C'}, {1, '3'}, {2, 0xFF}, {100, 7}}), fmtClarion2},
         TDetectCase{"C2 is not Clarion", Head({{0, 'C'}, {1, '2'}}), fmtUnknown},
@@ -77,23 +86,8 @@ TEST(FormatSignatures, NamesFollowTheFormatValues) {
 }
 
 TEST(FormatSignatures, EntriesThatAreNeverDetectedHaveNoPattern) {
-  for (TFormatKind f :
-       {fmtUnknown, fmtFoxPro1, fmtFoxPro2, fmtFoxPro3, fmtFoxPro4, fmtClarion1, fmtExcel})
+  for (TFormatKind f : {fmtUnknown, fmtClarion1, fmtExcel})
     EXPECT_EQ(FormatSignatures[f].PatternCount, 0) << FormatSignatures[f].Name;
-}
-
-TEST(FormatSignatures, NoHeadIsDetectedAsAnUndetectableFormat) {
-  // Every byte value at offset 0 with zeros elsewhere, and with Paradox bytes set.
-  for (int v = 0; v < 256; ++v) {
-    for (bool paradoxBytes : {false, true}) {
-      Bytes head = Head({{0, static_cast<uint8_t>(v)}});
-      if (paradoxBytes) head[5] = 1, head[57] = 0x0C;
-      TFormatKind f = TblDetectFormat(head);
-      EXPECT_TRUE(f == fmtUnknown || IsDBaseFamily(f) || IsParadoxFamily(f) || f == fmtClarion2 ||
-                  f == fmtEJM);
-      EXPECT_FALSE(f >= fmtFoxPro1 && f <= fmtFoxPro4);
-    }
-  }
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ TEST_P(OpenInterop, OpensOrIsRefusedAsTheSignaturesSay) {
   EXPECT_EQ(h->RecordSize, c.recordSize);
   EXPECT_EQ(h->FieldCount, c.fieldCount);
   EXPECT_EQ(h->DataStart, c.dataStart);
-  // Columns fill the record image without gaps (dBASE and Paradox alike).
-  uint32_t end = 0;
+  // Columns fill the record image without gaps (dBASE and Paradox alike), the
+  // Visual FoxPro flag column included.
+  uint32_t end = h->NullFlagsOffset + h->NullFlagsWidth;
   for (const auto& d : h->Fields) end = std::max<uint32_t>(end, d.Offset + d.FileWidth);
   EXPECT_EQ(end, h->DataSize);
   EXPECT_EQ(TblClose(h), tblOk);
@@ -63,11 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TInteropCase{"dbase/dbase_8b.dbf", tblOk, "dBASE4", 10, 160, 6, 225},
                       TInteropCase{"dbase/polygon.dbf", tblOk, "dBASE3", 1, 1, 0, 33},
                       TInteropCase{"dbase/dbase_02.dbf", tblUnsupportedFormat},
-                      TInteropCase{"dbase/dbase_30.dbf", tblUnsupportedFormat},
-                      TInteropCase{"dbase/dbase_31.dbf", tblUnsupportedFormat},
-                      TInteropCase{"dbase/dbase_f5.dbf", tblUnsupportedFormat},
-                      TInteropCase{"dbase/cp1251.dbf", tblUnsupportedFormat},
-                      TInteropCase{"dbase/mazovia.dbf", tblUnsupportedFormat},
+                      TInteropCase{"dbase/dbase_30.dbf", tblOk, "FOXPRO3", 34, 3907, 145, 4936},
+                      TInteropCase{"dbase/dbase_31.dbf", tblOk, "FOXPRO4", 77, 95, 10, 648},
+                      TInteropCase{"dbase/dbase_32.dbf", tblOk, "FOXPRO4", 1, 252, 1, 360},
+                      TInteropCase{"dbase/dbase_f5.dbf", tblOk, "FOXPRO2", 975, 969, 59, 1921},
+                      TInteropCase{"dbase/cp1251.dbf", tblOk, "FOXPRO3", 4, 105, 2, 360},
+                      TInteropCase{"dbase/mazovia.dbf", tblOk, "FOXPRO3", 2, 18, 2, 360},
+                      TInteropCase{"dbase/foxprodb/calls.dbf", tblOk, "FOXPRO3", 16, 283, 6, 488},
                       // side files are not tables of any family
                       TInteropCase{"dbase/dbase_83.dbt", tblUnsupportedFormat}));
 
@@ -93,9 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         TInteropCase{"paradox/fields_timestamp.db", tblOk, "PARADOX5", 2, 8, 1, 2048},
         TInteropCase{"paradox/joins_fk1.db", tblOk, "PARADOX5", 0, 8, 2, 2048},
         TInteropCase{"paradox/joins_paradox-ascii.db", tblOk, "PARADOX4", 0, 20, 1, 2048},
-        // 16 KiB blocks and version 3.0 lie outside the signatures
-        TInteropCase{"paradox/geog_County.DB", tblUnsupportedFormat},
-        TInteropCase{"paradox/mtdemo_FILMS.DB", tblUnsupportedFormat},
+        TInteropCase{"paradox/geog_County.DB", tblOk, "PARADOX7", 3218, 36, 4, 2048},
+        TInteropCase{"paradox/mtdemo_FILMS.DB", tblOk, "PARADOX3", 36, 86, 9, 305},
         // primary index files are not tables
         TInteropCase{"paradox/db_CUSTOMER.PX", tblUnsupportedFormat},
         TInteropCase{"paradox/areas_ZIPCODES.PX", tblUnsupportedFormat}));

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return v;
                      },
                      tblInvalidFile, "name of field 1 does not end"},
-        TRefusalCase{"block size 16 KiB", [] { return Px().BlockSizeByte(16).Build(); },
+        TRefusalCase{"block size 64 KiB", [] { return Px().BlockSizeByte(64).Build(); },
                      tblUnsupportedFormat}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,6 +30,8 @@ const char* const kFiles[] = {
     "fields_bytes.db",     "fields_date35.db",  "fields_date4.db",        "fields_date5.db",
     "fields_date7.db",     "fields_logical.db", "fields_long.db",         "fields_time.db",
     "fields_timestamp.db", "joins_fk1.db",      "joins_paradox-ascii.db",
+    // 16 KB blocks; version 3.0.
+    "geog_County.DB",      "mtdemo_FILMS.DB",
 };
 
 std::string Path(const char* name) { return InteropPath(std::string("paradox/") + name); }
@@ -276,16 +278,6 @@ TEST(PxlibOracle, InteropMemosReadTheSame) {
     EXPECT_EQ(actual.size(), expected.size()) << table;
     for (size_t r = 0; r < std::min(actual.size(), expected.size()); ++r)
       ASSERT_EQ(actual[r], expected[r]) << table << " record " << r + 1;
-  }
-}
-
-TEST(PxlibOracle, UncoveredParadoxFilesAreRefused) {
-  for (const char* name : {"geog_County.DB", "mtdemo_FILMS.DB"})
-    SKIP_WITHOUT_INTEROP(std::string("paradox/") + name);
-  for (const char* name : {"geog_County.DB", "mtdemo_FILMS.DB"}) {
-    THandlePtr h;
-    EXPECT_EQ(TblOpen(Path(name), true, false, h), tblUnsupportedFormat) << name;
-    EXPECT_FALSE(h);
   }
 }
 

@@ -109,7 +109,7 @@ TEST(ValueForms, OnePassReadersAgreeWithTheGeneralDecoder) {
       {"smallint", ftSmallint, 6},   {"integer", ftInteger, 11},  {"float", ftFloat, 10},
       {"narrow float", ftFloat, 5},  {"wide float", ftFloat, 20}, {"date", ftDate, 8},
       {"short date", ftDate, 6},     {"logical", ftBoolean, 1},   {"text", ftString, 20},
-      {"FoxPro float", ftFloat, 10, fmtFoxPro2},                  {"FoxPro date", ftDate, 8, fmtFoxPro2},
+      {"FoxPro float", ftFloat, 10, fmtFoxPro2},
   };
   std::mt19937 rng(2024);
   for (const TColumn& c : columns) {

@@ -258,9 +258,10 @@ TEST(FieldValues, DBaseNumbersWhole) {
 
 TEST(FieldValues, WholeNumbersOnlyFromNumberText) {
   TOneField text(fmtDBase3, ftString, T("12"));
-  TOneField fox(fmtFoxPro2, ftFloat, T("    3.25"));
   TOneField paradox(fmtParadox7, ftSmallint, B({0x80, 0x05}));
-  for (TOneField* f : {&text, &fox, &paradox}) {
+  TOneField fox(fmtFoxPro2, ftFloat, T("    3.25"));  // FoxPro N and F columns hold it too
+  EXPECT_TRUE(TblIsNumberText(&fox.h, fox.D()));
+  for (TOneField* f : {&text, &paradox}) {
     EXPECT_FALSE(TblIsNumberText(&f->h, f->D()));
     TNumberValue n;
     EXPECT_EQ(TblGetNumber(&f->h, 1, f->image.data(), &n, nullptr), tblInvalidFieldDesc);
@@ -290,9 +291,9 @@ TEST(FieldValues, DBaseFloatText) {
     ASSERT_EQ(f.D().ValueSize, 8);
     EXPECT_EQ(f.As<double>(), c.expected) << c.stored;
   }
-  // FoxPro columns hand out the stored bytes.
+  // FoxPro numbers are number text as well.
   TOneField fox(fmtFoxPro2, ftFloat, T("    3.25"));
-  EXPECT_EQ(std::memcmp(fox.Value().data(), "    3.25", 8), 0);
+  EXPECT_EQ(fox.As<double>(), 3.25);
 }
 
 TEST(FieldValues, DBaseLogical) {

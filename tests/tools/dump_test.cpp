@@ -213,9 +213,7 @@ TEST_F(DumpTool, EjmValuesAreTheEngineValueForms) {
 // ---- Refusals and usage ---------------------------------------------------------------
 
 TEST_F(DumpTool, FilesTheSignaturesDoNotCoverAreRefused) {
-  const std::vector<std::string> names = {"dbase/dbase_30.dbf", "dbase/dbase_f5.dbf",
-                                          "dbase/cp1251.dbf", "paradox/geog_County.DB",
-                                          "paradox/mtdemo_FILMS.DB"};
+  const std::vector<std::string> names = {"dbase/dbase_02.dbf", "paradox/db_CUSTOMER.PX"};
   for (const std::string& name : names) SKIP_WITHOUT_INTEROP(name);
   for (const std::string& name : names) {
     const TRun r = Run({InteropPath(name), "--format", "json"});

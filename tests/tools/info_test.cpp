@@ -153,9 +153,9 @@ TEST_F(InfoTool, RefusedFilesExitWithTheEngineMessage) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
-  const std::string county = InteropPath("paradox/geog_County.DB");
-  if (std::filesystem::exists(county)) {
-    TRun r = Run({"info", county});
+  const std::string dBase2 = InteropPath("dbase/dbase_02.dbf");
+  if (std::filesystem::exists(dBase2)) {
+    TRun r = Run({"info", dBase2});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("Unsupported file format"), std::string::npos) << r.err;
   }

@@ -43,7 +43,7 @@ constexpr const char* kHelp =
 
 struct TAppendArgs {
   std::string Table, From;
-  std::string Encoding = kWindows1250;
+  std::string Encoding;  // empty: the table's own (TableTextEncoding)
 };
 
 int ParseOptions(const std::vector<std::string>& args, TAppendArgs& o) {

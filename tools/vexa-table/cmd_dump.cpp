@@ -43,7 +43,7 @@ struct TDumpOptions {
   bool Json = false;
   bool Sqlite = false;
   std::string Out, Table;
-  std::string Encoding = kWindows1250;
+  std::string Encoding;  // empty: the table's own (TableTextEncoding)
   bool NoMemo = false;
 };
 

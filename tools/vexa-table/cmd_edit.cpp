@@ -49,7 +49,7 @@ struct TEditArgs {
   std::string Table;
   int32_t RecNo = 0;
   std::vector<TAssignment> Assignments;
-  std::string Encoding = kWindows1250;
+  std::string Encoding;  // empty: the table's own (TableTextEncoding)
 };
 
 // Parses TABLE RECNO [FIELD=VALUE...]; answers 0, an exit code, or -1 after help.

@@ -168,7 +168,13 @@ bool IsTypedKind(uint8_t kind) {
 }
 
 bool StoresTextInOem(const TTableHandle* h) {
-  return IsDBaseFamily(h->Format) || IsClarionFamily(h->Format);
+  return (IsDBaseFamily(h->Format) && !IsFoxProFamily(h->Format)) || IsClarionFamily(h->Format);
+}
+
+// A FoxPro column held in a binary form, or with its length in its last byte:
+// the engine stores it whole.
+bool StoredWhole(const TTableHandle* h, const TFieldDesc& d) {
+  return IsFoxProFamily(h->Format) && (d.SubKind == kSubKindBinary || d.VarLengthBit >= 0);
 }
 
 size_t CountOf(std::string_view s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
@@ -231,7 +237,8 @@ std::string IntegerValue(const TTableHandle* h, const TFieldDesc& d, std::string
 void DecimalRoom(const TTableHandle* h, const TFieldDesc& d, int* places, int* digits) {
   *places = 99;
   *digits = 0;
-  if (IsDBaseFamily(h->Format)) *places = d.Decimals;
+  if (IsDBaseFamily(h->Format) && !StoredWhole(h, d)) *places = d.Decimals;
+  if (IsFoxProFamily(h->Format) && d.Kind == ftCurrency) *places = 4;
   if (IsClarionFamily(h->Format) && d.SubKind == 2) {
     *places = d.Decimals;
     *digits = 2 * d.FileWidth - 1;
@@ -246,7 +253,7 @@ std::string FloatValue(const TTableHandle* h, const TFieldDesc& d, std::string_v
   DecimalRoom(h, d, &places, &digits);
   if (fraction > places)
     return Quote(text) + " has more than the field's " + std::to_string(places) + " decimals";
-  if (IsDBaseFamily(h->Format)) {
+  if (IsDBaseFamily(h->Format) && !StoredWhole(h, d)) {
     char form[400];
     const int n = std::snprintf(form, sizeof form, "%.*f", int{d.Decimals}, v);
     if (n < 0 || n > d.FileWidth)
@@ -263,7 +270,8 @@ std::string DateValue(const TTableHandle* h, const TFieldDesc& d, std::string_vi
   int64_t day = 0;
   int year = 0;
   if (!ParseDate(text, &day, &year)) return Quote(text) + " is not a date (YYYY-MM-DD)";
-  if (IsDBaseFamily(h->Format) && (year < kDBaseFirstYear || year > kDBaseLastYear))
+  if (IsDBaseFamily(h->Format) && !IsFoxProFamily(h->Format) &&
+      (year < kDBaseFirstYear || year > kDBaseLastYear))
     return Quote(text) + " is out of range (years 1900 to 2100)";
   if (IsClarionFamily(h->Format) && day - kClarionDayOffset < 1)
     return Quote(text) + " is out of range (from 1800-12-29)";
@@ -276,6 +284,16 @@ std::string BytesValue(const TFieldDesc& d, std::string_view text, TFieldValue* 
     return "a value of kind " + std::string(ColumnTypeName(d.Kind)) +
            " lies in another file and cannot be written here";
   std::vector<uint8_t> bytes;
+  if (d.Kind == ftVarBytes && d.ValueSize >= 2) {  // a 16-bit length, then the bytes
+    if (!ParseHex(text, &bytes) || bytes.size() > size_t{d.ValueSize} - 2u)
+      return Quote(text) + " is not up to " + std::to_string(d.ValueSize - 2) +
+             " bytes in hexadecimal";
+    value->Bytes.assign(size_t{d.ValueSize} + 1, 0);
+    value->Bytes[0] = static_cast<uint8_t>(bytes.size());
+    value->Bytes[1] = static_cast<uint8_t>(bytes.size() >> 8);
+    std::copy(bytes.begin(), bytes.end(), value->Bytes.begin() + 2);
+    return "";
+  }
   if (!ParseHex(text, &bytes) || bytes.size() != d.ValueSize)
     return Quote(text) + " is not " + std::to_string(d.ValueSize) + " bytes in hexadecimal";
   value->Bytes = bytes;
@@ -363,12 +381,7 @@ std::string TypedValue(const TTableHandle* h, const TFieldDesc& d, std::string_v
 }
 
 // Whether the engine stores field d's typed value in a form its reading gives back.
-bool WritableKind(const TTableHandle* h, const TFieldDesc& d) {
-  // FoxPro keeps floats and dates in binary forms that the engine's writing does not make.
-  if (h->Format > fmtDBase7 && IsDBaseFamily(h->Format))
-    return d.Kind != ftFloat && d.Kind != ftDate;
-  return d.FileWidth >= 1;
-}
+bool WritableKind(const TFieldDesc& d) { return d.FileWidth >= 1; }
 
 }  // namespace
 
@@ -377,7 +390,7 @@ std::string ParseFieldValue(const TTableHandle* h, const TFieldDesc& d, std::str
   *value = {};
   if (text.empty()) return "";
   if (!IsTypedKind(d.Kind)) return BytesValue(d, text, value);
-  if (!WritableKind(h, d))
+  if (!WritableKind(d))
     return "this table's " + std::string(ColumnTypeName(d.Kind)) + " fields cannot be written";
   return TypedValue(h, d, text, encoding, value);
 }
@@ -398,7 +411,7 @@ std::string ParseMemoValue(const TTableHandle* h, const TFieldDesc& d, std::stri
 }
 
 void FinishStoredField(const TTableHandle* h, const TFieldDesc& d, uint8_t* image) {
-  if (!IsDBaseFamily(h->Format) || !IsTypedKind(d.Kind)) return;
+  if (!IsDBaseFamily(h->Format) || !IsTypedKind(d.Kind) || StoredWhole(h, d)) return;
   uint8_t* p = image + d.Offset;
   const size_t width = d.FileWidth;
   size_t length = 0;

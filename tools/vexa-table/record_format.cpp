@@ -9,6 +9,7 @@
 
 #include "base/calendar.h"
 #include "base/codepage/codepage.h"
+#include "engine/foxpro.h"
 #include "engine/memo.h"
 
 namespace {
@@ -165,6 +166,9 @@ void Decode(const TFieldDesc& d, const uint8_t* value, bool whole, const std::st
     case ftDateTime:
       if (n == 8) return SetDateTime(cell, Load<double>(value));
       break;
+    case ftVarBytes:  // a 16-bit length, then the bytes
+      if (n >= 2) return SetHex(cell, value + 2, std::min<size_t>(Load<uint16_t>(value), n - 2));
+      break;
     default:
       break;
   }
@@ -191,9 +195,10 @@ bool ReadCellInto(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
 
 }  // namespace
 
-std::string TableTextEncoding(const TTableHandle* h, const std::string& paradoxEncoding) {
+std::string TableTextEncoding(const TTableHandle* h, const std::string& given) {
+  if (IsFoxProFamily(h->Format)) return given.empty() ? TblFoxProCodePage(h) : given;
   if (IsDBaseFamily(h->Format) || IsClarionFamily(h->Format)) return "windows-1251";
-  return paradoxEncoding;
+  return given.empty() ? kWindows1250 : given;
 }
 
 std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding) {

@@ -25,8 +25,10 @@ struct TCell {
 };
 
 // The code page in which the table's text is read: windows-1251 for dBASE and
-// Clarion (their text is translated by the engine), paradoxEncoding otherwise.
-std::string TableTextEncoding(const TTableHandle* h, const std::string& paradoxEncoding);
+// Clarion (their text is translated by the engine); for FoxPro the one its
+// language driver names; for Paradox and EJM windows-1250. A code page given
+// (--encoding, not empty) stands instead for all but dBASE and Clarion.
+std::string TableTextEncoding(const TTableHandle* h, const std::string& given);
 
 // The field's name in UTF-8.
 std::string FieldNameUtf8(const TFieldDesc& d, const std::string& encoding);
