@@ -344,10 +344,66 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
   }
 }
 
+// ---- FoxPro tables against dbfread -------------------------------------------------
+
+std::string PythonWithDbfModule();
+
+class FoxProOracle : public DumpTool {
+ protected:
+  // The dump of table agrees with dbfread's reading (tests/tools/fox_oracle.py).
+  void ExpectAgrees(const std::string& python, const std::string& table) {
+    const TRun r = Run({table, "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << table << ": " << r.err;
+    const std::string dump = dir.Write("dump.json", TByteVec(r.out.begin(), r.out.end()));
+    const std::string report = dir.PathOf("oracle.txt");
+    const std::string cmd = python + " " + Quoted(Script("fox_oracle.py")) + " " + Quoted(table) +
+                            " " + Quoted(dump) + " >" + Quoted(report) + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << table << ":\n" << TextOf(report);
+  }
+  static std::string Script(const std::string& name) {
+    return (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / name).string();
+  }
+};
+
+TEST_F(FoxProOracle, InteropFilesAgreeWithDbfread) {
+  const std::string python = tooltest::PythonWith("dbfread");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
+  // mazovia.dbf is left out: dbfread stops at its first record, whose mark is 00.
+  const std::vector<std::string> names = {
+      "dbase_30.dbf", "dbase_31.dbf", "dbase_32.dbf", "dbase_f5.dbf", "cp1251.dbf",
+      "foxprodb/calls.dbf", "foxprodb/contacts.dbf", "foxprodb/setup.dbf", "foxprodb/types.dbf"};
+  for (const std::string& name : names) SKIP_WITHOUT_INTEROP("dbase/" + name);
+  for (const std::string& name : names) ExpectAgrees(python, InteropPath("dbase/" + name));
+}
+
+TEST_F(FoxProOracle, TablesWrittenByPythonDbfAgreeWithDbfread) {
+  const std::string python = tooltest::PythonWith("dbfread");
+  if (python.empty() || PythonWithDbfModule().empty())
+    GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
+  for (const std::string kind : {"vfp", "fp"}) {
+    const std::string table = dir.PathOf("made_" + kind + ".dbf");
+    const std::string cmd = python + " " + Quoted(Script("fox_make.py")) + " " + Quoted(table) +
+                            " " + kind + " >" + Quoted(dir.PathOf("make.txt")) + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << TextOf(dir.PathOf("make.txt"));
+    ExpectAgrees(python, table);
+  }
+}
+
+TEST_F(DumpTool, FoxProTextInItsCodePageUnlessAnEncodingIsGiven) {
+  SKIP_WITHOUT_INTEROP("dbase/cp1251.dbf");
+  const std::string table = InteropPath("dbase/cp1251.dbf");
+  const TRun own = Run({table});
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_NE(own.out.find("2,больничное\r\n"), std::string::npos) << own.out;
+  const TRun given = Run({table, "--encoding", "windows-1252"});
+  ASSERT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_NE(given.out.find("2,áîëüíè÷íîå\r\n"), std::string::npos) << given.out;
+}
+
 // ---- dBASE logicals written by Python dbf ----------------------------------------
 
 // A Python 3 that has the dbf module (python3-dbf), or empty.
-std::string PythonWithDbf() {
+std::string PythonWithDbfModule() {
   for (const char* python : {"/usr/bin/python3", "python3"}) {
     const std::string cmd = std::string(python) + " -c 'import dbf' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) == 0) return python;
@@ -356,7 +412,7 @@ std::string PythonWithDbf() {
 }
 
 TEST_F(DumpTool, DBaseLogicalsWrittenByPythonDbf) {
-  const std::string python = PythonWithDbf();
+  const std::string python = PythonWithDbfModule();
   if (python.empty()) GTEST_SKIP() << "python3 with dbf (python3-dbf) is not installed";
   const std::string table = dir.PathOf("logical.dbf");
   const std::string script =

@@ -86,7 +86,9 @@ def text(raw, encoding):
 def date_time_text(value):
     if value is None:
         return None
-    return value.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (value.microsecond // 1000)
+    return "%04d-%02d-%02dT%02d:%02d:%02d.%03d" % (value.year, value.month, value.day, value.hour,
+                                                  value.minute, value.second,
+                                                  value.microsecond // 1000)
 
 
 def expected_value(field, kind, raw, parsed, short, encoding):
@@ -98,8 +100,8 @@ def expected_value(field, kind, raw, parsed, short, encoding):
     if kind == "ftString":
         return text(raw, encoding)
     if kind in ("ftMemo", "ftDBaseOle", "ftGraphic", "ftBlob"):
-        if parsed is None or isinstance(parsed, Exception) or parsed == b"":
-            return None
+        if parsed is None or isinstance(parsed, Exception):
+            return None  # no memo
         return parsed.decode(encoding, errors="replace") if kind == "ftMemo" else parsed.hex()
     if isinstance(parsed, Exception):
         return "dbfread refused %r" % (raw,)

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Writes a FoxPro table with python-dbf, an independent writer of the format.
+
+    fox_make.py TABLE.dbf vfp|fp
+
+vfp: a Visual FoxPro table with every column kind python-dbf writes (C, M, N, D, L,
+I, B, Y, T, F, G, P), nulls, a deleted record and memos; fp: a FoxPro 2 table of the
+kinds FoxPro 2 has. Text is in code page 1252.
+"""
+import dbf, sys, datetime
+from decimal import Decimal
+kind = sys.argv[2]
+if kind == 'vfp':
+    # the nullable fields first: python-dbf numbers null bits by field position
+    spec = ('NAME C(20) NULL; NOTE M NULL; QTY N(8,2) NULL; BORN D NULL; OK L NULL; '
+            'N I NULL; X B NULL; PRICE Y NULL; WHEN T NULL; RATE F(10,3); PIC G; PHOTO P')
+else:
+    spec = 'NAME C(20); NOTE M; QTY N(8,2); BORN D; OK L; RATE F(10,3)'
+t = dbf.Table(sys.argv[1], spec, dbf_type=kind, codepage='cp1252')
+t.open(dbf.READ_WRITE)
+rows = [
+    ('Zoë café', 'first memo\nline two', 12.5, datetime.date(1999, 12, 31), True),
+    ('', '', None, None, None),
+    ('deleted one', 'gone', 1, datetime.date(2001, 1, 2), False),
+    ('x' * 20, 'é' * 300, -999.99, datetime.date(1850, 3, 4), False),
+]
+extra = [
+    (-7, 2.5, Decimal('1234.5678'), datetime.datetime(2020, 2, 29, 23, 59, 58, 123000)),
+    (None, None, None, None),
+    (0, -1e300, Decimal('-0.0001'), datetime.datetime(1, 1, 1, 0, 0, 0)),
+    (2147483646, 0.1, Decimal('922337203.6854'), None),
+]
+last = [(3.25, b'\x00\x01ole', b'GIF89a'), (-0.5, b'', b''), (1, b'x', b'y'), (0, b'', b'\xff' * 100)]
+for i, r in enumerate(rows):
+    t.append(r + extra[i] + last[i] if kind == 'vfp' else r + last[i][:1])
+if kind == 'vfp':
+    with t[1] as rec:
+        for f in ('name', 'note', 'qty', 'born', 'ok', 'n', 'x', 'price', 'when'):
+            rec[f] = dbf.Null
+dbf.delete(t[2])
+t.close()
