@@ -52,6 +52,14 @@ void Put(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Whether a blank of field d is zero bytes: binary numbers, varbinary, and a memo
+// reference held as a 4-byte number.
+bool BlankIsZero(const TFieldDesc& d) {
+  const bool memo =
+      d.Kind == ftMemo || d.Kind == ftDBaseOle || d.Kind == ftGraphic || d.Kind == ftBlob;
+  return d.SubKind == kSubKindBinary || d.Kind == ftVarBytes || (memo && d.FileWidth == 4);
+}
+
 void SetFlag(const TTableHandle* h, uint8_t* image, int16_t bit, bool on) {
   if (bit < 0 || size_t(bit) >= size_t{h->NullFlagsWidth} * 8) return;
   uint8_t& byte = image[h->NullFlagsOffset + bit / 8];
@@ -276,8 +284,7 @@ bool FoxEncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
   SetFlag(h, image, d.NullBit, value == nullptr);
   uint8_t* stored = image + d.Offset;
   if (!value) {
-    const bool zero = d.SubKind == kSubKindBinary || d.Kind == ftVarBytes;
-    std::memset(stored, zero ? 0 : ' ', d.FileWidth);
+    std::memset(stored, BlankIsZero(d) ? 0 : ' ', d.FileWidth);
     SetFlag(h, image, d.VarLengthBit, false);
     return true;
   }
@@ -302,6 +309,10 @@ void FoxBlankRecord(const TTableHandle* h, uint8_t* image) {
     std::memset(image + h->NullFlagsOffset, 0, h->NullFlagsWidth);
   for (const TFieldDesc& d : h->Fields)
     if (size_t{d.Offset} + d.FileWidth <= h->DataSize &&
-        (d.NullBit >= 0 || d.SubKind == kSubKindBinary || d.Kind == ftVarBytes))
+        (d.NullBit >= 0 || BlankIsZero(d)))
       FoxEncodeIntoImage(h, d, image, nullptr);
+}
+
+void FoxSetNull(const TTableHandle* h, const TFieldDesc& d, uint8_t* image, bool null) {
+  SetFlag(h, image, d.NullBit, null);
 }

@@ -108,5 +108,9 @@ bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored);
 bool FoxEncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                         const uint8_t* value);
 
-// The blank record image: blanks, binary columns zero, nullable fields null.
+// The blank record image: blanks, binary columns and 4-byte memo references zero,
+// nullable fields null.
 void FoxBlankRecord(const TTableHandle* h, uint8_t* image);
+
+// Marks field d of image null or not, where it may be null.
+void FoxSetNull(const TTableHandle* h, const TFieldDesc& d, uint8_t* image, bool null);

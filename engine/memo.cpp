@@ -9,6 +9,7 @@
 
 #include "base/codepage/codepage.h"
 #include "engine/dbf_memo.h"
+#include "engine/foxpro.h"
 #include "engine/pdx_memo.h"
 
 namespace {
@@ -212,6 +213,11 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
   const TBytes stored(image + d->Offset, d->FileWidth);
   bool isBlank = false;
   std::string why;
+  if (IsFoxProFamily(h->Format) && FoxFlagSet(h, image, d->NullBit)) {  // null
+    content->clear();
+    if (blank) *blank = 1;
+    return tblOk;
+  }
   const TResult r = IsParadoxFamily(h->Format)
                         ? PdxReadMemo(h->Memo, d->Kind, stored, content, &isBlank, &why)
                         : DbfReadMemo(h->Memo, stored, content, &isBlank, &why);
@@ -231,6 +237,7 @@ TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes con
   if (!h) return tblInvalidHandle;
   const TFieldDesc* d = MemoField(h, fieldNo);
   if (!d || !image) return tblInvalidFieldDesc;
+  if (IsFoxProFamily(h->Format)) FoxSetNull(h, *d, image, content.empty());
   if (content.empty() && !h->Memo.Writable) {
     // A blank reference needs no memo file.
     std::fill(image + d->Offset, image + d->Offset + d->FileWidth,

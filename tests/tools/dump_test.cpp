@@ -389,6 +389,50 @@ TEST_F(FoxProOracle, TablesWrittenByPythonDbfAgreeWithDbfread) {
   }
 }
 
+TEST_F(FoxProOracle, EditsAreReadBackByDbfreadAndPythonDbf) {
+  const std::string python = tooltest::PythonWith("dbfread");
+  if (python.empty() || PythonWithDbfModule().empty())
+    GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
+  const std::string table = dir.PathOf("edited.dbf");
+  ASSERT_EQ(std::system((python + " " + Quoted(Script("fox_make.py")) + " " + Quoted(table) +
+                         " vfp")
+                            .c_str()),
+            0);
+  const std::string csv = "NAME,N,PRICE,NOTE,RATE,PIC\nappended,5,0.5,appended memo,2.25,0aff\n,,,,,\n";
+  const std::vector<std::vector<std::string>> steps = {
+      {"set", table, "1", "NAME=Ärger", "N=42", "X=-1.5", "PRICE=12.3456",
+       "WHEN=2021-03-04T05:06:07.890", "NOTE=new memo", "BORN=0500-01-02"},
+      {"set", table, "2", "QTY=3.5", "NAME=late"},
+      {"append", table, "--from", dir.Write("in.csv", TByteVec(csv.begin(), csv.end()))},
+      {"delete", table, "4"},
+  };
+  for (const auto& step : steps) {
+    const TRun r = tooltest::RunTool(dir, step);
+    ASSERT_EQ(r.exitCode, 0) << step[0] << ": " << r.err;
+  }
+  ExpectAgrees(python, table);
+  const std::string script =
+      "import dbf, sys\n"
+      "t = dbf.Table(sys.argv[1])\n"
+      "t.open()\n"
+      "for r in t:\n"
+      "    if not dbf.is_deleted(r):\n"
+      "        print(r['name'].strip() if r['name'] is not dbf.Null else None, r['n'], r['price'],"
+      " r['note'], r['when'])\n";  // a null prints as an empty word
+  const std::string source = dir.Write("read.py", TByteVec(script.begin(), script.end()));
+  const std::string out = dir.PathOf("read.txt");
+  ASSERT_EQ(std::system((python + " " + Quoted(source) + " " + Quoted(table) + " >" + Quoted(out) +
+                         " 2>&1")
+                            .c_str()),
+            0)
+      << TextOf(out);
+  EXPECT_EQ(TextOf(out),
+            "Ärger 42 12.3456 new memo 2021-03-04 05:06:07.890000\n"
+            "late    \n"
+            "appended 5 0.5000 appended memo \n"
+            "None    \n");
+}
+
 TEST_F(DumpTool, FoxProTextInItsCodePageUnlessAnEncodingIsGiven) {
   SKIP_WITHOUT_INTEROP("dbase/cp1251.dbf");
   const std::string table = InteropPath("dbase/cp1251.dbf");
