@@ -251,14 +251,17 @@ struct TDbfCase {
 
 class DBaseMemoFiles : public MemoFiles {
  protected:
-  std::string DbfTable(uint8_t version, const std::vector<TDbfCase>& cases, const TByteVec& dbt) {
+  // memoName: "t.dbt", or "t.fpt" for the FoxPro versions.
+  std::string DbfTable(uint8_t version, const std::vector<TDbfCase>& cases, const TByteVec& dbt,
+                       const std::string& memoName = "t.dbt") {
     tb::TDbfBuilder b(version);
     b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
     for (const auto& c : cases) b.RawRecord(tb::Join({tb::Bytes(" ab  "), tb::Bytes(c.Reference)}));
-    dir.Write("t.dbt", dbt);
+    dir.Write(memoName, dbt);
     return dir.Write("t.dbf", b.Build());
   }
-  void Check(const std::string& path, const std::vector<TDbfCase>& cases) {
+  void Check(const std::string& path, const std::vector<TDbfCase>& cases,
+             const std::string& memoName = "t.dbt") {
     const auto read = ReadAll(path);
     ASSERT_EQ(read.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -267,7 +270,7 @@ class DBaseMemoFiles : public MemoFiles {
       EXPECT_EQ(read[i].Content, cases[i].Content);
       EXPECT_EQ(read[i].Blank, cases[i].Blank);
       if (cases[i].Code != tblOk) {
-        EXPECT_NE(read[i].Detail.find("t.dbt"), std::string::npos);
+        EXPECT_NE(read[i].Detail.find(memoName), std::string::npos);
       }
     }
   }
@@ -323,6 +326,62 @@ TEST_F(DBaseMemoFiles, ADamagedBlockSizeRefusesTheMemoFileNotTheTable) {
   const auto read = ReadAll(path, &opened, &detail);
   EXPECT_EQ(opened, tblInvalidFile);
   EXPECT_NE(detail.find("t.dbt"), std::string::npos) << detail;
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Code, tblFileNotFound);
+}
+
+// ---- FoxPro (.fpt) ---------------------------------------------------------------------
+
+// A FoxPro memo file's header: the next free block and the block size, big-endian.
+TByteImage FptHeader(uint32_t nextFree, uint16_t blockSize) {
+  TByteImage f;
+  for (int i = 0; i < 4; ++i) f.Put8(i, static_cast<uint8_t>(nextFree >> (24 - 8 * i)));
+  f.Put8(6, static_cast<uint8_t>(blockSize >> 8));
+  f.Put8(7, static_cast<uint8_t>(blockSize));
+  f.Reserve(512);
+  return f;
+}
+
+// A FoxPro memo: its big-endian type and length, then the bytes.
+TByteVec FptMemo(uint32_t type, const std::string& text, int64_t statedLength = -1) {
+  const uint32_t length = statedLength < 0 ? static_cast<uint32_t>(text.size())
+                                           : static_cast<uint32_t>(statedLength);
+  TByteImage b;
+  for (int i = 0; i < 4; ++i) b.Put8(i, static_cast<uint8_t>(type >> (24 - 8 * i)));
+  for (int i = 0; i < 4; ++i) b.Put8(4 + i, static_cast<uint8_t>(length >> (24 - 8 * i)));
+  b.PutText(8, text);
+  b.Reserve(8);
+  return b.bytes;
+}
+
+TEST_F(DBaseMemoFiles, FoxProMemosTakeTheirLengthFromTheirBigEndianHeader) {
+  TByteImage f = FptHeader(12, 64);
+  f.PutBytes(512, FptMemo(1, "First memo\r\n\x8F"));  // text is not translated
+  f.PutBytes(576, FptMemo(2, std::string("\0\1ole", 5)));
+  f.PutBytes(640, FptMemo(1, "runs past", 5000));
+  f.PutBytes(704, FptMemo(1, ""));
+  f.PutBytes(768, FptMemo(1, "lasts to the end"));
+  const std::vector<TDbfCase> cases = {
+      {"blank", "          ", tblOk, "", true},
+      {"block 8", "         8", tblOk, "First memo\r\n\x8F"},
+      {"bytes", "         9", tblOk, std::string("\0\1ole", 5)},
+      {"length past the end", "        10", tblInvalidFile, ""},
+      {"empty memo", "        11", tblOk, ""},
+      {"up to the last byte", "        12", tblOk, "lasts to the end"},
+      {"past the end", "        99", tblInvalidFile, ""},
+  };
+  Check(DbfTable(0xF5, cases, f.bytes, "t.fpt"), cases, "t.fpt");
+}
+
+TEST_F(DBaseMemoFiles, AFoxProBlockSizeOfZeroRefusesTheMemoFileNotTheTable) {
+  const std::string path =
+      DbfTable(0xF5, {{"block 1", "         1", tblOk, ""}}, FptHeader(8, 0).bytes, "t.fpt");
+  TResult opened = tblOk;
+  std::string detail;
+  const auto read = ReadAll(path, &opened, &detail);
+  EXPECT_EQ(opened, tblInvalidFile);
+  EXPECT_NE(detail.find("t.fpt"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("block size of 0"), std::string::npos) << detail;
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].Code, tblFileNotFound);
 }
@@ -401,6 +460,33 @@ TEST_F(DBaseMemoFiles, DBaseMemosWrittenReadBack) {
       TblClose(h);
     }
   }
+}
+
+TEST_F(DBaseMemoFiles, FoxProMemosWrittenReadBackBehindTheStatedNextFreeBlock) {
+  tb::TDbfBuilder b(0xF5);
+  b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10);
+  b.Record({"ab", "8"});
+  TByteImage f = FptHeader(20, 64);  // blocks up to 19 are taken, though the file ends before
+  f.PutBytes(512, FptMemo(1, "old"));
+  dir.Write("t.FPT", f.bytes);
+  const std::string path = dir.Write("t.dbf", b.Build());
+  const std::string text = "\xE9t\xE9 " + std::string(100, 'w');  // stored as given
+  std::string detail;
+  ASSERT_EQ(PutFirst(path, text, &detail), tblOk) << detail;
+  const TByteVec fpt = tb::ReadFile(dir.PathOf("t.FPT"));
+  ASSERT_EQ(fpt.size(), 20u * 64 + 128);  // two blocks at block 20
+  EXPECT_EQ(TByteVec(fpt.begin(), fpt.begin() + 4), (TByteVec{0, 0, 0, 22}));
+  EXPECT_EQ(TByteVec(fpt.begin() + 1280, fpt.begin() + 1288), (TByteVec{0, 0, 0, 1, 0, 0, 0, 104}));
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+  std::vector<uint8_t> image(h->DataSize), content;
+  uint8_t blank = 0;
+  TblFirst(h.get());
+  ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+  EXPECT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
+  EXPECT_EQ(std::string(content.begin(), content.end()), text);
+  TblClose(h);
 }
 
 TEST_F(DBaseMemoFiles, ADBase3MemoCannotHoldItsEndMark) {
