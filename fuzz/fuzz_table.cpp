@@ -5,8 +5,8 @@
 // searched for a key taken from the input's end: the index walk leads to a data
 // block inside the table, from which the search scans as the dataset does.
 // Last, the input is the memo file of sound tables: a Paradox table of our own
-// writer and dBASE III and IV tables, whose memo references are taken from the
-// input's first bytes; every memo is read.
+// writer and dBASE III and IV and FoxPro 2 tables (.fpt), whose memo references
+// are taken from the input's first bytes; every memo is read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -171,7 +171,8 @@ constexpr int kMemoRecords = 8;
 void ReadMemos(const std::string& path, const uint8_t* data, size_t size) {
   THandlePtr h;
   if (TblOpen(path, true, false, h) != tblOk) return;
-  const std::string memoPath = path.substr(0, path.rfind('.')) + (IsParadoxFamily(h->Format) ? ".MB" : ".DBT");
+  const char* ext = IsParadoxFamily(h->Format) ? ".MB" : IsFoxProFamily(h->Format) ? ".FPT" : ".DBT";
+  const std::string memoPath = path.substr(0, path.rfind('.')) + ext;
   if (WriteInput(data, size) && ::rename(InputPath().c_str(), memoPath.c_str()) == 0) {
     TblOpenMemo(h.get(), path, false, nullptr);
     std::vector<uint8_t> image(h->DataSize), content;
@@ -212,7 +213,7 @@ void ParadoxMemos(const uint8_t* data, size_t size) {
   ::unlink(w.MemoPath().c_str());
 }
 
-// A dBASE table (version 83h: dBASE III memos; 8Bh: dBASE IV) with one memo
+// A dBASE table (version 83h: dBASE III memos; 8Bh: dBASE IV; F5h: FoxPro 2) with one memo
 // column whose block numbers are the input's first bytes.
 void DBaseMemos(uint8_t version, const uint8_t* data, size_t size) {
   constexpr uint16_t kHeader = 32 + 32 + 1, kRecord = 1 + 10;
@@ -255,5 +256,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParadoxMemos(data, size);
   DBaseMemos(0x83, data, size);
   DBaseMemos(0x8B, data, size);
+  DBaseMemos(0xF5, data, size);
   return 0;
 }

@@ -32,6 +32,41 @@ def dbase():
     return bytes(out)
 
 
+def visual_foxpro():
+    """A Visual FoxPro table: null flags, a varchar, the binary kinds, a memo reference."""
+    # name, type, width, flags (02: may be null)
+    fields = [(b"NAME", b"C", 8, 2), (b"V", b"V", 6, 2), (b"N", b"I", 4, 2), (b"X", b"B", 8, 0),
+              (b"PRICE", b"Y", 8, 2), (b"WHEN", b"T", 8, 0), (b"BORN", b"D", 8, 0),
+              (b"NOTE", b"M", 4, 2), (b"_NullFlags", b"0", 1, 5)]
+    size = 1 + sum(f[2] for f in fields)
+    head_len = 32 + 32 * len(fields) + 1 + 263
+    rows = [(b" ", b"Ana".ljust(8) + b"xy    "[:5] + b"\x02" + struct.pack("<i", -7)
+             + struct.pack("<d", 2.5) + struct.pack("<q", 12345) + struct.pack("<II", 2451545, 3600000)
+             + b"19991231" + struct.pack("<I", 1), 0x02),
+            (b"*", b" " * 8 + b"abcdef" + bytes(4) + bytes(8) + bytes(8) + bytes(8) + b"00000000"
+             + bytes(4), 0x3D),
+            (b" ", b"\xe9t\xe9".ljust(8) + b"abcde\xc8" + struct.pack("<i", 2**31 - 1)
+             + struct.pack("<d", -1e300) + struct.pack("<q", -1) + struct.pack("<II", 0, 86400000)
+             + b"20040229" + struct.pack("<I", 99), 0x02)]
+    out = bytearray(struct.pack("<B3BIHH", 0x32, 126, 12, 15, len(rows), head_len, size))
+    out += bytes(16) + bytes([0x03, 0x03]) + bytes(2)
+    at = 0
+    for name, kind, width, flags in fields:
+        d = bytearray(32)
+        d[0:len(name)] = name
+        d[11] = kind[0]
+        d[12:16] = struct.pack("<I", 1 + at)
+        d[16] = width
+        d[18] = flags
+        out += d
+        at += width
+    out += b"\r" + bytes(263)
+    for mark, values, null_flags in rows:
+        out += mark + values + bytes([null_flags])
+    out += b"\x1a"
+    return bytes(out)
+
+
 def pdx_short(v):
     return struct.pack(">H", (v + 0x8000) & 0xFFFF)
 
@@ -161,7 +196,7 @@ def ejm():
 def main():
     os.makedirs(HERE, exist_ok=True)
     for name, build in (("dbase3.dbf", dbase), ("paradox7.db", paradox), ("clarion2.dat", clarion),
-                        ("ejm.dat", ejm), ("words.dx", words_index)):
+                        ("ejm.dat", ejm), ("words.dx", words_index), ("vfp.dbf", visual_foxpro)):
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(build())
 
