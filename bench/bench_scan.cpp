@@ -230,22 +230,6 @@ const std::string& SqlitePath() {
   return path;
 }
 
-// Times the command per iteration (wall) and keeps its CPU time in the "cpu_ms" counter.
-void RunCommand(benchmark::State& state, const std::vector<std::string>& argv) {
-  double cpu = 0;
-  int64_t runs = 0;
-  for (auto _ : state) {
-    const TProcessRun one = RunQuiet(argv);
-    if (!one.Ok) {
-      state.SkipWithError(("failed: " + argv[0]).c_str());
-      return;
-    }
-    cpu += one.CpuSeconds;
-    ++runs;
-  }
-  state.counters["cpu_ms"] = runs ? cpu * 1000 / static_cast<double>(runs) : 0;
-}
-
 void BM_DumpCsvVexaTable(benchmark::State& state) {
   RunCommand(state, {BesideMe("vexa-table"), "dump", TablePath()});
 }

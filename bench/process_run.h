@@ -2,6 +2,7 @@
 // commands: the wall and processor time it took, and whether it exited 0.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -48,4 +49,20 @@ inline TProcessRun RunQuiet(const std::vector<std::string>& argv) {
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// Times the command per iteration (wall) and keeps its CPU time in the "cpu_ms" counter.
+inline void RunCommand(benchmark::State& state, const std::vector<std::string>& argv) {
+  double cpu = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const TProcessRun one = RunQuiet(argv);
+    if (!one.Ok) {
+      state.SkipWithError(("failed: " + argv[0]).c_str());
+      return;
+    }
+    cpu += one.CpuSeconds;
+    ++runs;
+  }
+  state.counters["cpu_ms"] = runs ? cpu * 1000 / static_cast<double>(runs) : 0;
 }
