@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dbf_file.h"
 #include "bench/process_run.h"
 #include "bench/ratio_reporter.h"
 
@@ -91,17 +92,7 @@ std::string BuildTable() {
     at += kColumns[i].width;
   }
   head[32 + 32 * columns] = 0x0D;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << head;
-  std::string chunk;
-  for (int i = 0; i < kRecords; ++i) {
-    chunk += Record(i);
-    if (chunk.size() > (1 << 20)) {
-      out << chunk;
-      chunk.clear();
-    }
-  }
-  out << chunk << '\x1A';
+  WriteDbfFile(path, head, kRecords, Record);
   return path;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dbf_file.h"
 #include "bench/process_run.h"
 #include "engine/tbl.h"
 
@@ -81,17 +82,7 @@ std::string BuildTable() {
     d[17] = static_cast<char>(kColumns[i].decimals);
   }
   head[headerLength - 1] = 0x0D;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << head;
-  std::string chunk;
-  for (int i = 0; i < kRecords; ++i) {
-    chunk += Record(i);
-    if (chunk.size() > (1 << 20)) {
-      out << chunk;
-      chunk.clear();
-    }
-  }
-  out << chunk << '\x1A';
+  WriteDbfFile(path, head, kRecords, Record);
   return path;
 }
 

@@ -477,16 +477,10 @@ TEST_F(DBaseMemoFiles, FoxProMemosWrittenReadBackBehindTheStatedNextFreeBlock) {
   ASSERT_EQ(fpt.size(), 20u * 64 + 128);  // two blocks at block 20
   EXPECT_EQ(TByteVec(fpt.begin(), fpt.begin() + 4), (TByteVec{0, 0, 0, 22}));
   EXPECT_EQ(TByteVec(fpt.begin() + 1280, fpt.begin() + 1288), (TByteVec{0, 0, 0, 1, 0, 0, 0, 104}));
-  THandlePtr h;
-  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
-  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
-  std::vector<uint8_t> image(h->DataSize), content;
-  uint8_t blank = 0;
-  TblFirst(h.get());
-  ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
-  EXPECT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
-  EXPECT_EQ(std::string(content.begin(), content.end()), text);
-  TblClose(h);
+  const auto read = ReadAll(path);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Code, tblOk) << read[0].Detail;
+  EXPECT_EQ(read[0].Content, text);
 }
 
 TEST_F(DBaseMemoFiles, ADBase3MemoCannotHoldItsEndMark) {
