@@ -347,7 +347,7 @@ class TPxBuilder {
     return *this;
   }
 
-  bool IsV3() const { return version_ == 0x04; }
+  bool IsV3() const { return version_ == 0x03 || version_ == 0x04; }  // Paradox 3.0, 3.5
   size_t InfoOffset() const { return IsV3() ? 88 : 120; }
   size_t TableNameLength() const { return version_ == 0x0C ? 261 : 79; }
   size_t NamesOffset() const {

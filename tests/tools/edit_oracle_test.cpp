@@ -458,6 +458,28 @@ TEST_F(EditOracle, ParadoxAppendAcrossManyBlocksReadBackByPxlib) {
     ASSERT_EQ(got[3 + i], "n" + std::to_string(i) + "|-|" + std::to_string(i) + "|-|-|true|-|-");
 }
 
+TEST_F(EditOracle, ParadoxOfLargeBlocksAndOfVersion3AppendedReadBackByPxlib) {
+  struct TKind {
+    uint8_t version, blockKiB;
+  };
+  for (const TKind k : {TKind{0x0C, 16}, TKind{0x0C, 32}, TKind{0x03, 1}}) {
+    SCOPED_TRACE(testing::Message() << "version " << int{k.version} << ", " << int{k.blockKiB}
+                                    << " KiB blocks");
+    tb::TPxBuilder b(k.version, k.blockKiB);
+    for (const TPxColumn& c : kPxColumns)
+      b.Field(c.name, static_cast<uint8_t>(c.type), static_cast<uint8_t>(c.size));
+    const std::string table = dir.Write("big.db", b.Build());
+    ASSERT_TRUE(RunSteps({{"append", "@T", "--from", "@C"}, {"delete", "@T", "2"}}, table,
+                         ManyPxRows(1000)));  // three blocks of 32 KiB
+    const std::vector<std::string> got = ReadPxTable(table);
+    ASSERT_EQ(got.size(), 1000u);
+    EXPECT_EQ(got[0], "records: 999");
+    EXPECT_EQ(got[1], "n0|-|0|-|-|true|-|-");
+    for (int i = 2; i < 1000; ++i)
+      ASSERT_EQ(got[i], "n" + std::to_string(i) + "|-|" + std::to_string(i) + "|-|-|true|-|-");
+  }
+}
+
 // The memo column of every record of a Paradox table as pxlib reads it with its .MB.
 std::vector<std::string> PxlibMemos(const std::string& path, const std::string& mbPath) {
   TPxDoc doc;
