@@ -64,7 +64,7 @@ struct TLocateArgs {
   bool Forms = false;
   bool Article = false;
   long Context = 0;
-  std::string Encoding = kWindows1250;
+  std::string Encoding;  // empty: the table's own (TableTextEncoding)
 };
 
 int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
@@ -112,9 +112,12 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
 }
 
 // The code page of the stored bytes the search compares: dBASE and Clarion
-// text is stored in the OEM code page, the other families in `encoding`.
-std::string StoredKeyEncoding(const TTableHandle* h, const std::string& encoding) {
-  return IsDBaseFamily(h->Format) || IsClarionFamily(h->Format) ? "CP866" : encoding;
+// text is stored in the OEM code page, FoxPro's in its own, the other families'
+// in the one given (TableTextEncoding).
+std::string StoredKeyEncoding(const TTableHandle* h, const std::string& given) {
+  const bool oem = (IsDBaseFamily(h->Format) && !IsFoxProFamily(h->Format)) ||
+                   IsClarionFamily(h->Format);
+  return oem ? "CP866" : TableTextEncoding(h, given);
 }
 
 // text in lower case by the Unicode rules of the C.UTF-8 locale (ASCII alone
@@ -247,7 +250,9 @@ int RunLocate(const std::vector<std::string>& args) {
     const TblSearchScope lookup(h);
     std::string out;
     if (o.Forms) {
-      const TFormsAnswer answer = LocateWithForms(t, LowerCaseBytes(key, o.Encoding), encoding);
+      const std::string keyCase =
+          IsFoxProFamily(h->Format) ? encoding : o.Encoding.empty() ? kWindows1250 : o.Encoding;
+      const TFormsAnswer answer = LocateWithForms(t, LowerCaseBytes(key, keyCase), encoding);
       if (!answer.Found) return NotFound(answer.Suggestions);
       out = answer.Rule + "\n";
     } else {
