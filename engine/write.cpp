@@ -440,14 +440,15 @@ TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
   return tblOk;
 }
 
-// Stores a whole number into the number-text field d of image.
+// Stores a whole number into the number-text field d of image (a FoxPro field
+// that may be null is no longer null).
 TResult EncodeNumberIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                               const TNumberValue& n) {
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
   if (!PutNumberText(d, scratch.data(), scratch.size() - 1, WholeNumberText(d, n)))
     return tblValueOutOfRange;
   std::memcpy(image + d.Offset, scratch.data(), d.FileWidth);
-  (void)h;
+  if (IsFoxProFamily(h->Format)) FoxSetNull(h, d, image, false);
   return tblOk;
 }
 

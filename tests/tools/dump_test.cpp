@@ -346,8 +346,6 @@ TEST_F(DumpTool, DBaseInteropFilesAgreeWithDbfread) {
 
 // ---- FoxPro tables against dbfread -------------------------------------------------
 
-std::string PythonWithDbfModule();
-
 class FoxProOracle : public DumpTool {
  protected:
   // The dump of table agrees with dbfread's reading (tests/tools/fox_oracle.py).
@@ -355,13 +353,17 @@ class FoxProOracle : public DumpTool {
     const TRun r = Run({table, "--format", "json"});
     ASSERT_EQ(r.exitCode, 0) << table << ": " << r.err;
     const std::string dump = dir.Write("dump.json", TByteVec(r.out.begin(), r.out.end()));
-    const std::string report = dir.PathOf("oracle.txt");
-    const std::string cmd = python + " " + Quoted(Script("fox_oracle.py")) + " " + Quoted(table) +
-                            " " + Quoted(dump) + " >" + Quoted(report) + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << table << ":\n" << TextOf(report);
+    int exitCode = -1;
+    const std::string report = tooltest::RunScript(dir, python, "fox_oracle.py", {table, dump},
+                                                   &exitCode);
+    EXPECT_EQ(exitCode, 0) << table << ":\n" << report;
   }
-  static std::string Script(const std::string& name) {
-    return (std::filesystem::path(VEXA_TEST_DATA_DIR).parent_path() / "tools" / name).string();
+  // A table written by python-dbf (tests/tools/fox_make.py, kind vfp or fp).
+  void Make(const std::string& python, const std::string& table, const std::string& kind) {
+    int exitCode = -1;
+    const std::string out = tooltest::RunScript(dir, python, "fox_make.py", {table, kind},
+                                                &exitCode);
+    ASSERT_EQ(exitCode, 0) << out;
   }
 };
 
@@ -377,27 +379,20 @@ TEST_F(FoxProOracle, InteropFilesAgreeWithDbfread) {
 }
 
 TEST_F(FoxProOracle, TablesWrittenByPythonDbfAgreeWithDbfread) {
-  const std::string python = tooltest::PythonWith("dbfread");
-  if (python.empty() || PythonWithDbfModule().empty())
-    GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
+  const std::string python = tooltest::PythonWith("dbfread dbf");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
   for (const std::string kind : {"vfp", "fp"}) {
     const std::string table = dir.PathOf("made_" + kind + ".dbf");
-    const std::string cmd = python + " " + Quoted(Script("fox_make.py")) + " " + Quoted(table) +
-                            " " + kind + " >" + Quoted(dir.PathOf("make.txt")) + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << TextOf(dir.PathOf("make.txt"));
+    Make(python, table, kind);
     ExpectAgrees(python, table);
   }
 }
 
 TEST_F(FoxProOracle, EditsAreReadBackByDbfreadAndPythonDbf) {
-  const std::string python = tooltest::PythonWith("dbfread");
-  if (python.empty() || PythonWithDbfModule().empty())
-    GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
+  const std::string python = tooltest::PythonWith("dbfread dbf");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
   const std::string table = dir.PathOf("edited.dbf");
-  ASSERT_EQ(std::system((python + " " + Quoted(Script("fox_make.py")) + " " + Quoted(table) +
-                         " vfp")
-                            .c_str()),
-            0);
+  Make(python, table, "vfp");
   const std::string csv = "NAME,N,PRICE,NOTE,RATE,PIC\nappended,5,0.5,appended memo,2.25,0aff\n,,,,,\n";
   const std::vector<std::vector<std::string>> steps = {
       {"set", table, "1", "NAME=Ärger", "N=42", "X=-1.5", "PRICE=12.3456",
@@ -411,22 +406,8 @@ TEST_F(FoxProOracle, EditsAreReadBackByDbfreadAndPythonDbf) {
     ASSERT_EQ(r.exitCode, 0) << step[0] << ": " << r.err;
   }
   ExpectAgrees(python, table);
-  const std::string script =
-      "import dbf, sys\n"
-      "t = dbf.Table(sys.argv[1])\n"
-      "t.open()\n"
-      "for r in t:\n"
-      "    if not dbf.is_deleted(r):\n"
-      "        print(r['name'].strip() if r['name'] is not dbf.Null else None, r['n'], r['price'],"
-      " r['note'], r['when'])\n";  // a null prints as an empty word
-  const std::string source = dir.Write("read.py", TByteVec(script.begin(), script.end()));
-  const std::string out = dir.PathOf("read.txt");
-  ASSERT_EQ(std::system((python + " " + Quoted(source) + " " + Quoted(table) + " >" + Quoted(out) +
-                         " 2>&1")
-                            .c_str()),
-            0)
-      << TextOf(out);
-  EXPECT_EQ(TextOf(out),
+  // python-dbf's reading of the live records: a null prints as an empty word.
+  EXPECT_EQ(tooltest::RunScript(dir, python, "fox_make.py", {table, "read"}),
             "Ärger 42 12.3456 new memo 2021-03-04 05:06:07.890000\n"
             "late    \n"
             "appended 5 0.5000 appended memo \n"
@@ -447,7 +428,7 @@ TEST_F(DumpTool, FoxProTextInItsCodePageUnlessAnEncodingIsGiven) {
 // ---- dBASE logicals written by Python dbf ----------------------------------------
 
 // A Python 3 that has the dbf module (python3-dbf), or empty.
-std::string PythonWithDbfModule() {
+std::string PythonWithDbf() {
   for (const char* python : {"/usr/bin/python3", "python3"}) {
     const std::string cmd = std::string(python) + " -c 'import dbf' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) == 0) return python;
@@ -456,7 +437,7 @@ std::string PythonWithDbfModule() {
 }
 
 TEST_F(DumpTool, DBaseLogicalsWrittenByPythonDbf) {
-  const std::string python = PythonWithDbfModule();
+  const std::string python = PythonWithDbf();
   if (python.empty()) GTEST_SKIP() << "python3 with dbf (python3-dbf) is not installed";
   const std::string table = dir.PathOf("logical.dbf");
   const std::string script =

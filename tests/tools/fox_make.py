@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """Writes a FoxPro table with python-dbf, an independent writer of the format.
 
-    fox_make.py TABLE.dbf vfp|fp
+    fox_make.py TABLE.dbf vfp|fp|read
 
 vfp: a Visual FoxPro table with every column kind python-dbf writes (C, M, N, D, L,
 I, B, Y, T, F, G, P), nulls, a deleted record and memos; fp: a FoxPro 2 table of the
-kinds FoxPro 2 has. Text is in code page 1252.
+kinds FoxPro 2 has. Text is in code page 1252. read: prints the name, n, price, note
+and when of each live record of such a Visual FoxPro table, as python-dbf reads them.
 """
 import dbf, sys, datetime
 from decimal import Decimal
 kind = sys.argv[2]
+if kind == 'read':
+    t = dbf.Table(sys.argv[1])
+    t.open()
+    for r in t:
+        if not dbf.is_deleted(r):
+            name = r['name'].strip() if r['name'] is not dbf.Null else None
+            print(name, r['n'], r['price'], r['note'], r['when'])
+    sys.exit(0)
 if kind == 'vfp':
     # the nullable fields first: python-dbf numbers null bits by field position
     spec = ('NAME C(20) NULL; NOTE M NULL; QTY N(8,2) NULL; BORN D NULL; OK L NULL; '
