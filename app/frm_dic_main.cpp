@@ -277,6 +277,8 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(this, &TfrmDicMain::AfterFirstPaint, Qt::QueuedConnection);
     }
   }
+  if (event->type() == QEvent::Shortcut && (watched == rbRE || watched == rbER))
+    return DirectionShortcut(static_cast<QRadioButton*>(watched));
   const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
   auto* widget = qobject_cast<QWidget*>(watched);
   // A browse key the window passes on to the grid (no key preview meanwhile) is the same key.
@@ -291,6 +293,13 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edCuvant && edCuvantKeyPress(key->text())) return true;
   if (watched == grdDictionar && grdDictionarTypeAhead(*key)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+// Alt+R and Alt+E choose the direction at once and leave the focus where it was, so the
+// keys typed next still go to the search box.
+bool TfrmDicMain::DirectionShortcut(QRadioButton* button) {
+  if (button->isEnabled()) button->setChecked(true);
+  return true;
 }
 
 // A printable character typed while the grid has the focus goes to the end of the search
@@ -324,7 +333,9 @@ bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       return true;
     }
     case Qt::Key_Escape:
-      DesktopEscape();
+      // The topmost open thing closes first: the suggestions, then the window.
+      if (SuggestionsShown()) HideSuggestions();
+      else DesktopEscape();
       return true;
     default:
       return false;

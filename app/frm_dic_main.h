@@ -109,6 +109,7 @@ class TfrmDicMain : public QWidget {
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   bool edCuvantKeyPress(const QString& typed);
   bool grdDictionarTypeAhead(const QKeyEvent& key);
+  bool DirectionShortcut(QRadioButton* button);
   void GetMinMaxInfo();
   void FormClose();
   void btnCloseClick();
@@ -246,6 +247,7 @@ class TfrmDicMain : public QWidget {
   TFormsWorker* FFormsWorker = nullptr;
   std::atomic<quint64> FFormsRequest{0};
   std::unique_ptr<TWordFormLookup> FRoForms, FEnForms;  // null: no word forms that way
+  bool FBoxAwaitsForms = false;  // the box's word-form step waits for a dictionary load
   QString FPendingPopup;  // a popup text waiting for the spelling dictionaries, or empty
   QTimer FSuggestTimer;
 };

@@ -106,6 +106,7 @@ TWordFormLookup* TfrmDicMain::ShownLookup() {
 void TfrmDicMain::AskForms(bool found) {
   ++FFormsRequest;
   FSuggestTimer.stop();
+  FBoxAwaitsForms = false;
   lblForms->clear();
   HideSuggestions();
   if (!found && FFormsWorker && !edCuvant->text().isEmpty()) LookUpForm();
@@ -116,6 +117,7 @@ void TfrmDicMain::LookUpForm() {
   if (!lookup) return;
   TWordForms* forms = LoadedHunspellForms(lookup->Language());
   if (!forms) {
+    FBoxAwaitsForms = true;
     QMetaObject::invokeMethod(
         FFormsWorker,
         [worker = FFormsWorker, request = FFormsRequest.load(), ro = Shows(tblRE)] {
@@ -135,7 +137,12 @@ void TfrmDicMain::LookUpForm() {
 
 void TfrmDicMain::FormsLoaded(quint64 request) {
   if (!FPendingPopup.isEmpty()) RetryPendingPopup();
-  if (request == FFormsRequest.load()) LookUpForm();
+  // Only a load the box asked for runs its step: one the popup asked for leaves the
+  // window's list where it is.
+  if (FBoxAwaitsForms && request == FFormsRequest.load()) {
+    FBoxAwaitsForms = false;
+    LookUpForm();
+  }
 }
 
 void TfrmDicMain::AskSuggestions() {
@@ -189,7 +196,7 @@ void TfrmDicMain::TakeSuggestion(QListWidgetItem* item) {
 }
 
 // Keys while the suggestions are shown: Down in the box goes to the list; in the list,
-// Enter takes the current headword, Escape (or Up on the first row) goes back to the box,
+// Enter takes the current headword, Escape closes the list, Up on the first row goes back to the box,
 // the other keys move in the list. Answers whether the key was used here.
 bool TfrmDicMain::SuggestionKey(int key) {
   if (!SuggestionsShown()) return false;
@@ -205,7 +212,7 @@ bool TfrmDicMain::SuggestionKey(int key) {
       TakeSuggestion(lstSuggest->currentItem());
       return true;
     case Qt::Key_Escape:
-      edCuvant->setFocus();
+      HideSuggestions();  // the focus goes back to the box
       return true;
     case Qt::Key_Up:
       if (lstSuggest->currentRow() > 0) return false;

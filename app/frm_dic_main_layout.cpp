@@ -214,5 +214,7 @@ void TfrmDicMain::ConnectHandlers() {
   dsDictionar.OnDataChange = [this](TDataSource&, TField*) { dsDictionarDataChange(); };
   ConnectArticlePane();
   edCuvant->installEventFilter(this);
+  rbRE->installEventFilter(this);
+  rbER->installEventFilter(this);
   qApp->installEventFilter(this);  // key preview: the window sees keys before its controls
 }

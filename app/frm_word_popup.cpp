@@ -119,12 +119,14 @@ void TfrmWordPopup::btnOpenEntryClick() {
   emit OpenEntry(entry);
 }
 
-// Escape anywhere in this program and a click outside the popup close it.
+// Escape anywhere in this program and a click outside the popup close it; that Escape
+// goes no further (the window under the popup stays).
 bool TfrmWordPopup::eventFilter(QObject* watched, QEvent* event) {
   if (!isVisible()) return false;
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     hide();
+    return true;
   } else if (event->type() == QEvent::MouseButtonPress) {
     const auto* widget = qobject_cast<const QWidget*>(watched);
     if (widget && widget->window() != this) hide();
