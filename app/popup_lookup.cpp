@@ -56,25 +56,24 @@ bool AcceptsHit(TLookupStep step, const std::string& headword, const QString& wo
 }
 
 // Keeps a table's controls quiet while the lookup moves it, and puts it back on the
-// record it stood on once it has moved; a failure to go back leaves it where it is.
+// record it stood on, also after a step that moved it and then found nothing; a failure to
+// go back leaves it where it is.
 class TPositionKept {
  public:
   explicit TPositionKept(TALPTable& table)
       : FTable(table), FQuiet(table), FSaved(table.GetBookmark()) {}
   ~TPositionKept() {
-    if (!FMoved || FSaved.empty()) return;
+    if (FSaved.empty()) return;
     try {
       FTable.GotoBookmark(FSaved);
     } catch (const std::exception&) {
     }
   }
-  void Moved() { FMoved = true; }
 
  private:
   TALPTable& FTable;
   TControlsDisabled FQuiet;
   TBookmark FSaved;
-  bool FMoved = false;
 };
 
 }  // namespace
@@ -121,7 +120,6 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
     TPositionKept kept(table);
     if (!LocateByStep(table, ToAnsiKey(word).toStdString(), rule, roEn ? FRoForms : FEnForms))
       return std::nullopt;
-    kept.Moved();
     const std::string headword = table.Fields(0)->AsString();
     if (!AcceptsHit(rule, headword, word)) return std::nullopt;
     TPopupEntry entry;
