@@ -137,6 +137,14 @@ void TfrmDicMain::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+// Hidden into the notification area (or by anything else): the place the desktop chose is
+// pinned, so the window comes back exactly where it stood, also in a first run that has no
+// stored placement to come back to.
+void TfrmDicMain::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) move(pos());
+}
+
 // ---- Lookup ------------------------------------------------------------------------------
 
 bool TfrmDicMain::LocateText(TALPTable& table, const QString& text) {

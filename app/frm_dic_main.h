@@ -79,6 +79,7 @@ class TfrmDicMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -160,6 +161,7 @@ class TfrmDicMain : public QWidget {
   // The pane's share of the split, in percent, as the splitter reports it now.
   int ArticlePercent() const;
   void ApplyArticlePercent();
+  void splDictionarMoved();
 
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
@@ -231,6 +233,7 @@ class TfrmDicMain : public QWidget {
   int32_t FEnPercent = 50;
   int32_t FArticlePercent = 30;  // the article pane's share of the split
   bool FArticlePercentApplied = false;
+  double FArticleShare = 30;  // the pane's share kept through resizes, in percent
   QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
   bool FKeyRepeating = false;   // a key held down is repeating
   bool FArticleWaits = false;   // the pane waits for the list to settle
@@ -248,6 +251,6 @@ class TfrmDicMain : public QWidget {
   std::atomic<quint64> FFormsRequest{0};
   std::unique_ptr<TWordFormLookup> FRoForms, FEnForms;  // null: no word forms that way
   bool FBoxAwaitsForms = false;  // the box's word-form step waits for a dictionary load
-  QString FPendingPopup;  // a popup text waiting for the spelling dictionaries, or empty
+  QString FPendingPopup;         // a popup text waiting for the spelling dictionaries, or empty
   QTimer FSuggestTimer;
 };

@@ -102,12 +102,21 @@ int TfrmDicMain::ArticlePercent() const {
   return total > 0 ? (sizes.value(1) * 100 + total / 2) / total : FArticlePercent;
 }
 
-// The stored share, once the splitter has a size to share.
+// The pane keeps its share of the split whenever the window changes size (also when the
+// stored placement resizes it right after the first showing), so the share read at close
+// is the one the user left.
 void TfrmDicMain::ApplyArticlePercent() {
   const int total = splDictionar->height() - splDictionar->handleWidth();
-  if (FArticlePercentApplied || total <= 0) return;
+  if (total <= 0) return;
+  if (!FArticlePercentApplied) FArticleShare = std::clamp(FArticlePercent, 0, kMaxArticlePercent);
   FArticlePercentApplied = true;
-  const int percent = std::clamp(FArticlePercent, 0, kMaxArticlePercent);
-  const int pane = total * percent / 100;
+  const int pane = static_cast<int>(total * FArticleShare / 100 + 0.5);
   splDictionar->setSizes({total - pane, pane});
+}
+
+// The user dragged the split: its new share is kept through later resizes.
+void TfrmDicMain::splDictionarMoved() {
+  const QList<int> sizes = splDictionar->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  if (total > 0) FArticleShare = sizes.value(1) * 100.0 / total;
 }

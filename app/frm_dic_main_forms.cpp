@@ -196,8 +196,8 @@ void TfrmDicMain::TakeSuggestion(QListWidgetItem* item) {
 }
 
 // Keys while the suggestions are shown: Down in the box goes to the list; in the list,
-// Enter takes the current headword, Escape closes the list, Up on the first row goes back to the box,
-// the other keys move in the list. Answers whether the key was used here.
+// Enter takes the current headword, Escape closes the list, Up on the first row goes back to the
+// box, the other keys move in the list. Answers whether the key was used here.
 bool TfrmDicMain::SuggestionKey(int key) {
   if (!SuggestionsShown()) return false;
   if (!lstSuggest->hasFocus()) {

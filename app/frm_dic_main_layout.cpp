@@ -206,6 +206,7 @@ void TfrmDicMain::ConnectHandlers() {
   connect(rbER, &QRadioButton::toggled, this, [this](bool checked) {
     if (checked) rbERClick();
   });
+  connect(splDictionar, &QSplitter::splitterMoved, this, &TfrmDicMain::splDictionarMoved);
   connect(grdDictionar, &TDBGrid::MouseUp, this, &TfrmDicMain::grdDictionarMouseUp);
   connect(btnClose, &QToolButton::clicked, this, &TfrmDicMain::btnCloseClick);
   connect(btnOnTop, &QToolButton::clicked, this, &TfrmDicMain::btnOnTopClick);

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -89,7 +91,30 @@ void LoadFormPlacement(QWidget& form) {
   QPoint topLeft = form.pos();
   if (auto left = key.Number(QStringLiteral("Left"))) topLeft.setX(*left);
   if (auto top = key.Number(QStringLiteral("Top"))) topLeft.setY(*top);
-  form.move(topLeft);
+  form.move(OnNearestScreen(QRect(topLeft, size)).topLeft());
+}
+
+// A window stored on a screen that is no longer there (or at another scale) comes back on
+// the screen nearest to where it was, as far in as its size lets it.
+QRect OnNearestScreen(const QRect& outer) {
+  const QScreen* nearest = nullptr;
+  qint64 bestDistance = std::numeric_limits<qint64>::max();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect free = screen->availableGeometry();
+    if (free.intersects(outer) && free.intersected(outer).size() == outer.size()) return outer;
+    const QPoint centre = outer.center(), near(std::clamp(centre.x(), free.left(), free.right()),
+                                               std::clamp(centre.y(), free.top(), free.bottom()));
+    const qint64 distance = qint64{(near - centre).manhattanLength()};
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      nearest = screen;
+    }
+  }
+  if (!nearest) return outer;
+  const QRect free = nearest->availableGeometry();
+  const int left = std::max(free.left(), std::min(outer.left(), free.right() + 1 - outer.width()));
+  const int top = std::max(free.top(), std::min(outer.top(), free.bottom() + 1 - outer.height()));
+  return QRect(QPoint(left, top), outer.size());
 }
 
 void SaveFormPlacement(const QWidget& form) {

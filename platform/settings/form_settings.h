@@ -3,6 +3,7 @@
 // closes it before returning; nothing stays open between calls, nothing is cached.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -13,8 +14,12 @@ class QWidget;
 QString FormRegistryKey(const QWidget& form);
 
 // Applies the stored placement: maximised, or the stored outer width, height, left and top
-// (each only when stored), the size held to the form's minimum. No stored key: no change.
+// (each only when stored), the size held to the form's minimum, the place brought onto the
+// nearest screen when it lies off every screen. No stored key: no change.
 void LoadFormPlacement(QWidget& form);
+// outer as it is when a screen holds it whole; else moved onto the nearest screen's free
+// area (its top-left corner on that area when it is larger than the area).
+QRect OnNearestScreen(const QRect& outer);
 // Stores "Maximized"; when the form is not maximised also its outer width, height, left, top.
 void SaveFormPlacement(const QWidget& form);
 

@@ -44,8 +44,10 @@ class TestKeysAndEscape : public QObject {
     QTest::addColumn<int>("shortcut");
     QTest::addColumn<QString>("typedAfter");
     QTest::addColumn<QString>("headword");
-    QTest::newRow("Alt+E") << int(Qt::Key_E) << "se" << "house";
-    QTest::newRow("Alt+R") << int(Qt::Key_R) << "" << "casă";
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << "se"
+                           << "house";
+    QTest::newRow("Alt+R") << int(Qt::Key_R) << ""
+                           << "casă";
   }
   void directionShortcutsLeaveTheTypingInTheBox() {
     QFETCH(int, shortcut);
@@ -61,7 +63,8 @@ class TestKeysAndEscape : public QObject {
     QTRY_VERIFY((shortcut == Qt::Key_E ? w.EnRo() : w.RoEn())->isChecked());
     QVERIFY(w.Box()->hasFocus());
     TypeIntoFocus(typedAfter);
-    QCOMPARE(w.Box()->text(), (shortcut == Qt::Key_E ? QStringLiteral("hou") : QStringLiteral("cas")) + typedAfter);
+    QCOMPARE(w.Box()->text(),
+             (shortcut == Qt::Key_E ? QStringLiteral("hou") : QStringLiteral("cas")) + typedAfter);
     QCOMPARE(w.SelectedHeadword(), headword);
   }
 
