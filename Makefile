@@ -14,10 +14,13 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The build writes the default dictionaries into $(BUILD)/share/vexa-dictionary, where
-# the program finds them (../share/vexa-dictionary from its folder), as installed.
-run: setup build
-	$(BUILD)/bin/vexa-dictionary
+# Builds only the window and the default dictionaries, which the build writes into
+# $(BUILD)/share/vexa-dictionary, where the program finds them (../share/vexa-dictionary
+# from its folder), as installed; the tests are built by `make test`. A start that hands
+# over to the window already running ends with exit code 1: that counts as success.
+run: setup configure
+	cmake --build $(BUILD) -j $(JOBS) --target vexa-dictionary dictionaries
+	$(BUILD)/bin/vexa-dictionary; code=$$?; [ $$code -eq 0 ] || [ $$code -eq 1 ]
 
 test: setup build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -64,6 +64,7 @@ QStringList TfrmDicMain::DefaultTableFolders() {
 // ---- Creation and show ---------------------------------------------------------------
 
 void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
+  FTableFolders = tableFolders;
   if (!DesktopCreateFirst()) return;
   RunReportingExceptions([this] {
     FRoPercent = ReadFormInteger(*this, QStringLiteral("RoPercent"), 50);
@@ -74,7 +75,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
   if (OpenTable(tblRE)) rbRE->setEnabled(true);
   if (OpenTable(tblER)) rbER->setEnabled(true);
   if (!tblRE.Active() && !tblER.Active()) {
-    FEndCode = 0;  // nothing to show: the program ends at once, silently
+    FEndCode = 0;  // nothing to show: the program says where it looked and ends
     return;
   }
   if (tblRE.Active() && tblER.Active()) {

@@ -56,6 +56,10 @@ class TfrmDicMain : public QWidget {
   // Set when creation ended the program (neither table opened: 0); main returns it
   // without showing the window.
   std::optional<int> EndCode() const { return FEndCode; }
+  // Creation ended because neither table opened (EndCode 0).
+  bool NoDictionary() const { return FEndCode == 0; }
+  // Where the tables were looked for, in order.
+  const QStringList& TableFolders() const { return FTableFolders; }
 
   // Percent of the grid's width taken by the column that shows field (nearest whole percent).
   int GetColumnPercent(const TField* field) const;
@@ -243,6 +247,7 @@ class TfrmDicMain : public QWidget {
   bool FFirstPainted = false;
   bool FPlacementAwaitsFrame = false;
   std::optional<int> FEndCode;
+  QStringList FTableFolders;
 
   // The word-form thread and its worker, the newest request, the word-form step of each
   // direction, and the pause after which suggestions are asked for.

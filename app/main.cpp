@@ -8,6 +8,7 @@
 
 #include "app/frm_dic_main.h"
 #include "app/main_loop.h"
+#include "app/no_dictionary.h"
 
 #ifndef VEXA_APP_ID
 #define VEXA_APP_ID "io.github.vexa_dictionary.VexaDictionary"
@@ -22,8 +23,8 @@ void PrintHelp() {
       "Romanian <-> English dictionary window. The dictionaries re.dat/re.dx and\n"
       "er.dat/er.dx are looked for beside the program, else in its installed data\n"
       "folder (../share/vexa-dictionary from the program's folder); with neither\n"
-      "the program ends at once with exit code 0. A second start hands over to the\n"
-      "running window and ends with exit code 1.\n"
+      "the program says where it looked and ends with exit code 0. A second start\n"
+      "hands over to the running window and ends with exit code 1.\n"
       "\n"
       "  --tray        start hidden in the notification area, serving the word popup\n"
       "  --popup WORD  show WORD's entry in the popup beside the mouse pointer; a running\n"
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(VEXA_APP_ID));
   TfrmDicMain window;
-  if (window.EndCode()) return *window.EndCode();  // ended during creation: nothing shown
+  if (window.EndCode()) {  // ended during creation: the window is not shown
+    if (window.NoDictionary()) ShowNoDictionaryMessage(window.TableFolders());
+    return *window.EndCode();
+  }
   const QStringList arguments = QCoreApplication::arguments();
   const QString popupWord = TfrmDicMain::PopupWordArgument(arguments);
   if (arguments.contains(QStringLiteral("--tray")) || !popupWord.isNull()) window.StartInTray();

@@ -3,10 +3,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QtTest>
 
+#include "app/no_dictionary.h"
 #include "tests/ui/offscreen_main.h"
 #include "window_fixture.h"
 
@@ -183,23 +185,44 @@ class TestStartAndSettings : public QObject {
     QVERIFY(!form.isVisible());
   }
 
-  void neitherTableEndsTheProgramWithExitCodeZero() {
-    // The real program in a folder of its own, with no table beside it.
+  // The real program in a folder of its own, with no table beside it: it says where it
+  // looked (a message window, and the standard error stream for a terminal).
+  void neitherTableTellsWhereTheDictionariesAreLookedFor() {
     QTemporaryDir folder;
     const QString program = folder.filePath("vexa-dictionary");
     QVERIFY(QFile::copy(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"), program));
-    const QDir installed(TfrmDicMain::DefaultTableFolders().last());
+    const QDir installed(folder.filePath("../share/vexa-dictionary"));  // the copy's data folder
     if (installed.exists("re.dat") || installed.exists("er.dat"))
-      QSKIP("tables are installed on this machine");
+      QSKIP("tables are installed beside the temporary folder");
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(program, {});
-    QVERIFY(process.waitForFinished(15000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QVERIFY(process.waitForStarted(15000));
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (told += process.readAllStandardError()).contains("vexa-table mkdict"), 15000);
+    QVERIFY2(told.contains(QDir::toNativeSeparators(folder.path()).toLocal8Bit()), told);
+    QVERIFY(process.state() == QProcess::Running);  // the message waits for the user
+    process.kill();
+    process.waitForFinished(5000);
+  }
+
+  void theMessageNamesEveryFolderAndEndsWhenClosed() {
+    const QStringList folders = {QStringLiteral("/opt/a"), QStringLiteral("/usr/share/b")};
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      QCOMPARE(box->objectName(), QStringLiteral("msgNoDictionary"));
+      QVERIFY(box->text().contains(QStringLiteral("/opt/a\n  /usr/share/b")));
+      QVERIFY(box->text().contains(QStringLiteral("re.dat")));
+      seen = true;
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    ShowNoDictionaryMessage(folders);
+    QVERIFY(seen);
   }
 
   void tablesAreLookedForBesideTheProgramThenInTheDataFolder() {
