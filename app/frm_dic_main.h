@@ -24,6 +24,7 @@
 #include "platform/db/data_source.h"
 
 class QAction;
+class QFrame;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -146,6 +147,7 @@ class TfrmDicMain : public QWidget {
   TWordFormLookup* ShownLookup();
   QListWidget& SuggestList();
   bool SuggestionsShown() const;
+  void ShowSuggestions();
   void HideSuggestions();
   void TakeSuggestion(QListWidgetItem* item);
   bool SuggestionKey(int key);
@@ -211,7 +213,9 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
   QLabel* lblForms = nullptr;         // the word-form status line
-  QListWidget* lstSuggest = nullptr;  // "did you mean": made by SuggestList
+  QFrame* pnlSuggest = nullptr;       // "did you mean": heading and list, made by SuggestList
+  QLabel* lblSuggest = nullptr;
+  QListWidget* lstSuggest = nullptr;
 
   // ---- Desktop components (children, owned by the window) ---------------------------
   QMenu* pmnuTray = nullptr;

@@ -10,6 +10,7 @@
 // Answers to a text that has since changed are dropped. Without the spelling dictionaries
 // the thread is not started and the lookup is exact and folded only.
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/forms_worker.h"
 #include "app/frm_dic_main.h"
@@ -48,17 +50,43 @@ void TfrmDicMain::CreateFormsControls() {
 // first use when that comes sooner. Until then it counts as hidden.
 QListWidget& TfrmDicMain::SuggestList() {
   if (!lstSuggest) {
-    lstSuggest = new QListWidget(this);
+    pnlSuggest = new QFrame(this);
+    pnlSuggest->setObjectName(QStringLiteral("pnlSuggest"));
+    pnlSuggest->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    pnlSuggest->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(pnlSuggest);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    lblSuggest = new QLabel(tr("Did you mean"), pnlSuggest);
+    lblSuggest->setObjectName(QStringLiteral("lblSuggest"));
+    lstSuggest = new QListWidget(pnlSuggest);
     lstSuggest->setObjectName(QStringLiteral("lstSuggest"));
-    lstSuggest->setToolTip(QStringLiteral("Did you mean"));
+    lstSuggest->setToolTip(tr("Did you mean"));
+    lstSuggest->setAccessibleName(tr("Did you mean"));
     lstSuggest->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstSuggest->hide();
+    lblSuggest->setBuddy(lstSuggest);
+    layout->addWidget(lblSuggest);
+    layout->addWidget(lstSuggest);
+    pnlSuggest->hide();
     connect(lstSuggest, &QListWidget::itemClicked, this, &TfrmDicMain::TakeSuggestion);
   }
   return *lstSuggest;
 }
 
-bool TfrmDicMain::SuggestionsShown() const { return lstSuggest && lstSuggest->isVisible(); }
+bool TfrmDicMain::SuggestionsShown() const { return pnlSuggest && pnlSuggest->isVisible(); }
+
+// Shows the suggestions list, headed "Did you mean", right under the search box.
+void TfrmDicMain::ShowSuggestions() {
+  QListWidget& list = SuggestList();
+  const int rows = std::min<int>(kSuggestRows, list.count());
+  list.setFixedHeight(rows * list.sizeHintForRow(0) + 2 * list.frameWidth());
+  const QPoint below = edCuvant->mapTo(this, QPoint(0, edCuvant->height()));
+  pnlSuggest->setGeometry(QRect(below + QPoint(0, 1), QSize(kSuggestWidth, 0)));
+  pnlSuggest->adjustSize();
+  pnlSuggest->resize(kSuggestWidth, pnlSuggest->sizeHint().height());
+  pnlSuggest->show();
+  pnlSuggest->raise();
+}
 
 // The status line takes the room right of the tool buttons, level with the search box.
 void TfrmDicMain::PlaceFormsStatus() {
@@ -109,7 +137,10 @@ void TfrmDicMain::AskForms(bool found) {
   FBoxAwaitsForms = false;
   lblForms->clear();
   HideSuggestions();
-  if (!found && FFormsWorker && !edCuvant->text().isEmpty()) LookUpForm();
+  if (found || edCuvant->text().isEmpty()) return;
+  // The list stays where it was; the word-form step below may still find the entry.
+  lblForms->setText(tr("No entry begins with \u201c%1\u201d").arg(edCuvant->text()));
+  if (FFormsWorker) LookUpForm();
 }
 
 void TfrmDicMain::LookUpForm() {
@@ -171,18 +202,13 @@ void TfrmDicMain::Suggested(quint64 request, const QStringList& spellings) {
   QListWidget& list = SuggestList();
   list.clear();
   for (const std::string& headword : headwords) list.addItem(FromAnsiText(headword));
-  const int rows = std::min<int>(kSuggestRows, list.count());
-  const QPoint below = edCuvant->mapTo(this, QPoint(0, edCuvant->height()));
-  list.setGeometry(below.x(), below.y() + 1, kSuggestWidth,
-                   rows * list.sizeHintForRow(0) + 2 * list.frameWidth());
-  list.show();
-  list.raise();
+  ShowSuggestions();
 }
 
 void TfrmDicMain::HideSuggestions() {
   if (!SuggestionsShown()) return;
   const bool hadFocus = lstSuggest->hasFocus();
-  lstSuggest->hide();
+  pnlSuggest->hide();
   lstSuggest->clear();
   if (hadFocus) edCuvant->setFocus();
 }

@@ -76,7 +76,7 @@ class TestKeysAndEscape : public QObject {
     QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     // The suggestions as the word-form thread would give them.
     list->addItem(QStringLiteral("casă"));
-    list->show();
+    w.Control<QWidget>("pnlSuggest")->show();
     w.Box()->setFocus();
     QTest::keyClick(w.Box(), Qt::Key_Escape);
     QVERIFY(!list->isVisible());
@@ -92,7 +92,7 @@ class TestKeysAndEscape : public QObject {
     QListWidget* list = nullptr;
     QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     list->addItem(QStringLiteral("casă"));
-    list->show();
+    w.Control<QWidget>("pnlSuggest")->show();
     w.Box()->setFocus();
     QTest::keyClick(w.Box(), Qt::Key_Down);
     QTRY_VERIFY(list->hasFocus());

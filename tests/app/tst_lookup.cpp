@@ -1,5 +1,6 @@
 // Looking words up in the window: typing, the empty box, the direction switch, the
 // browse keys while the caret stays in the box, and what the box refuses.
+#include <QLabel>
 #include <QtTest>
 
 #include "tests/ui/offscreen_main.h"
@@ -221,6 +222,23 @@ class TestLookup : public QObject {
     QTest::keyClick(w.form.get(), Qt::Key_R, Qt::AltModifier);
     QTRY_VERIFY(w.RoEn()->isChecked());
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
+  }
+
+  // Nothing found says so beside the buttons; the list stays on the entry it stood on.
+  void nothingFoundSaysSoAndTheListStays() {
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Box()->setFocus();
+    w.Type(QStringLiteral("ce"));
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("ceas"));
+    auto* status = w.Control<QLabel>("lblForms");
+    QCOMPARE(status->text(), QString());
+    w.Type(QStringLiteral("q"));
+    QCOMPARE(status->text(), QStringLiteral("No entry begins with \u201cceq\u201d"));
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("ceas"));
+    QTest::keyClick(w.Box(), Qt::Key_Backspace);
+    QCOMPARE(status->text(), QString());
   }
 };
 

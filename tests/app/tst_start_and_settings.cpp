@@ -315,7 +315,7 @@ class TestStartAndSettings : public QObject {
     auto* list = w.Control<QListWidget>("lstSuggest");
     QVERIFY(!list->isVisible());
     QCOMPARE(list->toolTip(), QStringLiteral("Did you mean"));
-    QCOMPARE(list->parentWidget(), w.form.get());
+    QCOMPARE(list->window(), w.form.get());  // under its heading, in the window itself
   }
 
   void tabOrderRunsFromTheGridToTheDirectionToTheBox() {

@@ -68,8 +68,8 @@ class TestWordForms : public QObject {
     w.Type(typed);
     QTRY_COMPARE_WITH_TIMEOUT(Status(w), status, 10000);  // the first use loads hunspell
     QCOMPARE(w.SelectedHeadword(), headword);
-    w.Type(QStringLiteral("q"));  // another text: the status line is cleared at once
-    QCOMPARE(Status(w), QString());
+    w.Type(QStringLiteral("q"));  // another text: the status line is renewed at once
+    QCOMPARE(Status(w), QStringLiteral("No entry begins with \u201c%1q\u201d").arg(typed));
   }
 
   void aSlipOffersHeadwordsTakenWithDownAndEnter() {
@@ -84,7 +84,11 @@ class TestWordForms : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 10000);
     QVERIFY(list->count() >= 1 && list->count() <= 5);
     QCOMPARE(list->item(0)->text(), QStringLiteral("fereastră"));
-    QVERIFY(list->geometry().top() >= w.Box()->mapTo(w.form.get(), QPoint(0, 0)).y());
+    QCOMPARE(w.Control<QLabel>("lblSuggest")->text(), QStringLiteral("Did you mean"));
+    QVERIFY(w.Control<QLabel>("lblSuggest")->isVisible());
+    QCOMPARE(Status(w), QStringLiteral("No entry begins with \u201cfereastrs\u201d"));
+    QVERIFY(list->mapTo(w.form.get(), QPoint(0, 0)).y() >=
+            w.Box()->mapTo(w.form.get(), QPoint(0, w.Box()->height())).y());
     QTest::keyClick(w.Box(), Qt::Key_Down);
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Return);
@@ -140,7 +144,7 @@ class TestWordForms : public QObject {
     // "fisiere" would begin "fişier executabil" folded (spaces left out): "ului" instead.
     w.Type(QStringLiteral("ului"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("fişier"));  // the grid stays
-    QCOMPARE(Status(w), QString());
+    QCOMPARE(Status(w), QStringLiteral("No entry begins with \u201cfisierului\u201d"));
     QTRY_VERIFY(w.Control<QListWidget>("lstSuggest") != nullptr);
     QVERIFY(!w.Control<QListWidget>("lstSuggest")->isVisible());
   }
