@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
@@ -295,6 +296,7 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
     NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == grdDictionar && key->matches(QKeySequence::Copy)) return grdDictionarCopy();
   // The window sees a key before the focused control does (key down before key press).
   if (FKeyPreview && widget && widget->window() == this &&
       FormKeyDown(key->key(), key->modifiers()))
@@ -308,6 +310,14 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
 // keys typed next still go to the search box.
 bool TfrmDicMain::DirectionShortcut(QRadioButton* button) {
   if (button->isEnabled()) button->setChecked(true);
+  return true;
+}
+
+// Ctrl+C in the grid copies the selected row, its cells apart by a tab, with the Romanian
+// letters ș ț as the pane shows them.
+bool TfrmDicMain::grdDictionarCopy() {
+  if (grdDictionar->SelectedRow() >= 0)
+    QGuiApplication::clipboard()->setText(WithCommaLetters(grdDictionar->SelectedRowText()));
   return true;
 }
 

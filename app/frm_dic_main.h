@@ -116,6 +116,7 @@ class TfrmDicMain : public QWidget {
   bool edCuvantKeyPress(const QString& typed);
   bool grdDictionarTypeAhead(const QKeyEvent& key);
   bool DirectionShortcut(QRadioButton* button);
+  bool grdDictionarCopy();
   void GetMinMaxInfo();
   void FormClose();
   void btnCloseClick();

@@ -77,6 +77,8 @@ void TfrmDicMain::ShowArticle() {
     if (auto* table = dynamic_cast<TALPTable*>(shown)) article = ArticleText(*table);
     if (article.isEmpty()) article = FromAnsiText(shown->Fields(1)->DisplayText());
   });
+  headword = WithCommaLetters(headword);
+  article = WithCommaLetters(article);
   const QString shownNow = headword + QLatin1Char('\n') + article;
   if (shownNow == FArticleShown) return;  // the same entry again: nothing to redo
   FArticleShown = shownNow;

@@ -6,14 +6,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "platform/ui/ansi_text.h"
 
 namespace {
 
 constexpr int kPointerGap = 16;  // pixels between the pointer and the popup
 constexpr int kMaxWidth = 420;
 constexpr int kArticleHeight = 180;
+constexpr int kArticleSideRoom = 24;  // the popup's margins and the article box's frame
 // A pointer this far from the popup has gone elsewhere; it is looked at this often.
 constexpr int kAwayDistance = 120;
 constexpr int kAwayCheckMs = 150;
@@ -39,6 +43,18 @@ int Beside(int p, int size, int low, int high) {
   if (p + kPointerGap + size <= high) return p + kPointerGap;
   if (p - kPointerGap - size >= low) return p - kPointerGap - size;
   return std::max(low, high - size);
+}
+
+// As high as the article's lines need at the popup's widest, at most kArticleHeight: a
+// one-line article gets a one-line box.
+int ArticleHeight(const QPlainTextEdit& box) {
+  const QFontMetrics metrics(box.font());
+  const int textWidth = std::max(1, kMaxWidth - 2 * kArticleSideRoom);
+  int lines = 0;
+  for (const QString& line : box.toPlainText().split(QLatin1Char('\n')))
+    lines += std::max(1, (metrics.horizontalAdvance(line) + textWidth - 1) / textWidth);
+  const int chrome = 2 * box.frameWidth() + 2 * static_cast<int>(box.document()->documentMargin());
+  return std::min(kArticleHeight, lines * metrics.lineSpacing() + chrome);
 }
 
 }  // namespace
@@ -87,11 +103,12 @@ void TfrmWordPopup::CreateControls() {
 
 void TfrmWordPopup::SetEntry(const TPopupEntry& entry) {
   FEntry = entry;
-  setWindowTitle(entry.headword + kTitleTail);
-  lblHeadword->setText(entry.headword);
-  lblTranslation->setText(entry.translation);
-  txtArticle->setPlainText(entry.article);
+  setWindowTitle(WithCommaLetters(entry.headword) + kTitleTail);
+  lblHeadword->setText(WithCommaLetters(entry.headword));
+  lblTranslation->setText(WithCommaLetters(entry.translation));
+  txtArticle->setPlainText(WithCommaLetters(entry.article));
   txtArticle->setVisible(!entry.article.isEmpty());
+  txtArticle->setFixedHeight(ArticleHeight(*txtArticle));
   adjustSize();
 }
 

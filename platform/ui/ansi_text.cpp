@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
@@ -73,5 +74,14 @@ QString FromAnsiText(std::string_view bytes) {
     if (b == '\0') break;
     text.append(page.Decode(static_cast<unsigned char>(b)));
   }
+  return text;
+}
+
+QString WithCommaLetters(QString text) {
+  static constexpr std::pair<char16_t, char16_t> kCommaOf[] = {{u'\u015f', u'\u0219'},
+                                                               {u'\u015e', u'\u0218'},
+                                                               {u'\u0163', u'\u021b'},
+                                                               {u'\u0162', u'\u021a'}};
+  for (const auto& [cedilla, comma] : kCommaOf) text.replace(QChar(cedilla), QChar(comma));
   return text;
 }

@@ -13,3 +13,6 @@ QByteArray ToAnsiText(const QString& text);
 QByteArray ToAnsiKey(const QString& text);
 // Stops at the first zero byte.
 QString FromAnsiText(std::string_view bytes);
+// text with the Romanian s and t with cedilla (ş ţ Ş Ţ, as the code page stores them)
+// written as the letters with comma below (ș ț Ș Ț): the form handed out to the user.
+QString WithCommaLetters(QString text);

@@ -110,7 +110,8 @@ class TestArticlePane : public QObject {
     bar->setSliderPosition(bar->maximum());
     bar->setSliderDown(false);
     QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("\u0163ar\u0103"));  // the last: ţară
-    QCOMPARE(PaneText(w), QStringLiteral("\u0163ar\u0103\ncountry"));
+    // The pane writes ț with the comma below, whatever the table stores.
+    QCOMPARE(PaneText(w), QStringLiteral("\u021bar\u0103\ncountry"));
     w.RoEn()->setChecked(false);
     w.EnRo()->setChecked(true);  // the other direction: its own entry
     QTRY_COMPARE(PaneText(w), Expected(w));

@@ -97,7 +97,8 @@ class TestTypeAheadCopy : public QObject {
     QApplication::clipboard()->clear();
     w.Grid()->setFocus();
     QTest::keyClick(w.Grid(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("şcoală\tschool"));
+    // The copy writes ș with the comma below, as the pane shows it (the table stores ş).
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("școală\tschool"));
     w.EnRo()->click();
     w.Box()->setText(QStringLiteral("hou"));
     QTest::keyClick(w.Grid(), Qt::Key_C, Qt::ControlModifier);

@@ -108,7 +108,7 @@ class TestWordPopup : public QObject {
                                                      << "day"
                                                      << "zi" << false;
     QTest::newRow("comma-below letters") << "Școală"
-                                         << "şcoală"
+                                         << "școală"
                                          << "school" << false;
     QTest::newRow("a slash inside a word") << "24/7"
                                            << "24/7"
@@ -562,6 +562,23 @@ class TestWordPopup : public QObject {
     QFETCH(QString, word);
     QCOMPARE(TfrmDicMain::PopupWordArgument(arguments), word);
     QCOMPARE(TfrmDicMain::PopupWordArgument(arguments).isNull(), word.isNull());
+  }
+
+  // The popup is as big as its entry needs: a one-line article gets a one-line box, a long
+  // one a box of its own height at most, which then scrolls.
+  void thePopupFitsItsArticle() {
+    TfrmWordPopup popup;
+    popup.SetEntry({QStringLiteral("zi"), QStringLiteral("day"), QStringLiteral("day"), true});
+    auto* article = popup.findChild<QPlainTextEdit*>(QStringLiteral("txtArticle"));
+    const int line = article->fontMetrics().lineSpacing();
+    QVERIFY2(article->height() < 3 * line, qPrintable(QString::number(article->height())));
+    QVERIFY2(popup.height() < 8 * line, qPrintable(QString::number(popup.height())));
+    const int small = popup.height();
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) lines.append(QStringLiteral("line %1").arg(i));
+    popup.SetEntry({QStringLiteral("zi"), QStringLiteral("day"), lines.join('\n'), true});
+    QVERIFY(popup.height() > small);
+    QVERIFY(article->height() <= 180);
   }
 };
 
