@@ -250,6 +250,7 @@ void TfrmDicMain::FormResize() {
     btnClose->move(btnOnTop->x() + btnOnTop->width() + 1, btnClose->y());
     gbButtons->resize(2 * btnAbout->width() + 11, gbButtons->height());
   }
+  if (btnMenu) PlaceMenuButton();
   SetColumnWidths(Shows(tblRE) ? FRoPercent : FEnPercent);
 }
 
@@ -281,6 +282,7 @@ void TfrmDicMain::GetMinMaxInfo() {
 
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == this) {
+    if (event->type() == QEvent::WindowDeactivate) FAltAlone = false;  // Alt+Tab went elsewhere
     ApplyPlacementOnceFramed();  // the frame is known from the first framed event on
     if (event->type() == QEvent::Paint && !FFirstPainted) {
       FFirstPainted = true;
@@ -291,9 +293,12 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
     return DirectionShortcut(static_cast<QRadioButton*>(watched));
   const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
   auto* widget = qobject_cast<QWidget*>(watched);
+  const bool ownKey = widget && widget->window() == this;
+  if (btnMenu && ownKey && (keyEvent || event->type() == QEvent::ShortcutOverride) &&
+      MenuKey(*static_cast<QKeyEvent*>(event)))
+    return true;
   // A browse key the window passes on to the grid (no key preview meanwhile) is the same key.
-  if (keyEvent && FKeyPreview && widget && widget->window() == this)
-    NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
+  if (keyEvent && FKeyPreview && ownKey) NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == grdDictionar && key->matches(QKeySequence::Copy)) return grdDictionarCopy();

@@ -184,6 +184,15 @@ class TfrmDicMain : public QWidget {
   void JustOneStartInstance(TJustOne* Sender, const QStringList& p_lstParams, bool& p_bDefault);
   void CreateDesktopComponents();
 
+  // ---- Menu (frm_dic_main_menu.cpp) -----------------------------------------------
+  // Builds the whole menu: later items join here.
+  void CreateMainMenu();
+  void PlaceMenuButton();
+  void OpenMainMenu();
+  // F10, and Alt pressed and released alone: answers whether the key opened the menu.
+  bool MenuKey(const QKeyEvent& key);
+  void miHelpClick();
+
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
@@ -213,6 +222,9 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
+  QToolButton* btnMenu = nullptr;    // opens mnuMain
+  QMenu* mnuMain = nullptr;
+  bool FAltAlone = false;            // Alt is down with no other key since
   QLabel* lblForms = nullptr;         // the word-form status line
   QFrame* pnlSuggest = nullptr;       // "did you mean": heading and list, made by SuggestList
   QLabel* lblSuggest = nullptr;

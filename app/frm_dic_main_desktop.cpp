@@ -45,6 +45,8 @@ void TfrmDicMain::CreateDesktopComponents() {
   pmiClose->setObjectName(QStringLiteral("pmiClose"));
   connect(pmiClose, &QAction::triggered, this, &TfrmDicMain::btnCloseClick);
 
+  CreateMainMenu();
+
   minTray = new TDCMinTray(this);
   minTray->setObjectName(QStringLiteral("minTray"));
   minTray->SetPopupMenu(pmnuTray);

@@ -90,7 +90,7 @@ void TfrmDicMain::ShowSuggestions() {
 
 // The status line takes the room right of the tool buttons, level with the search box.
 void TfrmDicMain::PlaceFormsStatus() {
-  const int left = gbButtons->geometry().right() + 9;
+  const int left = (btnMenu ? btnMenu->geometry().right() : gbButtons->geometry().right()) + 9;
   lblForms->setGeometry(left, 30, std::max(0, width() - left - 8), 21);
 }
 
