@@ -1,20 +1,24 @@
 #include "app/dlg_dic_about.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
 #include <vector>
 
 #include "components/url_label.h"
-#include "platform/desktop/hand_cursor.h"
 #include "platform/desktop/deferred_icon.h"
+#include "platform/desktop/hand_cursor.h"
 
 #ifndef VEXA_MAIL_ADDRESS
 #define VEXA_MAIL_ADDRESS "vexa-dictionary@users.noreply.github.com"
@@ -42,14 +46,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint
   return label;
 }
 
-// Shows text on a link that may grow to maxWidth; a longer text is elided on
-// screen (whole in the tip), while the link's target stays whole.
-void SetLinkCaption(QLabel* link, const QString& text, int maxWidth) {
+// Shows text whole on a link at least minWidth wide; a longer text widens the link (and the
+// dialog grows to hold it).
+void SetLinkCaption(QLabel* link, const QString& text, int minWidth) {
   QFontMetrics metrics(link->font());
-  int width = metrics.horizontalAdvance(text) + 2;
-  link->setText(width <= maxWidth ? text : metrics.elidedText(text, Qt::ElideRight, maxWidth - 2));
-  link->setToolTip(width <= maxWidth ? QString() : text);
-  link->resize(std::max(link->width(), std::min(width, maxWidth)), link->height());
+  link->setText(text);
+  link->resize(std::max({link->width(), minWidth, metrics.horizontalAdvance(text) + 2}),
+               link->height());
 }
 
 // Puts link at left,top, or just right of its caption label where the font
@@ -58,7 +61,7 @@ void PlaceLink(QLabel* link, const QLabel* caption, int left, int top, int width
                const QString& text) {
   left = std::max(left, caption->geometry().right() + 4);
   link->setGeometry(left, top, width, std::max(13, link->fontMetrics().height()));
-  SetLinkCaption(link, text, kLinkRightEdge - left);
+  SetLinkCaption(link, text, std::min(width, kLinkRightEdge - left));
 }
 
 QLabel* Styled(QLabel* label, bool bold, bool italic) {
@@ -115,6 +118,7 @@ TdlgDicAbout::TdlgDicAbout(QWidget* owner)
   box->setGeometry(0, -3, 265, 188);
   BuildHeader(box);
   BuildLinks(box);
+  const int credits = BuildCredits(box);
 
   auto* line = new QFrame(box);
   line->setObjectName("bvlLine");
@@ -129,6 +133,48 @@ TdlgDicAbout::TdlgDicAbout(QWidget* owner)
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   setTabOrder(ok, box);
   ok->setFocus();
+  GrowToContent(credits);
+}
+
+// Wider where a link needs it, higher by the credit lines: the button and the line above it
+// move along.
+void TdlgDicAbout::GrowToContent(int extraHeight) {
+  int right = 0;
+  for (const QLabel* label : findChildren<QLabel*>())
+    right = std::max(right, label->geometry().right());
+  const int extraWidth = std::max(0, right + 1 - kLinkRightEdge);
+  if (extraWidth == 0 && extraHeight == 0) return;
+  setFixedSize(265 + extraWidth, 185 + extraHeight);
+  findChild<QGroupBox*>("gbAll")->resize(265 + extraWidth, 188 + extraHeight);
+  findChild<QFrame*>("bvlLine")->setGeometry(6, 147 + extraHeight, 253 + extraWidth, 2);
+  findChild<QPushButton*>("btnOk")->move(170 + extraWidth, 153 + extraHeight);
+}
+
+// One line for each installed dictionary's source and licence ("sources.txt" beside the
+// tables, one credit a line), under the links; returns the height they take.
+int TdlgDicAbout::BuildCredits(QGroupBox* box) {
+  QFile file(QStringLiteral("sources.txt"));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+  const QString text = QString::fromUtf8(file.read(4096)).trimmed();
+  if (text.isEmpty()) return 0;
+  QLabel* credits =
+      MakeLabel(box, "lblCredits", tr("Dictionaries:") + QLatin1Char('\n') + text, {19, 146});
+  credits->setTextFormat(Qt::PlainText);
+  credits->adjustSize();
+  return credits->height() + 4;
+}
+
+// A link no program on this desktop could open: says so, and puts the address where the
+// user can paste it.
+void TdlgDicAbout::LinkOpenFailed(const QString& target) {
+  QGuiApplication::clipboard()->setText(target);
+  QMessageBox box(QMessageBox::Information, windowTitle(),
+                  tr("No program on this desktop opens %1. The address has been copied to the "
+                     "clipboard.")
+                      .arg(target),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("msgLinkFailed"));
+  box.exec();
 }
 
 void TdlgDicAbout::BuildHeader(QGroupBox* box) {
@@ -150,12 +196,14 @@ void TdlgDicAbout::BuildLinks(QGroupBox* box) {
   mail->SetAddress(AboutMailAddress());
   mail->SetSubject(kAppName);
   mail->setCursor(HandCursor());
+  connect(mail, &TCustomURLLabel::OpenFailed, this, &TdlgDicAbout::LinkOpenFailed);
 
   QLabel* webCaption = MakeLabel(box, "lblUrl", "URL       :", {19, 129});
   auto* web = new TURLLabel(box);
   web->setObjectName("urlURL");
   PlaceLink(web, webCaption, 67, 129, 156, AboutWebAddress());
   web->SetURL(AboutWebAddress());
+  connect(web, &TCustomURLLabel::OpenFailed, this, &TdlgDicAbout::LinkOpenFailed);
 }
 
 void TdlgDicAbout::setVisible(bool visible) {

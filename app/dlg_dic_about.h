@@ -23,6 +23,9 @@ class TdlgDicAbout : public QDialog {
  private:
   void BuildHeader(QGroupBox* box);
   void BuildLinks(QGroupBox* box);
+  int BuildCredits(QGroupBox* box);
+  void GrowToContent(int extraHeight);
+  void LinkOpenFailed(const QString& target);
   void CentreOverOwner();
 };
 

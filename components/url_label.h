@@ -21,6 +21,8 @@ class TCustomURLLabel : public QLabel {
  signals:
   // Emitted on a left click, before the target is opened.
   void Clicked();
+  // The click's target could not be opened: no program takes it on this desktop.
+  void OpenFailed(const QString& target);
 
  protected:
   void enterEvent(QEnterEvent* event) override;

@@ -7,8 +7,8 @@ namespace {
 
 class TDesktopShell final : public IShellOpen {
  public:
-  void Open(const QString& target) override {
-    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+  bool Open(const QString& target) override {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
   }
 };
 

@@ -7,8 +7,9 @@
 class IShellOpen {
  public:
   virtual ~IShellOpen() = default;
-  // Starts the default action for target; a failure shows nothing.
-  virtual void Open(const QString& target) = 0;
+  // Starts the default action for target; false when no program could take it (the
+  // caller tells the user).
+  virtual bool Open(const QString& target) = 0;
 };
 
 // The shell in use: the desktop's handler unless a TScopedShell replaced it.

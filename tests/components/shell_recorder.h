@@ -10,7 +10,11 @@ class TShellRecorder : public IShellOpen {
  public:
   TShellRecorder() : scope_(*this) {}
   QStringList opened;
-  void Open(const QString& target) override { opened << target; }
+  bool opens = true;  // false: as a desktop with no program for the target
+  bool Open(const QString& target) override {
+    opened << target;
+    return opens;
+  }
 
  private:
   TScopedShell scope_;

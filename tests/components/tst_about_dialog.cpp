@@ -1,6 +1,11 @@
 // The about dialog: its content, its links, how it closes and where it opens.
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +22,8 @@ class TestAboutDialog : public QObject {
   void showsNameVersionAndPicture();
   void linksTargetTheBuildAddresses();
   void mailLinkOpensThroughTheShell();
+  void aLinkNoProgramOpensSaysSo();
+  void creditsEachInstalledDictionary();
   void closesOnlyThroughButtonAndKeys();
   void keyClosesWithAccepted_data();
   void keyClosesWithAccepted();
@@ -27,7 +34,9 @@ class TestAboutDialog : public QObject {
 void TestAboutDialog::showsNameVersionAndPicture() {
   TdlgDicAbout dialog(nullptr);
   QCOMPARE(dialog.windowTitle(), QString("About"));
-  QCOMPARE(dialog.size(), QSize(265, 185));
+  // 265 x 185 as designed, wider where a link needs it to show whole.
+  QVERIFY(dialog.width() >= 265);
+  QCOMPARE(dialog.height(), 185);
   auto* name = dialog.findChild<QLabel*>("lblAppName");
   QVERIFY(name);
   QCOMPARE(name->text(), QString("Vexa Dictionary " VEXA_VERSION));
@@ -51,6 +60,53 @@ void TestAboutDialog::linksTargetTheBuildAddresses() {
            QString("mailto:" VEXA_MAIL_ADDRESS "?cc=&Subject=Vexa Dictionary " VEXA_VERSION));
   QCOMPARE(mail->CopyTo(), QString());
   QCOMPARE(web->Target(), QString(VEXA_WEB_ADDRESS));
+  // Both whole on screen, inside the dialog.
+  QCOMPARE(mail->text(), QString(VEXA_MAIL_ADDRESS));
+  QCOMPARE(web->text(), QString(VEXA_WEB_ADDRESS));
+  for (const QLabel* link : {static_cast<QLabel*>(mail), static_cast<QLabel*>(web)}) {
+    QVERIFY(link->width() >= link->fontMetrics().horizontalAdvance(link->text()));
+    QVERIFY(link->mapTo(&dialog, QPoint(link->width(), 0)).x() <= dialog.width());
+  }
+}
+
+void TestAboutDialog::aLinkNoProgramOpensSaysSo() {
+  TShellRecorder shell;
+  shell.opens = false;
+  TdlgDicAbout dialog(nullptr);
+  dialog.show();
+  auto* web = dialog.findChild<TURLLabel*>("urlURL");
+  QString told;
+  QTimer::singleShot(0, &dialog, [&] {
+    auto* box = dialog.findChild<QMessageBox*>("msgLinkFailed");
+    if (!box) return;
+    told = box->text();
+    box->accept();
+  });
+  QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(3, 3));
+  QVERIFY2(told.contains(QString(VEXA_WEB_ADDRESS)), qPrintable(told));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString(VEXA_WEB_ADDRESS));
+}
+
+void TestAboutDialog::creditsEachInstalledDictionary() {
+  QTemporaryDir folder;  // the tables' folder is the current folder
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(folder.path());
+  QFile sources(QStringLiteral("sources.txt"));
+  QVERIFY(sources.open(QIODevice::WriteOnly));
+  sources.write("FreeDict English-Romanian dictionary, GNU GPL 2 or later\nSecond, CC-BY\n");
+  sources.close();
+  {
+    TdlgDicAbout dialog(nullptr);
+    auto* credits = dialog.findChild<QLabel*>("lblCredits");
+    QVERIFY(credits);
+    QVERIFY(
+        credits->text().contains(QStringLiteral("FreeDict English-Romanian dictionary, GNU GPL")));
+    QVERIFY(credits->text().contains(QStringLiteral("Second, CC-BY")));
+    QVERIFY(dialog.height() > 185);
+    const auto* ok = dialog.findChild<QPushButton*>("btnOk");
+    QVERIFY(ok->geometry().top() > credits->geometry().bottom());
+  }
+  QDir::setCurrent(before);
 }
 
 void TestAboutDialog::mailLinkOpensThroughTheShell() {

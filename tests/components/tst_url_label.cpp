@@ -38,6 +38,7 @@ class TestURLLabel : public QObject {
   void leftClickOpensTheTarget_data();
   void leftClickOpensTheTarget();
   void lookIsNavyTahoma();
+  void aDarkThemeGetsItsOwnLinkColour();
   void hoverUnderlinesWithHandCursor();
   void labelGoneWhileHoveredGivesCursorBack();
   void ampersandShowsAsItself();
@@ -128,6 +129,22 @@ void TestURLLabel::lookIsNavyTahoma() {
   QCOMPARE(label.font().pointSize(), 8);
   QVERIFY(!label.font().underline() && !label.font().bold() && !label.font().italic());
   QCOMPARE(TextColour(label), kNavy);
+}
+
+// Navy on a dark window could not be read: the theme's link colour is taken, a light one
+// where the theme gives a dark one.
+void TestURLLabel::aDarkThemeGetsItsOwnLinkColour() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  for (const QColor& themeLink : {QColor(138, 180, 248), QColor(0, 0, 140)}) {
+    dark.setColor(QPalette::Link, themeLink);
+    TURLLabel label;
+    label.setPalette(dark);
+    Enter(label);
+    Leave(label);  // the look is renewed with the dark palette in place
+    QVERIFY2(TextColour(label).lightness() - 30 > 100, qPrintable(TextColour(label).name()));
+    if (themeLink.lightness() >= 128) QCOMPARE(TextColour(label), themeLink);
+  }
 }
 
 void TestURLLabel::hoverUnderlinesWithHandCursor() {
