@@ -35,7 +35,7 @@ constexpr int kLinkRightEdge = 265 - 6;  // links end before the frame
 // "Month Year" of the day this file was compiled.
 QString BuildMonth() {
   QDate built = QLocale::c().toDate(QString(__DATE__).simplified(), "MMM d yyyy");
-  return "Build: " + QLocale::c().toString(built, "MMMM yyyy");
+  return TdlgDicAbout::tr("Build: %1").arg(QLocale().toString(built, "MMMM yyyy"));
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
@@ -107,7 +107,7 @@ QIcon DictionaryIcon() {
 TdlgDicAbout::TdlgDicAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("dlgDicAbout");
-  setWindowTitle("About");
+  setWindowTitle(tr("About"));
   QFont font("Tahoma");
   font.setPixelSize(11);
   setFont(font);
@@ -126,7 +126,7 @@ TdlgDicAbout::TdlgDicAbout(QWidget* owner)
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(6, 147, 253, 2);
 
-  auto* ok = new QPushButton("&Ok", this);
+  auto* ok = new QPushButton(tr("&Ok"), this);
   ok->setObjectName("btnOk");
   ok->setGeometry(170, 153, 82, 25);
   ok->setDefault(true);
@@ -183,13 +183,13 @@ void TdlgDicAbout::BuildHeader(QGroupBox* box) {
   picture->setPixmap(DictionaryPicture());
   picture->setGeometry(13, 20, 48, 48);
   Styled(MakeLabel(box, "lblAppName", kAppName, {101, 23}), true, false);
-  Styled(MakeLabel(box, "lblFree", "Free to share", {130, 41}), false, true);
+  Styled(MakeLabel(box, "lblFree", tr("Free to share"), {130, 41}), false, true);
   MakeLabel(box, "lblBuild", BuildMonth(), {135, 57});
-  MakeLabel(box, "lblAuthor", "Author : the Vexa Dictionary team", {19, 99});
+  MakeLabel(box, "lblAuthor", tr("Author : the Vexa Dictionary team"), {19, 99});
 }
 
 void TdlgDicAbout::BuildLinks(QGroupBox* box) {
-  QLabel* mailCaption = MakeLabel(box, "lblEmail", "E-mail    :", {19, 114});
+  QLabel* mailCaption = MakeLabel(box, "lblEmail", tr("E-mail    :"), {19, 114});
   auto* mail = new TEMailLabel(box);
   mail->setObjectName("emlAddress");
   PlaceLink(mail, mailCaption, 67, 114, 108, AboutMailAddress());
@@ -198,7 +198,7 @@ void TdlgDicAbout::BuildLinks(QGroupBox* box) {
   mail->setCursor(HandCursor());
   connect(mail, &TCustomURLLabel::OpenFailed, this, &TdlgDicAbout::LinkOpenFailed);
 
-  QLabel* webCaption = MakeLabel(box, "lblUrl", "URL       :", {19, 129});
+  QLabel* webCaption = MakeLabel(box, "lblUrl", tr("URL       :"), {19, 129});
   auto* web = new TURLLabel(box);
   web->setObjectName("urlURL");
   PlaceLink(web, webCaption, 67, 129, 156, AboutWebAddress());

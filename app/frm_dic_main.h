@@ -187,6 +187,7 @@ class TfrmDicMain : public QWidget {
   // ---- Menu (frm_dic_main_menu.cpp) -----------------------------------------------
   // Builds the whole menu: later items join here.
   void CreateMainMenu();
+  void CreateLanguageMenu();
   void PlaceMenuButton();
   void OpenMainMenu();
   // F10, and Alt pressed and released alone: answers whether the key opened the menu.

@@ -36,12 +36,12 @@ void TfrmDicMain::CreateDesktopComponents() {
   setWindowIcon(DictionaryIcon());
   pmnuTray = new QMenu(this);
   pmnuTray->setObjectName(QStringLiteral("pmnuTray"));
-  QAction* pmiRestore = pmnuTray->addAction(QStringLiteral("Restore"));
+  QAction* pmiRestore = pmnuTray->addAction(tr("Restore"));
   pmiRestore->setObjectName(QStringLiteral("pmiRestore"));
   pmnuTray->setDefaultAction(pmiRestore);
   connect(pmiRestore, &QAction::triggered, this, &TfrmDicMain::pmiRestoreClick);
   CreatePopupMenuItems();
-  QAction* pmiClose = pmnuTray->addAction(QStringLiteral("Close"));
+  QAction* pmiClose = pmnuTray->addAction(tr("Close"));
   pmiClose->setObjectName(QStringLiteral("pmiClose"));
   connect(pmiClose, &QAction::triggered, this, &TfrmDicMain::btnCloseClick);
 

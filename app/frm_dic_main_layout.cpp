@@ -13,6 +13,7 @@
 
 #include "app/frm_dic_main.h"
 #include "dataset/table_paths.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/lower_case_validator.h"
 
@@ -78,20 +79,22 @@ QIcon DrawPicture(Picture kind, int size) {
   return QIcon(pixmap);
 }
 
-QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QRect place, const char* hint,
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QRect place, const QString& hint,
                              Picture picture, int pictureSize) {
   auto* button = Make<QToolButton>(parent, name, place);
   button->setAutoRaise(true);  // flat
   button->setFocusPolicy(Qt::NoFocus);
-  button->setToolTip(QLatin1String(hint));
+  button->setToolTip(hint);
+  button->setAccessibleName(hint);
   button->setIcon(DrawPicture(picture, pictureSize));
   button->setIconSize(QSize(pictureSize, pictureSize));
   return button;
 }
 
-TField* AddTextField(TALPTable& table, const char* name, const char* label, int width, int size) {
+TField* AddTextField(TALPTable& table, const char* name, const QString& label, int width,
+                     int size) {
   TField& field = table.CreatePersistentField(name, ftString, size);
-  field.SetDisplayLabel(label);
+  field.SetDisplayLabel(ToAnsiText(label).toStdString());
   field.SetDisplayWidth(width);
   field.SetReadOnly(true);
   return &field;
@@ -132,7 +135,10 @@ void TfrmDicMain::CreateSearchGroup() {
   edCuvant->setValidator(new TLowerCaseValidator(kSearchMaxLength, edCuvant));
   MakeBold(edCuvant);
   lblSearch = Make<QLabel>(gbSearch, "lblSearch", QRect(8, 8, 0, 0));
-  lblSearch->setText(QStringLiteral("&Search"));
+  lblSearch->setText(tr("&Search"));
+  edCuvant->setAccessibleName(tr("Search"));
+  edCuvant->setAccessibleDescription(
+      tr("The list goes to the first entry that begins with the typed text"));
   lblSearch->setBuddy(edCuvant);  // Alt+S moves the focus to the search box
   MakeBold(lblSearch);
   lblSearch->adjustSize();
@@ -141,11 +147,13 @@ void TfrmDicMain::CreateSearchGroup() {
 void TfrmDicMain::CreateSenseGroup() {
   gbSense = Make<QGroupBox>(this, "gbSense", QRect(157, 6, 85, 56));
   rbRE = Make<QRadioButton>(gbSense, "rbRE", QRect(7, 8, 74, 17));
-  rbRE->setText(QStringLiteral("&RO -> EN"));
-  rbRE->setToolTip(QStringLiteral("Romanian -> English"));
+  rbRE->setText(tr("&RO -> EN"));
+  rbRE->setToolTip(tr("Romanian -> English"));
+  rbRE->setAccessibleName(tr("Romanian -> English"));
   rbER = Make<QRadioButton>(gbSense, "rbER", QRect(7, 33, 74, 17));
-  rbER->setText(QStringLiteral("&EN  -> RO"));
-  rbER->setToolTip(QStringLiteral("English -> Romanian"));
+  rbER->setText(tr("&EN  -> RO"));
+  rbER->setToolTip(tr("English -> Romanian"));
+  rbER->setAccessibleName(tr("English -> Romanian"));
   for (QRadioButton* button : {rbRE, rbER}) {
     MakeBold(button);
     button->setEnabled(false);  // until its table has opened
@@ -154,13 +162,13 @@ void TfrmDicMain::CreateSenseGroup() {
 
 void TfrmDicMain::CreateButtonsGroup() {
   gbButtons = Make<QGroupBox>(this, "gbButtons", QRect(250, 6, 105, 56));
-  btnOnTop =
-      MakeSpeedButton(gbButtons, "btnOnTop", QRect(5, 8, 30, 43), "Stay On Top", Picture::Pin, 20);
+  btnOnTop = MakeSpeedButton(gbButtons, "btnOnTop", QRect(5, 8, 30, 43), tr("Stay On Top"),
+                             Picture::Pin, 20);
   btnOnTop->setCheckable(true);  // a toggle that may be up
   btnAbout =
-      MakeSpeedButton(gbButtons, "btnAbout", QRect(37, 8, 30, 43), "About", Picture::About, 16);
+      MakeSpeedButton(gbButtons, "btnAbout", QRect(37, 8, 30, 43), tr("About"), Picture::About, 16);
   btnClose =
-      MakeSpeedButton(gbButtons, "btnClose", QRect(69, 8, 30, 43), "Close", Picture::Close, 16);
+      MakeSpeedButton(gbButtons, "btnClose", QRect(69, 8, 30, 43), tr("Close"), Picture::Close, 16);
 }
 
 void TfrmDicMain::CreateGrid() {
@@ -173,6 +181,10 @@ void TfrmDicMain::CreateGrid() {
   grdDictionar->setFont(TahomaFont(11, true));
   grdDictionar->SetTitleFont(TahomaFont(13, true));
   grdDictionar->SetDataSource(&dsDictionar);
+  grdDictionar->setAccessibleName(tr("Entries"));
+  grdDictionar->setAccessibleDescription(
+      tr("The dictionary's headwords and translations; Up, Down, Page Up and Page Down move "
+         "in it from the search box"));
 }
 
 void TfrmDicMain::CreateArticlePane() {
@@ -183,6 +195,8 @@ void TfrmDicMain::CreateArticlePane() {
   memArticol->setUndoRedoEnabled(false);
   memArticol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   memArticol->setFont(TahomaFont(13, false));
+  memArticol->setAccessibleName(tr("Article"));
+  memArticol->setAccessibleDescription(tr("The selected entry's whole article"));
   splDictionar->addWidget(memArticol);
   splDictionar->setStretchFactor(0, 1);
   splDictionar->setStretchFactor(1, 0);
@@ -191,11 +205,11 @@ void TfrmDicMain::CreateArticlePane() {
 void TfrmDicMain::CreateTables() {
   dsDictionar.AutoEdit = false;
   SetUpTable(tblRE, "tblRE", kRomanianEnglishTable);
-  tblREROMANA = AddTextField(tblRE, "ROMANA", "Romanian", 30, 32);
-  tblREENGLEZA = AddTextField(tblRE, "ENGLEZA", "English", 75, 75);
+  tblREROMANA = AddTextField(tblRE, "ROMANA", tr("Romanian"), 30, 32);
+  tblREENGLEZA = AddTextField(tblRE, "ENGLEZA", tr("English"), 75, 75);
   SetUpTable(tblER, "tblER", kEnglishRomanianTable);
-  tblERENGLEZA = AddTextField(tblER, "ENGLEZA", "English", 30, 31);
-  tblERROMANA = AddTextField(tblER, "ROMANA", "Romanian", 80, 70);
+  tblERENGLEZA = AddTextField(tblER, "ENGLEZA", tr("English"), 30, 31);
+  tblERROMANA = AddTextField(tblER, "ROMANA", tr("Romanian"), 80, 70);
 }
 
 void TfrmDicMain::ConnectHandlers() {

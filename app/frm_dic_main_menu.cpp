@@ -4,17 +4,21 @@
 // where there is no notification area), the user guide (F1, shipped inside the program and
 // shown in a window of its own) and the about dialog.
 #include <QAction>
+#include <QActionGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/frm_dic_main.h"
+#include "app/interface_language.h"
 
 namespace {
 
@@ -50,6 +54,7 @@ void TfrmDicMain::CreateMainMenu() {
   mnuMain->addAction(pmiScanSelection);  // the tray menu's own items: one state, two menus
   mnuMain->addAction(pmiScanCopy);
   mnuMain->addSeparator();
+  CreateLanguageMenu();
   QAction* help = AddItem(*mnuMain, "miHelp", tr("&Help"), QKeySequence(Qt::Key_F1));
   help->setShortcutContext(Qt::WindowShortcut);
   addAction(help);  // F1 works while the menu is closed
@@ -71,6 +76,31 @@ void TfrmDicMain::CreateMainMenu() {
   btnMenu->setPopupMode(QToolButton::InstantPopup);
   btnMenu->setMenu(mnuMain);
   PlaceMenuButton();
+}
+
+// The interface language: the desktop's, English or Romanian, kept for the next start.
+void TfrmDicMain::CreateLanguageMenu() {
+  QMenu* languages = mnuMain->addMenu(tr("Interface &Language"));
+  languages->setObjectName(QStringLiteral("mnuLanguage"));
+  auto* group = new QActionGroup(languages);
+  const TInterfaceLanguage stored = StoredInterfaceLanguage();
+  const std::pair<TInterfaceLanguage, QString> choices[] = {
+      {TInterfaceLanguage::Desktop, tr("As the &Desktop")},
+      {TInterfaceLanguage::English, QStringLiteral("&English")},
+      {TInterfaceLanguage::Romanian, QStringLiteral("&Română")}};  // each in its own language
+  for (const auto& [language, text] : choices) {
+    QAction* item = languages->addAction(text);
+    item->setObjectName(QStringLiteral("miLanguage%1").arg(static_cast<int>(language)));
+    item->setCheckable(true);
+    item->setChecked(language == stored);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, language = language] {
+      StoreInterfaceLanguage(language);
+      QMessageBox::information(this, windowTitle(),
+                               tr("The interface shows in the chosen language from the next "
+                                  "start of the program."));
+    });
+  }
 }
 
 // Right of the tool buttons' group, as high as the group.

@@ -27,9 +27,9 @@ const QString kPopupOption = QStringLiteral("--popup");
 // then "Close".
 void TfrmDicMain::CreatePopupMenuItems() {
   pmnuTray->addSeparator();
-  pmiScanSelection = pmnuTray->addAction(QStringLiteral("Look Up Selected Words"));
+  pmiScanSelection = pmnuTray->addAction(tr("Look Up Selected Words"));
   pmiScanSelection->setObjectName(QStringLiteral("pmiScanSelection"));
-  pmiScanCopy = pmnuTray->addAction(QStringLiteral("Look Up Words Copied Twice"));
+  pmiScanCopy = pmnuTray->addAction(tr("Look Up Words Copied Twice"));
   pmiScanCopy->setObjectName(QStringLiteral("pmiScanCopy"));
   for (QAction* item : {pmiScanSelection, pmiScanCopy}) item->setCheckable(true);
   // Where the platform has no primary selection there is nothing to watch.

@@ -91,7 +91,10 @@ void TfrmWordPopup::CreateControls() {
   txtArticle->hide();
   btnOpenEntry = new QToolButton(this);
   btnOpenEntry->setObjectName(QStringLiteral("btnOpenEntry"));
-  btnOpenEntry->setText(QStringLiteral("Open in the dictionary"));
+  btnOpenEntry->setText(tr("Open in the dictionary"));
+  lblHeadword->setAccessibleName(tr("Headword"));
+  lblTranslation->setAccessibleName(tr("Translation"));
+  txtArticle->setAccessibleName(tr("Article"));
   btnOpenEntry->setFocusPolicy(Qt::NoFocus);
   btnOpenEntry->setAutoRaise(true);
   layout->addWidget(lblHeadword);

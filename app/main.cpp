@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/frm_dic_main.h"
+#include "app/interface_language.h"
 #include "app/main_loop.h"
 #include "app/no_dictionary.h"
 
@@ -16,8 +17,10 @@
 
 namespace {
 
+// The help text, in the interface language (the translation is installed by then).
 void PrintHelp() {
-  std::printf(
+  const QString help = QCoreApplication::translate(
+      "main",
       "usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help\n"
       "\n"
       "Romanian <-> English dictionary window. The dictionaries re.dat/re.dx and\n"
@@ -32,6 +35,13 @@ void PrintHelp() {
       "                notification area and shows it\n"
       "  --version     print the program's name and version and end\n"
       "  --help        print this text and end\n");
+  std::fputs(help.toLocal8Bit().constData(), stdout);
+}
+
+void SetUpApplicationNames() {
+  QCoreApplication::setOrganizationName(QStringLiteral("Zarvo"));
+  QCoreApplication::setApplicationName(QStringLiteral("Vexa Dictionary"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));
 }
 
 // Answers the exit code when the command line asks only for information, else -1.
@@ -42,6 +52,10 @@ int AnswerInformation(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    QCoreApplication application(argc, argv);  // no display needed for the text
+    SetUpApplicationNames();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
+    InstallInterfaceLanguage(application, StoredInterfaceLanguage());
     PrintHelp();
     return 0;
   }
@@ -53,10 +67,9 @@ int AnswerInformation(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (int code = AnswerInformation(argc, argv); code >= 0) return code;
   QApplication application(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("Zarvo"));
-  QApplication::setApplicationName(QStringLiteral("Vexa Dictionary"));
+  SetUpApplicationNames();
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
-  QApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));
+  InstallInterfaceLanguage(application, StoredInterfaceLanguage());
   QGuiApplication::setDesktopFileName(QStringLiteral(VEXA_APP_ID));
   TfrmDicMain window;
   if (window.EndCode()) {  // ended during creation: the window is not shown

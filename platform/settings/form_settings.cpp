@@ -33,8 +33,9 @@ QString FormGroupName(const QWidget& form) {
 // group <form>; without a title to <XDG config>/Zarvo.conf.
 class FormKey {
  public:
-  explicit FormKey(const QWidget& form) : store_(StoreFile(), QSettings::IniFormat) {
-    store_.beginGroup(FormGroupName(form));
+  explicit FormKey(const QWidget& form) : FormKey(FormGroupName(form)) {}
+  explicit FormKey(const QString& group) : store_(StoreFile(), QSettings::IniFormat) {
+    store_.beginGroup(group);
   }
   ~FormKey() {
     store_.endGroup();
@@ -144,4 +145,12 @@ int32_t ReadFormInteger(const QWidget& form, const QString& name, int32_t fallba
 
 void WriteFormInteger(const QWidget& form, const QString& name, int32_t value) {
   FormKey(form).SetNumber(name, value);
+}
+
+int32_t ReadGroupInteger(const QString& group, const QString& name, int32_t fallback) {
+  return FormKey(group).Number(name).value_or(fallback);
+}
+
+void WriteGroupInteger(const QString& group, const QString& name, int32_t value) {
+  FormKey(group).SetNumber(name, value);
 }

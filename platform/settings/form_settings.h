@@ -29,3 +29,8 @@ void WriteFormBool(const QWidget& form, const QString& name, bool value);
 // The stored 32-bit number, or fallback when absent or unreadable.
 int32_t ReadFormInteger(const QWidget& form, const QString& name, int32_t fallback);
 void WriteFormInteger(const QWidget& form, const QString& name, int32_t value);
+
+// The same store for a value read before its form exists (the group is the form class name
+// without its first four characters, "DicMain" for TfrmDicMain).
+int32_t ReadGroupInteger(const QString& group, const QString& name, int32_t fallback);
+void WriteGroupInteger(const QString& group, const QString& name, int32_t value);

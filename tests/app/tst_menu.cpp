@@ -50,8 +50,9 @@ class TestMenu : public QObject {
     QVERIFY(button && menu);
     QCOMPARE(button->menu(), menu);
     QVERIFY(button->isVisible());
-    QCOMPARE(ItemNames(*menu),
-             (QStringList{"pmiScanSelection", "pmiScanCopy", "miHelp", "miAbout", "miClose"}));
+    // "": the interface language's submenu.
+    QCOMPARE(ItemNames(*menu), (QStringList{"pmiScanSelection", "pmiScanCopy", "", "miHelp",
+                                            "miAbout", "miClose"}));
     // The button stands right of the tool buttons; the status line right of it.
     const QRect group = w.Control<QGroupBox>("gbButtons")->geometry();
     QVERIFY(button->geometry().left() > group.right());

@@ -13,6 +13,7 @@
 
 #include "app/frm_dic_main.h"
 #include "dict_fixture.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
 
 // "1 decembrie" sorts before "a", so an empty box ("a") and the first record differ.
@@ -108,7 +109,8 @@ struct WindowUnderTest {
   QString SelectedHeadword() const { return Grid()->CellText(Grid()->SelectedRow(), 0); }
   QString SelectedTranslation() const { return Grid()->CellText(Grid()->SelectedRow(), 1); }
   QString FirstTitle() const {
-    return Grid()->ColumnField(0) ? QString::fromStdString(Grid()->ColumnField(0)->DisplayLabel())
+    // Display labels are held in the tables' code page, as the grid shows them.
+    return Grid()->ColumnField(0) ? FromAnsiText(Grid()->ColumnField(0)->DisplayLabel())
                                   : QString();
   }
 

@@ -1,0 +1,302 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="ro_RO">
+<context>
+    <name>NoDictionary</name>
+    <message>
+        <location filename="../app/no_dictionary.cpp" line="11" />
+        <source>No dictionary was found. Vexa Dictionary looks for re.dat and er.dat (with their .dx files) in:
+%1
+
+To add one, copy the dictionary files into one of these folders, or build them from a dictionary file with:
+vexa-table mkdict --en-ro FILE --out FOLDER</source>
+        <translation>Nu s-a găsit niciun dicționar. Vexa Dictionary caută re.dat și er.dat (cu fișierele lor .dx) în:
+%1
+
+Pentru a adăuga unul, copiați fișierele dicționarului într-unul dintre aceste dosare sau construiți-le dintr-un fișier de dicționar cu:
+vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
+    </message>
+    <message>
+        <location filename="../app/no_dictionary.cpp" line="24" />
+        <source>Vexa Dictionary</source>
+        <translation>Vexa Dictionary</translation>
+    </message>
+</context>
+<context>
+    <name>TdlgDicAbout</name>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="38" />
+        <source>Build: %1</source>
+        <translation>Versiune construită: %1</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="110" />
+        <source>About</source>
+        <translation>Despre</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="129" />
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="161" />
+        <source>Dictionaries:</source>
+        <translation>Dicționare:</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="172" />
+        <source>No program on this desktop opens %1. The address has been copied to the clipboard.</source>
+        <translation>Niciun program de pe acest desktop nu deschide %1. Adresa a fost copiată în clipboard.</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="186" />
+        <source>Free to share</source>
+        <translation>Liber de distribuit</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="188" />
+        <source>Author : the Vexa Dictionary team</source>
+        <translation>Autor : echipa Vexa Dictionary</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="192" />
+        <source>E-mail    :</source>
+        <translation>E-mail    :</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dic_about.cpp" line="201" />
+        <source>URL       :</source>
+        <translation>URL       :</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDicMain</name>
+    <message>
+        <location filename="../app/frm_dic_main_desktop.cpp" line="39" />
+        <source>Restore</source>
+        <translation>Restaurează</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_desktop.cpp" line="44" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="171" />
+        <source>Close</source>
+        <translation>Închide</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_forms.cpp" line="59" />
+        <location filename="../app/frm_dic_main_forms.cpp" line="63" />
+        <location filename="../app/frm_dic_main_forms.cpp" line="64" />
+        <source>Did you mean</source>
+        <translation>Poate ați vrut să scrieți</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_forms.cpp" line="141" />
+        <source>No entry begins with “%1”</source>
+        <translation>Niciun cuvânt-titlu nu începe cu „%1”</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="138" />
+        <source>&amp;Search</source>
+        <translation>&amp;Caută</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="139" />
+        <source>Search</source>
+        <translation>Caută</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="141" />
+        <source>The list goes to the first entry that begins with the typed text</source>
+        <translation>Lista merge la primul cuvânt-titlu care începe cu textul scris</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="150" />
+        <source>&amp;RO -&gt; EN</source>
+        <translation>&amp;RO -&gt; EN</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="151" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="152" />
+        <source>Romanian -&gt; English</source>
+        <translation>Română -&gt; engleză</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="154" />
+        <source>&amp;EN  -&gt; RO</source>
+        <translation>&amp;EN  -&gt; RO</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="155" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="156" />
+        <source>English -&gt; Romanian</source>
+        <translation>Engleză -&gt; română</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="166" />
+        <source>Stay On Top</source>
+        <translation>Mereu deasupra</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="169" />
+        <source>About</source>
+        <translation>Despre</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="184" />
+        <source>Entries</source>
+        <translation>Intrări</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="186" />
+        <source>The dictionary's headwords and translations; Up, Down, Page Up and Page Down move in it from the search box</source>
+        <translation>Cuvintele-titlu și traducerile dicționarului; săgețile sus și jos, Page Up și Page Down se mișcă prin ele din caseta de căutare</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="198" />
+        <source>Article</source>
+        <translation>Articol</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="199" />
+        <source>The selected entry's whole article</source>
+        <translation>Articolul întreg al intrării selectate</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="208" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="212" />
+        <source>Romanian</source>
+        <translation>Română</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_layout.cpp" line="209" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="211" />
+        <source>English</source>
+        <translation>Engleză</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="53" />
+        <location filename="../app/frm_dic_main_menu.cpp" line="74" />
+        <source>Menu</source>
+        <translation>Meniu</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="58" />
+        <source>&amp;Help</source>
+        <translation>&amp;Ajutor</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="62" />
+        <source>&amp;About</source>
+        <translation>&amp;Despre</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="65" />
+        <source>&amp;Close</source>
+        <translation>Înc&amp;hide</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="73" />
+        <source>Menu (F10)</source>
+        <translation>Meniu (F10)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="75" />
+        <source>Opens the menu; F10 or Alt opens it from the keyboard</source>
+        <translation>Deschide meniul; F10 sau Alt îl deschid de la tastatură</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="83" />
+        <source>Interface &amp;Language</source>
+        <translation>&amp;Limba interfeței</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="88" />
+        <source>As the &amp;Desktop</source>
+        <translation>Ca &amp;desktopul</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="100" />
+        <source>The interface shows in the chosen language from the next start of the program.</source>
+        <translation>Interfața va apărea în limba aleasă de la următoarea pornire a programului.</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="148" />
+        <source>Vexa Dictionary Help</source>
+        <translation>Ajutor Vexa Dictionary</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="152" />
+        <source>User guide</source>
+        <translation>Ghidul utilizatorului</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_popup.cpp" line="30" />
+        <source>Look Up Selected Words</source>
+        <translation>Caută cuvintele selectate</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_popup.cpp" line="32" />
+        <source>Look Up Words Copied Twice</source>
+        <translation>Caută cuvintele copiate de două ori</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmWordPopup</name>
+    <message>
+        <location filename="../app/frm_word_popup.cpp" line="94" />
+        <source>Open in the dictionary</source>
+        <translation>Deschide în dicționar</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_word_popup.cpp" line="95" />
+        <source>Headword</source>
+        <translation>Cuvânt-titlu</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_word_popup.cpp" line="96" />
+        <source>Translation</source>
+        <translation>Traducere</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_word_popup.cpp" line="97" />
+        <source>Article</source>
+        <translation>Articol</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../app/main.cpp" line="22" />
+        <source>usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help
+
+Romanian &lt;-&gt; English dictionary window. The dictionaries re.dat/re.dx and
+er.dat/er.dx are looked for beside the program, else in its installed data
+folder (../share/vexa-dictionary from the program's folder); with neither
+the program says where it looked and ends with exit code 0. A second start
+hands over to the running window and ends with exit code 1.
+
+  --tray        start hidden in the notification area, serving the word popup
+  --popup WORD  show WORD's entry in the popup beside the mouse pointer; a running
+                window shows it, else the program starts hidden in the
+                notification area and shows it
+  --version     print the program's name and version and end
+  --help        print this text and end
+</source>
+        <translation>utilizare: vexa-dictionary [--tray] [--popup CUVÂNT] | --version | --help
+
+Fereastra dicționarului român &lt;-&gt; englez. Dicționarele re.dat/re.dx și
+er.dat/er.dx sunt căutate lângă program, altfel în dosarul său de date
+instalat (../share/vexa-dictionary din dosarul programului); fără niciunul,
+programul spune unde a căutat și se încheie cu codul de ieșire 0. A doua
+pornire predă ferestrei care rulează deja și se încheie cu codul de ieșire 1.
+
+  --tray          pornește ascuns în zona de notificare, pentru fereastra mică
+  --popup CUVÂNT  arată intrarea lui CUVÂNT în fereastra mică de lângă cursorul
+                  mouse-ului; o fereastră care rulează o arată, altfel programul
+                  pornește ascuns în zona de notificare și o arată
+  --version       afișează numele și versiunea programului și se încheie
+  --help          afișează acest text și se încheie
+</translation>
+    </message>
+</context>
+</TS>
