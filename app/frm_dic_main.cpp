@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -129,7 +130,10 @@ void TfrmDicMain::ApplyPlacementOnceFramed() {
 }
 
 // What is not on the first screen is made once that screen has been painted.
-void TfrmDicMain::AfterFirstPaint() { SuggestList(); }
+void TfrmDicMain::AfterFirstPaint() {
+  SuggestList();
+  ShowSpeakButton();
+}
 
 void TfrmDicMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -281,6 +285,7 @@ void TfrmDicMain::GetMinMaxInfo() {
 // ---- Keys ------------------------------------------------------------------------------------
 
 bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == memArticol && event->type() == QEvent::Resize) PlaceSpeakButton();
   if (watched == this) {
     if (event->type() == QEvent::WindowDeactivate) FAltAlone = false;  // Alt+Tab went elsewhere
     ApplyPlacementOnceFramed();  // the frame is known from the first framed event on

@@ -184,6 +184,12 @@ class TfrmDicMain : public QWidget {
   void JustOneStartInstance(TJustOne* Sender, const QStringList& p_lstParams, bool& p_bDefault);
   void CreateDesktopComponents();
 
+  // ---- Pronunciation (frm_dic_main_speech.cpp) -------------------------------------
+  void CreateSpeakControls();
+  void ShowSpeakButton();
+  void PlaceSpeakButton();
+  void SpeakHeadword();
+
   // ---- Menu (frm_dic_main_menu.cpp) -----------------------------------------------
   // Builds the whole menu: later items join here.
   void CreateMainMenu();
@@ -223,6 +229,7 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;
   QToolButton* btnClose = nullptr;
+  QToolButton* btnSpeak = nullptr;   // on the article pane: speaks the headword
   QToolButton* btnMenu = nullptr;    // opens mnuMain
   QMenu* mnuMain = nullptr;
   bool FAltAlone = false;            // Alt is down with no other key since

@@ -125,6 +125,7 @@ void TfrmDicMain::CreateControls() {
   setTabOrder(rbER, edCuvant);
   grdDictionar->setFocus();
   CreateFormsControls();
+  CreateSpeakControls();
   CreateTables();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/speech/speech.h"
 #include "platform/ui/ansi_text.h"
 
 namespace {
@@ -97,7 +99,22 @@ void TfrmWordPopup::CreateControls() {
   txtArticle->setAccessibleName(tr("Article"));
   btnOpenEntry->setFocusPolicy(Qt::NoFocus);
   btnOpenEntry->setAutoRaise(true);
-  layout->addWidget(lblHeadword);
+  btnSpeak = new QToolButton(this);
+  btnSpeak->setObjectName(QStringLiteral("btnSpeak"));
+  btnSpeak->setAutoRaise(true);
+  btnSpeak->setFocusPolicy(Qt::NoFocus);
+  btnSpeak->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
+  if (btnSpeak->icon().isNull()) btnSpeak->setText(QStringLiteral("\U0001F50A"));
+  btnSpeak->setToolTip(tr("Speak the headword"));
+  btnSpeak->setAccessibleName(tr("Speak the headword"));
+  connect(btnSpeak, &QToolButton::clicked, this, [this] {
+    CurrentSpeech().Speak(WithCommaLetters(FEntry.headword).toStdString(),
+                          FEntry.roEn ? TSpeechLanguage::Romanian : TSpeechLanguage::English);
+  });
+  auto* head = new QHBoxLayout;
+  head->addWidget(lblHeadword, 1);
+  head->addWidget(btnSpeak, 0, Qt::AlignTop);
+  layout->addLayout(head);
   layout->addWidget(lblTranslation);
   layout->addWidget(txtArticle);
   layout->addWidget(btnOpenEntry, 0, Qt::AlignRight);
@@ -111,6 +128,7 @@ void TfrmWordPopup::SetEntry(const TPopupEntry& entry) {
   lblTranslation->setText(WithCommaLetters(entry.translation));
   txtArticle->setPlainText(WithCommaLetters(entry.article));
   txtArticle->setVisible(!entry.article.isEmpty());
+  btnSpeak->setVisible(CurrentSpeech().Available());
   txtArticle->setFixedHeight(ArticleHeight(*txtArticle));
   adjustSize();
 }
@@ -128,8 +146,8 @@ void TfrmWordPopup::ShowNear(const QPoint& pointer) {
 
 void TfrmWordPopup::CheckPointerAway() {
   if (!isVisible() || FEntered) return;
-  const QRect near = frameGeometry().adjusted(-kAwayDistance, -kAwayDistance, kAwayDistance,
-                                              kAwayDistance);
+  const QRect near =
+      frameGeometry().adjusted(-kAwayDistance, -kAwayDistance, kAwayDistance, kAwayDistance);
   if (!near.contains(QCursor::pos())) hide();
 }
 

@@ -53,6 +53,7 @@ class TfrmWordPopup : public QFrame {
   QLabel* lblTranslation = nullptr;
   QPlainTextEdit* txtArticle = nullptr;
   QToolButton* btnOpenEntry = nullptr;
+  QToolButton* btnSpeak = nullptr;  // shown where speech can be heard
   TPopupEntry FEntry;
   bool FEntered = false;  // the pointer has been over the popup since it was shown
   QTimer FAwayTimer;      // watches the pointer while the popup shows

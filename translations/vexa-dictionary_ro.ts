@@ -78,7 +78,7 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
     </message>
     <message>
         <location filename="../app/frm_dic_main_desktop.cpp" line="44" />
-        <location filename="../app/frm_dic_main_layout.cpp" line="171" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="172" />
         <source>Close</source>
         <translation>Închide</translation>
     </message>
@@ -95,39 +95,39 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <translation>Niciun cuvânt-titlu nu începe cu „%1”</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="138" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="139" />
         <source>&amp;Search</source>
         <translation>&amp;Caută</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="139" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="140" />
         <source>Search</source>
         <translation>Caută</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="141" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="142" />
         <source>The list goes to the first entry that begins with the typed text</source>
         <translation>Lista merge la primul cuvânt-titlu care începe cu textul scris</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="150" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="151" />
         <source>&amp;RO -&gt; EN</source>
         <translation>&amp;RO -&gt; EN</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="151" />
         <location filename="../app/frm_dic_main_layout.cpp" line="152" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="153" />
         <source>Romanian -&gt; English</source>
         <translation>Română -&gt; engleză</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="154" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="155" />
         <source>&amp;EN  -&gt; RO</source>
         <translation>&amp;EN  -&gt; RO</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="155" />
         <location filename="../app/frm_dic_main_layout.cpp" line="156" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="157" />
         <source>English -&gt; Romanian</source>
         <translation>Engleză -&gt; română</translation>
     </message>
@@ -137,39 +137,39 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <translation>Mereu deasupra</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="169" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="170" />
         <source>About</source>
         <translation>Despre</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="184" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="185" />
         <source>Entries</source>
         <translation>Intrări</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="186" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="187" />
         <source>The dictionary's headwords and translations; Up, Down, Page Up and Page Down move in it from the search box</source>
         <translation>Cuvintele-titlu și traducerile dicționarului; săgețile sus și jos, Page Up și Page Down se mișcă prin ele din caseta de căutare</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="198" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="199" />
         <source>Article</source>
         <translation>Articol</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="199" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="200" />
         <source>The selected entry's whole article</source>
         <translation>Articolul întreg al intrării selectate</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="208" />
-        <location filename="../app/frm_dic_main_layout.cpp" line="212" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="209" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="213" />
         <source>Romanian</source>
         <translation>Română</translation>
     </message>
     <message>
-        <location filename="../app/frm_dic_main_layout.cpp" line="209" />
-        <location filename="../app/frm_dic_main_layout.cpp" line="211" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="210" />
+        <location filename="../app/frm_dic_main_layout.cpp" line="212" />
         <source>English</source>
         <translation>Engleză</translation>
     </message>
@@ -239,28 +239,50 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <source>Look Up Words Copied Twice</source>
         <translation>Caută cuvintele copiate de două ori</translation>
     </message>
+    <message>
+        <location filename="../app/frm_dic_main_speech.cpp" line="28" />
+        <source>Speak the headword (F8)</source>
+        <translation>Rostește cuvântul-titlu (F8)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_speech.cpp" line="29" />
+        <location filename="../app/frm_dic_main_speech.cpp" line="34" />
+        <source>Speak the headword</source>
+        <translation>Rostește cuvântul-titlu</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_speech.cpp" line="30" />
+        <source>Says the shown headword aloud in its language</source>
+        <translation>Rostește cu voce tare cuvântul-titlu afișat, în limba lui</translation>
+    </message>
 </context>
 <context>
     <name>TfrmWordPopup</name>
     <message>
-        <location filename="../app/frm_word_popup.cpp" line="94" />
+        <location filename="../app/frm_word_popup.cpp" line="96" />
         <source>Open in the dictionary</source>
         <translation>Deschide în dicționar</translation>
     </message>
     <message>
-        <location filename="../app/frm_word_popup.cpp" line="95" />
+        <location filename="../app/frm_word_popup.cpp" line="97" />
         <source>Headword</source>
         <translation>Cuvânt-titlu</translation>
     </message>
     <message>
-        <location filename="../app/frm_word_popup.cpp" line="96" />
+        <location filename="../app/frm_word_popup.cpp" line="98" />
         <source>Translation</source>
         <translation>Traducere</translation>
     </message>
     <message>
-        <location filename="../app/frm_word_popup.cpp" line="97" />
+        <location filename="../app/frm_word_popup.cpp" line="99" />
         <source>Article</source>
         <translation>Articol</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_word_popup.cpp" line="108" />
+        <location filename="../app/frm_word_popup.cpp" line="109" />
+        <source>Speak the headword</source>
+        <translation>Rostește cuvântul-titlu</translation>
     </message>
 </context>
 <context>
