@@ -20,18 +20,6 @@ void TypeIntoFocus(const QString& text) {
   }
 }
 
-bool ShowActive(WindowUnderTest& w) {
-  if (!w.Show()) return false;
-  w.form->activateWindow();
-  return QTest::qWaitForWindowActive(w.form.get());
-}
-
-TfrmWordPopup* PopupOf(const WindowUnderTest&) {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* popup = qobject_cast<TfrmWordPopup*>(widget)) return popup;
-  return nullptr;
-}
-
 }  // namespace
 
 class TestKeysAndEscape : public QObject {
@@ -56,7 +44,7 @@ class TestKeysAndEscape : public QObject {
     TableFolder tables;
     WriteSettings("[DicMain]\nER=" + QByteArray(shortcut == Qt::Key_R ? "1" : "0") + "\n");
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     w.Box()->setFocus();
     TypeIntoFocus(shortcut == Qt::Key_E ? QStringLiteral("hou") : QStringLiteral("cas"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(shortcut), Qt::AltModifier);
@@ -71,7 +59,7 @@ class TestKeysAndEscape : public QObject {
   void escapeClosesTheSuggestionsBeforeTheWindow() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     QListWidget* list = nullptr;  // made once the window's first screen has been painted
     QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     // The suggestions as the word-form thread would give them.
@@ -88,7 +76,7 @@ class TestKeysAndEscape : public QObject {
   void escapeInTheSuggestionsClosesThemAndTheBoxHasTheFocus() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     QListWidget* list = nullptr;
     QTRY_VERIFY((list = w.Control<QListWidget>("lstSuggest")) != nullptr);
     list->addItem(QStringLiteral("casă"));
@@ -105,9 +93,9 @@ class TestKeysAndEscape : public QObject {
   void escapeClosesThePopupBeforeTheWindow() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("house")));
-    TfrmWordPopup* popup = PopupOf(w);
+    TfrmWordPopup* popup = WordPopupWindow();
     QVERIFY(popup && popup->isVisible());
     QTest::keyClick(w.Box(), Qt::Key_Escape);
     QVERIFY(!popup->isVisible());

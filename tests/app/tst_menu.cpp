@@ -14,12 +14,6 @@
 
 namespace {
 
-bool ShowActive(WindowUnderTest& w) {
-  if (!w.Show()) return false;
-  w.form->activateWindow();
-  return QTest::qWaitForWindowActive(w.form.get());
-}
-
 QStringList ItemNames(const QMenu& menu) {
   QStringList names;
   for (const QAction* item : menu.actions())
@@ -51,8 +45,8 @@ class TestMenu : public QObject {
     QCOMPARE(button->menu(), menu);
     QVERIFY(button->isVisible());
     // "": the interface language's submenu.
-    QCOMPARE(ItemNames(*menu), (QStringList{"pmiScanSelection", "pmiScanCopy", "", "miHelp",
-                                            "miAbout", "miClose"}));
+    QCOMPARE(ItemNames(*menu),
+             (QStringList{"pmiScanSelection", "pmiScanCopy", "", "miHelp", "miAbout", "miClose"}));
     // The button stands right of the tool buttons; the status line right of it.
     const QRect group = w.Control<QGroupBox>("gbButtons")->geometry();
     QVERIFY(button->geometry().left() > group.right());
@@ -68,7 +62,7 @@ class TestMenu : public QObject {
     QFETCH(bool, f10);
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     auto* menu = w.Control<QMenu>("mnuMain");
     w.Box()->setFocus();
     if (f10) {
@@ -87,7 +81,7 @@ class TestMenu : public QObject {
   void altWithALetterDoesNotOpenTheMenu() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     w.Box()->setFocus();
     QTest::keyClick(w.Box(), Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(w.EnRo()->isChecked());
@@ -115,7 +109,7 @@ class TestMenu : public QObject {
   void f1OpensTheUserGuide() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(ShowActive(w));
+    QVERIFY(w.ShowActive());
     w.Box()->setFocus();
     QTest::keyClick(w.Box(), Qt::Key_F1);
     QDialog* help = nullptr;

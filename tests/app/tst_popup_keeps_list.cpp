@@ -19,12 +19,6 @@ bool HaveHunspell() {
   return true;
 }
 
-TfrmWordPopup* Popup() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* popup = qobject_cast<TfrmWordPopup*>(widget)) return popup;
-  return nullptr;
-}
-
 }  // namespace
 
 class TestPopupKeepsList : public QObject {
@@ -45,8 +39,8 @@ class TestPopupKeepsList : public QObject {
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("ceas"));
     w.form->PopUpEntryFor(QStringLiteral("caselor"));  // found once its forms have loaded
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("ceas"));
-    QTRY_VERIFY_WITH_TIMEOUT(Popup() && Popup()->isVisible(), 10000);
-    QCOMPARE(Popup()->Entry().headword, QStringLiteral("casă"));
+    QTRY_VERIFY_WITH_TIMEOUT(WordPopupWindow() && WordPopupWindow()->isVisible(), 10000);
+    QCOMPARE(WordPopupWindow()->Entry().headword, QStringLiteral("casă"));
     QTest::qWait(50);  // whatever else the load set going has run
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("ceas"));
     QCOMPARE(w.Control<QLabel>("lblForms")->text(), QString());

@@ -14,12 +14,6 @@ namespace {
 
 using TSaid = std::vector<std::pair<std::string, TSpeechLanguage>>;
 
-TfrmWordPopup* Popup() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* popup = qobject_cast<TfrmWordPopup*>(widget)) return popup;
-  return nullptr;
-}
-
 }  // namespace
 
 class TestPronunciation : public QObject {
@@ -32,9 +26,7 @@ class TestPronunciation : public QObject {
     TSpeechRecorder speech;
     TableFolder tables;
     WindowUnderTest w(tables.Path());
-    QVERIFY(w.Show());
-    w.form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QVERIFY(w.ShowActive());
     auto* button = w.Control<QToolButton>("btnSpeak");
     QTRY_VERIFY(button->isVisible());  // known after the first paint
     w.Box()->setFocus();
@@ -56,7 +48,7 @@ class TestPronunciation : public QObject {
     QTest::qWait(50);  // past the first paint
     QVERIFY(!w.Control<QToolButton>("btnSpeak")->isVisible());
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("house")));
-    QVERIFY(!Popup()->findChild<QToolButton*>("btnSpeak")->isVisible());
+    QVERIFY(!WordPopupWindow()->findChild<QToolButton*>("btnSpeak")->isVisible());
   }
 
   void thePopupSpeaksItsEntry() {
@@ -65,7 +57,7 @@ class TestPronunciation : public QObject {
     WindowUnderTest w(tables.Path());
     QVERIFY(w.Show());
     QVERIFY(w.form->PopUpEntryFor(QStringLiteral("casă")));
-    auto* button = Popup()->findChild<QToolButton*>("btnSpeak");
+    auto* button = WordPopupWindow()->findChild<QToolButton*>("btnSpeak");
     QVERIFY(button->isVisible());
     button->click();
     QCOMPARE(speech.said, (TSaid{{"casă", TSpeechLanguage::Romanian}}));

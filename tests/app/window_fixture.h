@@ -2,6 +2,7 @@
 // over it, and access to its controls by object name.
 #pragma once
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "app/frm_dic_main.h"
+#include "app/frm_word_popup.h"
 #include "dict_fixture.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
@@ -97,6 +99,12 @@ struct WindowUnderTest {
     form->show();
     return QTest::qWaitForWindowExposed(form.get());
   }
+  // Shown and the active window, so that its shortcuts work.
+  bool ShowActive() {
+    if (!Show()) return false;
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form.get());
+  }
   template <typename T>
   T* Control(const char* name) const {
     return form->findChild<T*>(QLatin1String(name));
@@ -137,3 +145,10 @@ struct TableFolder {
   QTemporaryDir dir;
   bool ok = true;
 };
+
+// The word popup once it has been made (it is a window of its own), or null.
+inline TfrmWordPopup* WordPopupWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* popup = qobject_cast<TfrmWordPopup*>(widget)) return popup;
+  return nullptr;
+}
