@@ -4,14 +4,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QToolButton>
 
 #include "app/frm_dic_main.h"
+#include "app/tool_pictures.h"
 #include "dataset/table_paths.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
@@ -43,40 +42,6 @@ void MakeBold(QWidget* widget) {
   QFont font = widget->font();
   font.setBold(true);
   widget->setFont(font);
-}
-
-// Tool button pictures: a pin (stay on top), an "i" (about), a cross (close).
-enum class Picture { Pin, About, Close };
-
-QIcon DrawPicture(Picture kind, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor ink(40, 60, 110);
-  const qreal s = size;
-  switch (kind) {
-    case Picture::Pin:
-      p.setPen(QPen(ink, 1.5));
-      p.setBrush(QColor(200, 40, 40));
-      p.drawEllipse(QPointF(s * 0.5, s * 0.3), s * 0.22, s * 0.22);
-      p.drawLine(QPointF(s * 0.5, s * 0.52), QPointF(s * 0.5, s * 0.95));
-      break;
-    case Picture::About:
-      p.setPen(Qt::NoPen);
-      p.setBrush(ink);
-      p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.47, s * 0.47);
-      p.setPen(QPen(Qt::white, s * 0.14, Qt::SolidLine, Qt::RoundCap));
-      p.drawPoint(QPointF(s * 0.5, s * 0.28));
-      p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.75));
-      break;
-    case Picture::Close:
-      p.setPen(QPen(QColor(170, 30, 30), s * 0.16, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.8, s * 0.8));
-      p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.2, s * 0.8));
-      break;
-  }
-  return QIcon(pixmap);
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QRect place, const QString& hint,

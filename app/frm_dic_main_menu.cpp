@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/frm_dic_main.h"
+#include "app/tool_pictures.h"
 #include "app/interface_language.h"
 
 namespace {
@@ -69,7 +70,8 @@ void TfrmDicMain::CreateMainMenu() {
   btnMenu->setObjectName(QStringLiteral("btnMenu"));
   btnMenu->setAutoRaise(true);
   btnMenu->setFocusPolicy(Qt::NoFocus);
-  btnMenu->setArrowType(Qt::DownArrow);
+  btnMenu->setIcon(DrawPicture(Picture::Menu, 16));
+  btnMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
   btnMenu->setToolTip(tr("Menu (F10)"));
   btnMenu->setAccessibleName(tr("Menu"));
   btnMenu->setAccessibleDescription(tr("Opens the menu; F10 or Alt opens it from the keyboard"));

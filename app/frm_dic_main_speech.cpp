@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/frm_dic_main.h"
+#include "app/tool_pictures.h"
 #include "platform/speech/speech.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/exception_report.h"
@@ -23,8 +24,7 @@ void TfrmDicMain::CreateSpeakControls() {
   btnSpeak->setObjectName(QStringLiteral("btnSpeak"));
   btnSpeak->setAutoRaise(true);
   btnSpeak->setFocusPolicy(Qt::NoFocus);
-  btnSpeak->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
-  if (btnSpeak->icon().isNull()) btnSpeak->setText(QStringLiteral("\U0001F50A"));
+  btnSpeak->setIcon(DrawPicture(Picture::Speaker, 18));
   btnSpeak->setToolTip(tr("Speak the headword (F8)"));
   btnSpeak->setAccessibleName(tr("Speak the headword"));
   btnSpeak->setAccessibleDescription(tr("Says the shown headword aloud in its language"));

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/tool_pictures.h"
 #include "platform/speech/speech.h"
 #include "platform/ui/ansi_text.h"
 
@@ -103,8 +104,7 @@ void TfrmWordPopup::CreateControls() {
   btnSpeak->setObjectName(QStringLiteral("btnSpeak"));
   btnSpeak->setAutoRaise(true);
   btnSpeak->setFocusPolicy(Qt::NoFocus);
-  btnSpeak->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
-  if (btnSpeak->icon().isNull()) btnSpeak->setText(QStringLiteral("\U0001F50A"));
+  btnSpeak->setIcon(DrawPicture(Picture::Speaker, 16));
   btnSpeak->setToolTip(tr("Speak the headword"));
   btnSpeak->setAccessibleName(tr("Speak the headword"));
   connect(btnSpeak, &QToolButton::clicked, this, [this] {
