@@ -35,7 +35,6 @@ namespace {
 constexpr int kMinOuterWidth = 338;
 constexpr int kMinOuterHeight = 200;
 constexpr int kAboutShownAbove = 368;  // outer width above which btnAbout is shown
-constexpr int kColumnsPercentTotal = 130;
 constexpr int kMinColumnWidth = 16;  // pixels
 const char* const kEmptyTextKey = "a";
 
@@ -209,19 +208,19 @@ void TfrmDicMain::SwitchDirection(TALPTable& table, const TField* leftField,
 
 // ---- Columns -------------------------------------------------------------------------------
 
-// First column W * p / 100, second (130 - p) * W / 100: together 130 percent of the grid,
-// so the translation column reaches past the right edge and the grid scrolls sideways.
-// A share beyond the total (a first column dragged very wide) still leaves the other column
-// wide enough to be seen and dragged back.
+// First column W * p / 100; the second fills the rest of the grid up to its right edge, so
+// the grid has nothing to scroll sideways into (a cell too narrow for its text shows it as
+// a tooltip, and the pane shows the whole article). A first column dragged past the edge
+// still leaves the other column wide enough to be seen and dragged back.
 void TfrmDicMain::SetColumnWidths(int32_t percent) {
   if (grdDictionar->ColumnCount() < 2) return;
   const int64_t width = grdDictionar->width();
   const auto atLeastVisible = [](int64_t w) {
     return static_cast<int>(std::clamp<int64_t>(w, kMinColumnWidth, 1 << 20));
   };
-  grdDictionar->SetColumnWidth(0, atLeastVisible(width * percent / 100));
-  grdDictionar->SetColumnWidth(
-      1, atLeastVisible((kColumnsPercentTotal - int64_t{percent}) * width / 100));
+  const int first = atLeastVisible(width * percent / 100);
+  grdDictionar->SetColumnWidth(0, first);
+  grdDictionar->SetColumnWidth(1, atLeastVisible(grdDictionar->viewport()->width() - first));
 }
 
 // Rounded to the nearest whole percent: a width set from a share reads back as that same

@@ -1,6 +1,7 @@
 // Looking words up in the window: typing, the empty box, the direction switch, the
 // browse keys while the caret stays in the box, and what the box refuses.
 #include <QLabel>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "tests/ui/offscreen_main.h"
@@ -112,7 +113,8 @@ class TestLookup : public QObject {
     TDBGrid* grid = w.Grid();
     const int width = grid->width();
     QCOMPARE(grid->ColumnWidth(0), width * 50 / 100);
-    QCOMPARE(grid->ColumnWidth(1), 80 * width / 100);
+    QCOMPARE(grid->ColumnWidth(1), grid->viewport()->width() - grid->ColumnWidth(0));
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());  // nothing to scroll sideways into
 
     // The user drags the first border; the share is read back in whole percent.
     grid->SetColumnWidth(0, 260);
@@ -126,10 +128,10 @@ class TestLookup : public QObject {
 
     w.RoEn()->click();
     QCOMPARE(grid->ColumnWidth(0), width * roShare / 100);
-    QCOMPARE(grid->ColumnWidth(1), (130 - roShare) * width / 100);
+    QCOMPARE(grid->ColumnWidth(1), grid->viewport()->width() - grid->ColumnWidth(0));
     w.EnRo()->click();
     QCOMPARE(grid->ColumnWidth(0), width * enShare / 100);
-    QCOMPARE(grid->ColumnWidth(1), (130 - enShare) * width / 100);
+    QCOMPARE(grid->ColumnWidth(1), grid->viewport()->width() - grid->ColumnWidth(0));
   }
 
   void browseKeysMoveTheGridWhileFocusAndTextStayInTheBox_data() {

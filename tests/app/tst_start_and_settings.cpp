@@ -37,15 +37,19 @@ class TestStartAndSettings : public QObject {
     QCOMPARE(w.form->size(), QSize(665, 412));
     const int width = w.Grid()->width();
     QCOMPARE(w.Grid()->ColumnWidth(0), width * 50 / 100);
-    QCOMPARE(w.Grid()->ColumnWidth(1), width * 80 / 100);
+    QCOMPARE(w.Grid()->ColumnWidth(1), w.Grid()->viewport()->width() - w.Grid()->ColumnWidth(0));
     QVERIFY(!QFile::exists(SettingsFile()));  // nothing is written before the close
   }
 
-  void theTranslationColumnReachesPastTheRightEdge() {
+  // The columns end at the grid's right edge: nothing to scroll sideways into, until the
+  // user drags the first column past the edge.
+  void theColumnsEndAtTheRightEdge() {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
     QVERIFY(w.Show());
     QScrollBar* sideways = w.Grid()->horizontalScrollBar();
+    QCOMPARE(sideways->maximum(), 0);
+    w.Grid()->SetColumnWidth(0, w.Grid()->width() * 2);
     QVERIFY(sideways->maximum() > 0);
     sideways->setValue(sideways->maximum());
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("abac"));  // the rows stay where they were
@@ -100,7 +104,8 @@ class TestStartAndSettings : public QObject {
     QCOMPARE(second.form->frameGeometry(), outer);
     QCOMPARE(second.FirstTitle(), QStringLiteral("English"));
     QCOMPARE(second.Grid()->ColumnWidth(0), second.Grid()->width() * enShare / 100);
-    QCOMPARE(second.Grid()->ColumnWidth(1), (130 - enShare) * second.Grid()->width() / 100);
+    QCOMPARE(second.Grid()->ColumnWidth(1),
+             second.Grid()->viewport()->width() - second.Grid()->ColumnWidth(0));
   }
 
   void aMaximisedCloseKeepsTheEarlierSize() {
