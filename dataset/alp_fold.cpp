@@ -28,10 +28,11 @@ bool TALPTable::LocateFolded(const std::string& key) {
 TALPTable* TALPTable::FoldedTable() {
   if (FFoldedLooked) return FFolded.get();
   FFoldedLooked = true;
-  const std::string name = FoldedTableName(FTableName);
+  // Named beside the file the table was opened from, links resolved: of its build.
+  const std::string name = FHandle ? FoldedTableName(FHandle->Path) : std::string();
   if (name.empty()) return nullptr;
   auto folded = std::make_unique<TALPTable>();
-  folded->SetDatabaseName(FDatabaseName);
+  folded->SetDatabaseName("");
   folded->SetTableName(name);
   folded->SetReadOnly(true);
   folded->SetWatchChanges(FWatchChanges);

@@ -45,7 +45,7 @@ bool TALPTable::LocateKey(const std::string& key, bool wholeKey, bool sync) {
   int32_t saved = 0;
   (void)TblGetPosition(h, &saved);
   // The index is looked for once per open of the table.
-  if (h->Index.State() == idxNotLookedFor) h->Index.Open(IndexFileName(FTableName));
+  if (h->Index.State() == idxNotLookedFor) h->Index.Open(IndexPath());
   const size_t width = FieldCount() > 0 ? static_cast<size_t>(std::max(0, Fields(0)->Size())) : 0;
   const auto* k = reinterpret_cast<const uint8_t*>(key.data());
   uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();

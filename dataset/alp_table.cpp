@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "dataset/alp_table.h"
@@ -91,6 +92,23 @@ void TALPTable::BuildFullPath() {
   if (IsPathLike(FDatabaseName)) FFullPath = AppendPathSeparator(FDatabaseName) + FTableName;
 }
 
+// The side index is named after TableName and looked for from the current folder.
+// When that folder is the one the table was opened from, the index is named
+// beside the file the table resolved to at open (TTableHandle::Path), so that
+// it is of the table's own build even while a new build is put in place.
+std::string TALPTable::IndexPath() const {
+  namespace fs = std::filesystem;
+  const std::string named = IndexFileName(FTableName);
+  if (!FHandle || FHandle->Path.empty()) return named;
+  auto folderOf = [](const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+  };
+  std::error_code ec;
+  if (!fs::equivalent(folderOf(named), folderOf(FFullPath), ec)) return named;
+  return IndexFileName(FHandle->Path);
+}
+
 void TALPTable::OpenEngineTable() {
   FHandle.reset();
   BuildFullPath();
@@ -153,7 +171,9 @@ void TALPTable::InternalHandleException() { ApplicationHandleException(std::curr
 void TALPTable::InitFieldDefs() {
   BuildFullPath();
   THandlePtr second;  // closed when it goes, also when an exception passes
-  if (TblOpen(FFullPath, true, false, second) != tblOk) return;
+  // While the table is open, the file it resolved to: the field definitions of its build.
+  const std::string& path = FHandle && !FHandle->Path.empty() ? FHandle->Path : FFullPath;
+  if (TblOpen(path, true, false, second) != tblOk) return;
   TFieldDefsUpdate update(FieldDefs());
   FieldDefs().Clear();
   for (uint16_t i = 0; i < second->FieldCount && i < second->Fields.size(); ++i)

@@ -127,6 +127,8 @@ class TALPTable : public TDataSet {
   void OpenEngineTable();
   void CloseEngineTable();
   void BuildFullPath();
+  // The side index file to open (see alp_table.cpp).
+  std::string IndexPath() const;
   void ComputeBufferLayout();
   TRecordBuffer GetStateBuffer();
   void AddFieldDefFromDesc(const TFieldDesc& desc);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/codepage/codepage.h"
+#include "engine/companion_names.h"
 
 namespace {
 
@@ -60,12 +61,9 @@ std::string AppendPathSeparator(const std::string& text) {
 }
 
 std::string IndexFileName(const std::string& tableName) {
-  size_t dot = tableName.find('.');
-  return (dot == std::string::npos ? std::string() : tableName.substr(0, dot + 1)) + "dx";
+  return TblCompanionNames(tableName).SideIndex;
 }
 
 std::string FoldedTableName(const std::string& tableName) {
-  const size_t dot = tableName.find('.');
-  if (dot == std::string::npos) return {};
-  return tableName.substr(0, dot) + "-fold" + tableName.substr(dot);
+  return TblCompanionNames(tableName).FoldedTable;
 }

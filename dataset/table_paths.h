@@ -15,10 +15,11 @@ bool IsPathLike(const std::string& text);
 // The folder text ready for a file name: a separator appended unless the text
 // is empty or already ends in ":", "\" or "/". A text holding "/" gets "/".
 std::string AppendPathSeparator(const std::string& text);
-// The side index file of a table: TableName up to and including its first "."
-// followed by "dx" (re.dat -> re.dx, dict -> dx).
+// The side index file of a table, by the rule of engine/companion_names.h:
+// TableName up to its last "." followed by ".dx" (re.dat -> re.dx, my.v2.dat ->
+// my.v2.dx; a name without "." gives "dx").
 std::string IndexFileName(const std::string& tableName);
-// The folded side index table of a table: TableName with "-fold" before its first
+// The folded side index table of a table: TableName with "-fold" before its last
 // "." (re.dat -> re-fold.dat, whose side index is re-fold.dx); empty for a name
 // without ".", which has no folded side index.
 std::string FoldedTableName(const std::string& tableName);

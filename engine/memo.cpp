@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/codepage/codepage.h"
+#include "engine/companion_names.h"
 #include "engine/dbf_memo.h"
 #include "engine/foxpro.h"
 #include "engine/pdx_memo.h"
@@ -20,27 +21,29 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The memo file beside tablePath: its name up to the last '.', then the
+// The memo file beside tablePath, named by TblCompanionNames: found with its
 // extension in upper case, in lower case, or in any other case found in the folder.
-std::string FindMemoFile(const std::string& tablePath, const std::string& ext,
-                         std::string* lookedFor) {
+std::string FindMemoFile(const std::string& tablePath, TMemoKind kind, std::string* lookedFor) {
   namespace fs = std::filesystem;
-  const fs::path table(tablePath);
-  const std::string stem = table.stem().string();
-  const fs::path folder = table.parent_path();
-  std::string upper = ext;
-  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-  *lookedFor = (folder / (stem + "." + upper)).string();
+  const TCompanionNames names = TblCompanionNames(tablePath);
+  const fs::path memo(kind == mkParadox  ? names.ParadoxMemo
+                      : kind == mkFoxPro ? names.FoxProMemo
+                                         : names.DBaseMemo);
+  const fs::path folder = memo.parent_path();
+  const std::string upper = memo.filename().string();
+  const size_t stemSize = upper.rfind('.') + 1;  // the name always ends in ".MB", ".DBT" or ".FPT"
+  const std::string lower = upper.substr(0, stemSize) + Lower(upper.substr(stemSize));
+  *lookedFor = memo.string();
   std::error_code ec;
-  for (const std::string& e : {upper, ext}) {
-    const fs::path p = folder / (stem + "." + e);
+  for (const std::string& name : {upper, lower}) {
+    const fs::path p = folder / name;
     if (fs::is_regular_file(p, ec)) return p.string();
   }
-  const std::string wanted = Lower(stem + "." + ext);
+  const std::string wanted = Lower(upper);
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
        !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() == wanted.size() && name.compare(0, stem.size() + 1, stem + ".") == 0 &&
+    if (name.size() == wanted.size() && name.compare(0, stemSize, upper, 0, stemSize) == 0 &&
         Lower(name) == wanted && it->is_regular_file(ec))
       return (folder / name).string();
   }
@@ -188,8 +191,7 @@ TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriti
   m.Kind = TblMemoKindOf(h);
   m.Tried = true;
   if (m.Kind == mkNone) return tblOk;
-  const char* ext = m.Kind == mkParadox ? "mb" : m.Kind == mkFoxPro ? "fpt" : "dbt";
-  m.Path = FindMemoFile(tablePath, ext, &m.LookedFor);
+  m.Path = FindMemoFile(h->Path.empty() ? tablePath : h->Path, m.Kind, &m.LookedFor);
   if (m.Path.empty()) return Fail(tblFileNotFound, m, "", detail);
   if (!m.File.Open(m.Path, !forWriting, forWriting || h->Exclusive))
     return Fail(tblCannotOpen, m, "cannot open it", detail);

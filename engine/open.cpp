@@ -1,6 +1,10 @@
 // TblOpen and TblClose: the life of a table handle.
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/clarion.h"
 #include "engine/dbase.h"
@@ -76,14 +80,40 @@ TResult TblOpen(const std::string& path, bool readOnly, bool exclusive, THandleP
 namespace {
 
 // Opens path into h; on a refusal h, when set, holds in Refusal why.
+// The file at path, its links resolved; path itself when it cannot be resolved
+// (the open then reports why).
+std::string ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+// Opens the file that path resolves to. When that file goes between resolving and
+// opening (an old set removed as a new one is put in place), path is resolved again.
+bool OpenResolved(const std::string& path, bool readOnly, bool exclusive, TOsFile* file,
+                  std::string* resolved) {
+  constexpr int kTries = 3;
+  for (int i = 0; i < kTries; ++i) {
+    std::string now = ResolvedPath(path);
+    if (file->Open(now, readOnly, exclusive)) {
+      *resolved = std::move(now);
+      return true;
+    }
+    if (now == *resolved) return false;  // the same file refused twice
+    *resolved = std::move(now);
+  }
+  return false;
+}
+
 TResult OpenHandle(const std::string& path, bool readOnly, bool exclusive, THandlePtr& out) {
   TOsFile file;
-  if (!file.Open(path, readOnly, exclusive)) return tblCannotOpen;
+  std::string resolved;
+  if (!OpenResolved(path, readOnly, exclusive, &file, &resolved)) return tblCannotOpen;
 
   // On every early return below TblOpen frees the handle, and with it the file.
   out = std::make_unique<TTableHandle>();
   TTableHandle* h = out.get();
   h->FileHandle = std::move(file);
+  h->Path = std::move(resolved);
   h->Exclusive = exclusive;
   if (!h->FileHandle.Seek(0)) return tblCannotSeek;
   h->Head.assign(kHeadSize, 0);

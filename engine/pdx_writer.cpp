@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "engine/companion_names.h"
 #include "engine/head.h"
 #include "engine/paradox.h"
 #include "engine/pdx_index.h"
@@ -88,12 +89,9 @@ TColumnType MemoKind(uint8_t type) {
   }
 }
 
-// The memo file of a table: its path up to the last '.' of its name, then ".MB".
+// The memo file of a table, named by TblCompanionNames.
 std::string MemoPathOf(const std::string& dataPath) {
-  const size_t slash = dataPath.find_last_of('/');
-  const size_t dot = dataPath.find_last_of('.');
-  const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return dataPath.substr(0, hasDot ? dot : dataPath.size()) + ".MB";
+  return TblCompanionNames(dataPath).ParadoxMemo;
 }
 
 void BuildBlockHeader(uint8_t* p, int32_t number, int32_t last, int32_t records, int32_t recSize) {

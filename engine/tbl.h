@@ -179,6 +179,12 @@ constexpr int32_t kHeadSize = 2048;
 
 struct TTableHandle {
   TOsFile FileHandle;
+  // The table file's path with every link resolved, taken once by TblOpen; the
+  // file opened is the one at this path, and its companions (memo file, side
+  // index, folded side index, search index) are named beside it, so that a
+  // reader never pairs the table with the files of another build put in place
+  // while it reads (see dictionary/file_set.h).
+  std::string Path;
   TFormatKind Format = fmtUnknown;
   char FormatName[17] = {};
   int32_t RecNo = 0;

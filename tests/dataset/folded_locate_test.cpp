@@ -222,7 +222,7 @@ TEST_F(FoldedLocate, ReopenedTableLooksForTheFoldedIndexAgain) {
 TEST(FoldedTableName, BesideTheTable) {
   EXPECT_EQ(FoldedTableName("re.dat"), "re-fold.dat");
   EXPECT_EQ(IndexFileName(FoldedTableName("er.dat")), "er-fold.dx");
-  EXPECT_EQ(FoldedTableName("a.b.c"), "a-fold.b.c");
+  EXPECT_EQ(FoldedTableName("a.b.c"), "a.b-fold.c");
   EXPECT_EQ(FoldedTableName("dict"), "");  // its side index would be the table's own "dx"
 }
 

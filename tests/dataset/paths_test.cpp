@@ -117,9 +117,10 @@ TEST(IndexNames, NamedAfterTheTableName) {
     const char* table;
     const char* index;
   } cases[] = {{"re.dat", "re.dx"},
-               {"my.table.dat", "my.dx"},
+               {"my.table.dat", "my.table.dx"},  // the stem ends at the last "."
                {"dict", "dx"},
-               {"c:\\data.x\\re.dat", "c:\\data.dx"}};
+               {"data.x/re", "data.x/dx"},  // a "." of the folder does not count
+               {"c:\\data.x\\re.dat", "c:\\data.x\\re.dx"}};
   for (const TCase& c : cases) EXPECT_EQ(IndexFileName(c.table), c.index);
 }
 

@@ -104,7 +104,7 @@ TEST_F(InfoTool, MemoFileOfADBaseTable) {
   const std::string table = dir.Write("t.dbf", b.Build());
   TRun r = Run({"info", table});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("\nmemo file: t.DBT (dBASE IV memo file), missing\n"), std::string::npos)
+  EXPECT_NE(r.out.find("\nmemo file: t.DBT (none)\n"), std::string::npos)
       << r.out;
   tb::TByteImage m;
   m.Put16(20, 1024);

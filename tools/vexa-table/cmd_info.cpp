@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/companion_names.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
@@ -17,8 +18,13 @@ constexpr const char* kHelp =
     "Prints the format name, record size, header record count, data start, block\n"
     "size, first and last block of a table file, then one line per field: number,\n"
     "name, kind, width, decimals, offset in the record image and value size.\n"
-    "A table with memo, blob or graphic columns gets a last line naming its memo\n"
-    "file beside it, the file's kind and its block size (or that it is missing).\n"
+    "Then a line per file that goes with the table, named by one rule (the stem is\n"
+    "the name up to its last \".\"; re.dat: re.dx, re-fold.dat, re.MB, re.fts):\n"
+    "  side index: re.dx\n"
+    "  folded side index: re-fold.dat, re-fold.dx\n"
+    "  memo file: re.MB (Paradox memo file, block size 4096)   (memo columns only)\n"
+    "  search index: re.fts\n"
+    "with \" (none)\" after a name whose file is absent.\n"
     "Exit 0 on success, 2 for bad usage, 3 when the engine refuses the file.\n";
 
 void PrintHeader(const TTableHandle& h) {
@@ -44,7 +50,14 @@ void PrintFields(const TTableHandle& h) {
                 unsigned{d.ValueSize});
 }
 
-// "memo file: NAME (KIND, block size N)", or why there is none to read.
+// NAME, followed by " (none)" when no file is there.
+std::string Present(const std::string& path) {
+  std::error_code ec;
+  const std::string name = std::filesystem::path(path).filename().string();
+  return std::filesystem::exists(path, ec) ? name : name + " (none)";
+}
+
+// "memo file: NAME (KIND, block size N)", "memo file: NAME (none)", or why it cannot be read.
 void PrintMemoFile(TTableHandle* h, const std::string& path) {
   if (!TblHasMemoFields(h)) return;
   std::string detail;
@@ -52,7 +65,7 @@ void PrintMemoFile(TTableHandle* h, const std::string& path) {
   const TMemoFile& m = h->Memo;
   const std::string name = std::filesystem::path(m.Path.empty() ? m.LookedFor : m.Path).filename();
   if (r == tblFileNotFound) {
-    std::printf("memo file: %s (%s), missing\n", name.c_str(), MemoKindName(m.Kind));
+    std::printf("memo file: %s (none)\n", name.c_str());
   } else if (r != tblOk) {
     std::printf("memo file: %s (%s), unreadable: %s\n", name.c_str(), MemoKindName(m.Kind),
                 detail.c_str());
@@ -60,6 +73,18 @@ void PrintMemoFile(TTableHandle* h, const std::string& path) {
     std::printf("memo file: %s (%s, block size %d)\n", name.c_str(), MemoKindName(m.Kind),
                 int(m.BlockSize));
   }
+}
+
+// A line per companion of the table, named by TblCompanionNames beside the file
+// the table was opened from.
+void PrintCompanions(TTableHandle* h) {
+  const TCompanionNames names = TblCompanionNames(h->Path);
+  std::printf("side index: %s\n", Present(names.SideIndex).c_str());
+  if (!names.FoldedTable.empty())
+    std::printf("folded side index: %s, %s\n", Present(names.FoldedTable).c_str(),
+                Present(names.FoldedIndex).c_str());
+  PrintMemoFile(h, h->Path);
+  std::printf("search index: %s\n", Present(names.SearchIndex).c_str());
 }
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -82,7 +107,7 @@ int RunInfo(const std::vector<std::string>& args) {
   }
   PrintHeader(*h);
   PrintFields(*h);
-  PrintMemoFile(h.get(), path);
+  PrintCompanions(h.get());
   TblClose(h);
   return FinishOutput("info");
 }

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dataset/table_paths.h"
+#include "engine/companion_names.h"
 #include "engine/dbase.h"
 #include "engine/head.h"
 #include "engine/paradox.h"
@@ -39,14 +39,11 @@ std::string WhyNotWritable(const std::string& path) {
 }
 
 // The side indexes the dataset would open beside the table at path: its own
-// and that of its folded side index table, named by the dataset's rules.
+// and that of its folded side index table (engine/companion_names.h).
 std::vector<std::string> SideIndexPaths(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = path.substr(folder.size());
-  std::vector<std::string> paths{folder + IndexFileName(name)};
-  const std::string folded = FoldedTableName(name);
-  if (!folded.empty()) paths.push_back(folder + IndexFileName(folded));
+  const TCompanionNames names = TblCompanionNames(path);
+  std::vector<std::string> paths{names.SideIndex};
+  if (!names.FoldedIndex.empty()) paths.push_back(names.FoldedIndex);
   return paths;
 }
 
