@@ -3,21 +3,51 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
-TFileSet::~TFileSet() {
-  if (committed_) return;
-  for (const std::string& name : names_) std::remove(TempPath(FinalPath(name)).c_str());
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string TFileSet::Add(const std::string& name) {
+}  // namespace
+
+TFileSet::~TFileSet() {
+  if (committed_ || set_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(FinalPath(set_ + (renamed_ ? "" : kPartSuffix)), ec);
+}
+
+bool TFileSet::Begin(std::string* error) {
+  if (!folderLock_.Take(dir_)) {
+    *error = "another build of " + dir_ + " is under way (or the folder cannot be opened)";
+    return false;
+  }
+  RemoveLeftovers(dir_, "");
+  set_ = NewSetName();
+  const std::string part = FinalPath(set_ + kPartSuffix);
+  if (::mkdir(part.c_str(), 0755) != 0) {
+    *error = "cannot make " + part + ": " + std::strerror(errno);
+    set_.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string TFileSet::Add(const std::string& name, bool table) {
   std::lock_guard<std::mutex> hold(lock_);
   names_.push_back(name);
-  std::string temp = TempPath(FinalPath(name));
-  std::remove(temp.c_str());
-  return temp;
+  if (table) tables_.push_back(name);
+  return FinalPath(set_ + kPartSuffix) + "/" + name;
 }
 
 void TFileSet::Drop(const std::string& name) {
@@ -25,55 +55,94 @@ void TFileSet::Drop(const std::string& name) {
   dropped_.push_back(name);
 }
 
-// Keeps the old file at final under its aside name: a second name (a hard link),
-// so that final never goes missing; a move where the file system has no links.
-bool TFileSet::SetAside(const std::string& final, bool* kept, std::string* error) {
-  struct stat st;
-  *kept = false;
-  if (::lstat(final.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    *error = "cannot put " + final + " in place: " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "cannot put " + final + " in place: something that is not a file is in the way";
-    return false;
-  }
-  const std::string aside = AsidePath(final);
-  std::remove(aside.c_str());
-  if (::link(final.c_str(), aside.c_str()) != 0 && ::rename(final.c_str(), aside.c_str()) != 0) {
-    *error = "cannot keep the old " + final + ": " + std::strerror(errno);
-    return false;
-  }
-  *kept = true;
-  return true;
+std::vector<std::string> TFileSet::AllNames() const {
+  std::vector<std::string> all = names_;
+  for (const std::string& name : dropped_)
+    if (std::find(all.begin(), all.end(), name) == all.end()) all.push_back(name);
+  return all;
 }
 
-// Takes the new files put in place so far back out and the old ones back in.
-void TFileSet::PutBack(size_t done, const std::vector<bool>& kept) {
-  for (size_t i = done; i-- > 0;) {
-    const std::string final = FinalPath(names_[i]);
-    const std::string aside = AsidePath(final);
-    // Renaming a second name onto its first does nothing: the aside name is then removed.
-    if (!kept[i]) std::remove(final.c_str());
-    else if (std::rename(aside.c_str(), final.c_str()) == 0) std::remove(aside.c_str());
+// A shared lock on each current table, taken without waiting: it is granted beside
+// readers and refused while a writer (exclusive) holds the table. Tried again until
+// kWriterWait has passed.
+bool TFileSet::HoldCurrentTables(std::vector<TOsFile>* held, std::string* error) const {
+  const auto deadline = std::chrono::steady_clock::now() + kWriterWait;
+  for (;;) {
+    held->clear();
+    std::string busy;
+    for (const std::string& name : tables_) {
+      const std::string path = FinalPath(name);
+      TOsFile file;
+      if (file.Open(path, true, false)) held->push_back(std::move(file));
+      else if (::access(path.c_str(), F_OK) == 0) busy = path;  // there, and held
+      if (!busy.empty()) break;
+    }
+    if (busy.empty()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      *error = busy + " is open for writing in another program (vexa-table set, delete or " +
+               "append); waited " + std::to_string(kWriterWait.count() / 1000) +
+               " s for it, nothing replaced";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+// The regular files among the set's names become a set of their own (second names
+// of the same files, beside the current set's files for the names already linked),
+// the pointer names it, and each regular file is replaced by its fixed link.
+bool TFileSet::ConvertFlatLayout(std::string* error) {
+  const std::vector<std::string> all = AllNames();
+  std::vector<std::string> flat;
+  for (const std::string& name : all)
+    if (IsRegularFile(FinalPath(name))) flat.push_back(name);
+  if (flat.empty()) return true;
+  const std::string old = NewSetName(), part = FinalPath(old + kPartSuffix);
+  if (::mkdir(part.c_str(), 0755) != 0) {
+    *error = "cannot make " + part + ": " + std::strerror(errno);
+    return false;
+  }
+  for (const std::string& name : all) {
+    const std::string from = IsRegularFile(FinalPath(name))
+                                 ? FinalPath(name)
+                                 : FinalPath(std::string(kSetPointer) + "/" + name);
+    if (::access(from.c_str(), F_OK) != 0) continue;  // not in the old set
+    if (::link(from.c_str(), (part + "/" + name).c_str()) != 0) {
+      *error = "cannot keep the old " + FinalPath(name) + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!SyncFolder(part, error)) return false;
+  if (::rename(part.c_str(), FinalPath(old).c_str()) != 0) {
+    *error = "cannot put " + FinalPath(old) + " in place: " + std::strerror(errno);
+    return false;
+  }
+  if (!SyncFolder(dir_, error) || !SwitchPointer(dir_, old, error)) return false;
+  for (const std::string& name : flat)
+    if (!ReplaceByFixedLink(dir_, name, error)) return false;
+  return SyncFolder(dir_, error);
 }
 
 bool TFileSet::Commit(std::string* error) {
-  std::vector<bool> kept(names_.size(), false);
-  for (size_t i = 0; i < names_.size(); ++i) {
-    const std::string final = FinalPath(names_[i]);
-    bool aside = false;
-    const bool ok = SetAside(final, &aside, error);
-    kept[i] = aside;
-    if (ok && std::rename(TempPath(final).c_str(), final.c_str()) == 0) continue;
-    if (ok) *error = "cannot put " + final + " in place: " + std::strerror(errno);
-    PutBack(i + (aside ? 1 : 0), kept);  // a file only linked aside is still in place
+  if (set_.empty()) {
+    *error = "no build of " + dir_ + " was begun";
     return false;
   }
+  std::vector<TOsFile> held;  // released before the old sets are looked at
+  if (!HoldCurrentTables(&held, error)) return false;
+  const std::string part = FinalPath(set_ + kPartSuffix);
+  if (!SyncFolderFiles(part, error)) return false;
+  if (::rename(part.c_str(), FinalPath(set_).c_str()) != 0) {
+    *error = "cannot put " + FinalPath(set_) + " in place: " + std::strerror(errno);
+    return false;
+  }
+  renamed_ = true;
+  if (!SyncFolder(dir_, error) || !ConvertFlatLayout(error)) return false;
+  for (const std::string& name : names_)
+    if (!MakeFixedLink(dir_, name, error)) return false;
+  if (!SyncFolder(dir_, error) || !SwitchPointer(dir_, set_, error)) return false;
   committed_ = true;
-  for (const std::string& name : names_) std::remove(AsidePath(FinalPath(name)).c_str());
-  for (const std::string& name : dropped_) std::remove(FinalPath(name).c_str());
+  held.clear();
+  RemoveLeftovers(dir_, set_);
   return true;
 }

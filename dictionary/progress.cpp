@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 namespace {
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // Held while a bar is drawn or ended, so that lines of two jobs never mix.
 std::mutex g_drawing;
@@ -26,7 +30,12 @@ TProgress::~TProgress() {
   if (terminal_) std::fputc('\n', stderr);
 }
 
+void RequestBuildStop() { g_stop.store(true, std::memory_order_relaxed); }
+
+bool BuildStopRequested() { return g_stop.load(std::memory_order_relaxed); }
+
 void TProgress::Advance(int64_t done) {
+  if (BuildStopRequested()) throw TBuildStopped();
   if (!shown_ || total_ <= 0) return;
   int percent = static_cast<int>(done * 100 / total_);
   if (percent > 100) percent = 100;

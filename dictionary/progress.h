@@ -4,7 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+
+// A request to stop the build, made by a signal handler (it only sets a lock-free
+// flag) and met by the next TProgress::Advance, which throws TBuildStopped; the
+// build then unwinds and its partial files are removed on the way (TFileSet).
+void RequestBuildStop();
+bool BuildStopRequested();
+struct TBuildStopped : std::runtime_error {
+  TBuildStopped() : std::runtime_error("stopped") {}
+};
 
 class TProgress {
  public:
@@ -14,7 +24,8 @@ class TProgress {
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
 
-  void Advance(int64_t done);  // done: units finished so far
+  // done: units finished so far. Throws TBuildStopped once a stop was requested.
+  void Advance(int64_t done);
 
   static constexpr int64_t kThreshold = 50000;
 

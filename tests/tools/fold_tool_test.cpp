@@ -220,8 +220,11 @@ TEST_F(FoldTool, WithoutFoldOrWithoutTheFilesExactOnly) {
   TRun run = Locate("fisi", "");
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "not found\n");
-  fs::remove(dir / "out/re-fold.dat");
-  fs::remove(dir / "out/re-fold.dx");
+  // The files themselves, in the current set, and their names.
+  for (const char* name : {"out/re-fold.dat", "out/re-fold.dx"}) {
+    fs::remove(fs::canonical(dir / name));
+    fs::remove(dir / name);
+  }
   run = Locate("fisi");
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Out, "not found\n");

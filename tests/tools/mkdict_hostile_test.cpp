@@ -102,14 +102,7 @@ class MkdictHostile : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     old = Folder();
   }
-  std::vector<std::pair<std::string, TByteVec>> Folder() const {
-    std::vector<std::pair<std::string, TByteVec>> files;
-    for (const auto& e : std::filesystem::directory_iterator(out))
-      files.emplace_back(e.path().filename().string(),
-                         e.is_directory() ? Bytes("(folder)") : tb::ReadFile(e.path().string()));
-    std::sort(files.begin(), files.end());
-    return files;
-  }
+  std::vector<std::pair<std::string, TByteVec>> Folder() const { return tooltest::FolderSnapshot(out); }
   static std::string Names(const std::vector<std::pair<std::string, TByteVec>>& files) {
     std::string names;
     for (const auto& [name, bytes] : files) names += name + "(" + std::to_string(bytes.size()) + ") ";
@@ -191,18 +184,23 @@ TEST_F(MkdictHostile, ATargetThatCannotBeReplacedPutsTheOldSetBack) {
   ExpectRefused(r, "cannot put " + blocker + " in place", "folder in the way");
   EXPECT_TRUE(std::filesystem::exists(blocker + "/inside"));
   std::filesystem::remove_all(blocker);
-  // As root: a file with another file mounted on it cannot be renamed or replaced.
+  // As root: a file of the old set with another file mounted on it cannot be removed.
+  // The new set goes in place all the same; the old one stays until a later build.
   if (::geteuid() != 0) return;
   std::filesystem::remove(out + "/re-fold.dx");
   ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("old.tsv"), "--out", out}).exitCode, 0);
-  old = Folder();
-  const std::string mounted = out + "/re.dx", cover = dir.Write("cover", Bytes("cover"));
+  const std::string mounted = std::filesystem::canonical(out + "/re.dx").string();
+  const std::string cover = dir.Write("cover", Bytes("cover"));
   if (std::system(("mount --bind " + tooltest::Quoted(cover) + " " + tooltest::Quoted(mounted) +
                    " 2>/dev/null").c_str()) != 0)
     return;
   r = Mkdict(source);
   std::system(("umount " + tooltest::Quoted(mounted)).c_str());
-  ExpectRefused(r, mounted, "mount point");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(std::filesystem::canonical(out + "/re.dx").string(), mounted);
+  EXPECT_TRUE(std::filesystem::exists(mounted));
+  ASSERT_EQ(Mkdict(source).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(mounted));  // cleared by the next build
 }
 
 // ---- Compressed sources checked to their end ---------------------------------------------

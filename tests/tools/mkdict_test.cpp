@@ -20,6 +20,7 @@
 #include "engine/bytes.h"
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
+#include "tools/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -523,11 +524,11 @@ TEST(Mkdict, NotesInParenthesesStayWithTheTranslationWhenInverted) {
                                             {"vertical", "portrait [tipar]"}}));
 }
 
-// Files of the output folder, name -> bytes.
+// Everything in the output folder (its sets gone into), name -> bytes.
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder))
-    files[e.path().filename().string()] = ReadText(e.path().string());
+  for (const auto& [name, bytes] : tooltest::FolderSnapshot(folder))
+    files[name] = std::string(bytes.begin(), bytes.end());
   return files;
 }
 
@@ -537,8 +538,11 @@ TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
   const std::string out = dir / "out";
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out).Exit, 0);
   const auto before = FolderBytes(out);
-  // Two tables, their indexes, memo files and folded side indexes.
-  ASSERT_EQ(before.size(), 10u);
+  // Two tables, their indexes, memo files and folded side indexes: in the current set,
+  // and the fixed links to them.
+  std::string names;
+  for (const auto& [name, bytes] : before) names += name + " ";
+  ASSERT_EQ(before.size(), 10u + 2 + 10) << names;
 
   WriteText(dir / "empty.tsv", "# nothing but a comment\n");
   WriteText(dir / "ifo.txt", "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n");

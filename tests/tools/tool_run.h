@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/table_builder.h"
@@ -65,6 +67,28 @@ inline std::string RunScript(const tb::TTempDir& dir, const std::string& python,
   const int status = std::system((cmd + " >" + Quoted(out) + " 2>&1").c_str());
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return TextOf(out);
+}
+
+// Everything in a folder, name -> content, the folders inside it gone into
+// ("set/re.dat"), a link given as "-> TARGET": what a build that fails must leave
+// exactly as it was.
+inline std::vector<std::pair<std::string, tb::TByteVec>> FolderSnapshot(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, tb::TByteVec>> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string name = it->path().lexically_relative(folder).string();
+    if (it->is_symlink()) {
+      const std::string target = "-> " + fs::read_symlink(it->path()).string();
+      entries.emplace_back(name, tb::TByteVec(target.begin(), target.end()));
+    } else if (it->is_regular_file()) {
+      entries.emplace_back(name, tb::ReadFile(it->path().string()));
+    } else {
+      entries.emplace_back(name, tb::TByteVec{'/'});
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 // A Python 3 that can import every module named (space-separated), or empty.

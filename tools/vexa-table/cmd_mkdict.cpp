@@ -2,9 +2,11 @@
 // Builds the dictionary tables er.dat/er.dx/er.MB (English -> Romanian) and
 // re.dat/re.dx/re.MB (Romanian -> English): one record per headword, its
 // whole article in the memo file. Each direction is made from the sources
-// given for it plus the inversion of the other direction's sources. Every
-// new file is written under a temporary name and the old files are replaced
-// only when all are complete; any failure leaves DIR as it was (exit 3).
+// given for it plus the inversion of the other direction's sources. The new
+// files are written into a set folder of their own, which becomes the current
+// one only when all are complete (dictionary/file_set.h); any failure, and
+// Ctrl+C or SIGTERM, leaves DIR as it was (exit 3).
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "dictionary/dict_text.h"
 #include "dictionary/file_set.h"
 #include "dictionary/fold_index.h"
+#include "dictionary/progress.h"
 #include "dictionary/source.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
@@ -145,13 +148,14 @@ int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
   const TDirectionLayout& l = d.Layout();
   // The memo file goes in place before its table.
   const std::string memo = files.Add(l.MemoFile);
-  const std::string data = files.Add(l.TableFile), index = files.Add(l.IndexFile);
+  const std::string data = files.Add(l.TableFile, true), index = files.Add(l.IndexFile);
   TResult r = d.Write(data, index, memo, stamp);
   d.Release();
   if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
   // The folded side index, read from the table just written, stamped like the pair; the
   // format holds it wherever it holds the table (see dictionary/fold_index.h).
-  const std::string foldData = files.Add(l.FoldTableFile), foldIndex = files.Add(l.FoldIndexFile);
+  const std::string foldData = files.Add(l.FoldTableFile, true);
+  const std::string foldIndex = files.Add(l.FoldIndexFile);
   r = WriteFoldedIndex(data, foldData, foldIndex, stamp);
   if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
   return kExitOk;
@@ -195,6 +199,8 @@ int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
   if (ec) return Fail("cannot create " + out + ": " + ec.message());
   const uint32_t stamp = NewStamp();
   TFileSet files(out);
+  std::string error;
+  if (!files.Begin(&error)) return Fail(error + "; " + out + " left as it was");
   // Waited for before files goes: it writes there.
   auto secondJob = std::async(std::launch::async, [&files, &second, stamp] {
     second.Ok = second.Direction->Plan(&second.Error);
@@ -212,8 +218,8 @@ int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
   if (written->empty()) return Fail("no direction could be built; " + out + " left as it was");
   for (TDictDirection* d : *leftOut)
     for (const std::string& name : FilesOf(d->Layout())) files.Drop(name);
-  std::string error;
-  if (!files.Commit(&error)) return Fail(error);
+  if (BuildStopRequested()) throw TBuildStopped();
+  if (!files.Commit(&error)) return Fail(error + "; " + out + " left as it was");
   return kExitOk;
 }
 
@@ -222,10 +228,39 @@ int WriteAll(const std::string& out, std::vector<TPlanned>& plans,
              std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(out, ec);
-  const int code = WriteFiles(out, plans, written, leftOut);
-  if (code != kExitOk && !existed) std::filesystem::remove(out, ec);  // only when empty
+  int code = kExitRefused;
+  try {
+    code = WriteFiles(out, plans, written, leftOut);
+  } catch (const TBuildStopped&) {
+    if (!existed) std::filesystem::remove(out, ec);  // only when empty
+    throw;
+  }
+  if (code != kExitOk && !existed) std::filesystem::remove(out, ec);
   return code;
 }
+
+// Ctrl+C and SIGTERM, while it lives, ask the build to stop (RequestBuildStop);
+// the handlers before it are put back as it goes.
+class TStopOnSignals {
+ public:
+  TStopOnSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { RequestBuildStop(); };
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, &oldInt_);
+    ::sigaction(SIGTERM, &stop, &oldTerm_);
+  }
+  ~TStopOnSignals() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  TStopOnSignals(const TStopOnSignals&) = delete;
+  TStopOnSignals& operator=(const TStopOnSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
 
 void PrintDirection(const TDictDirection& b) {
   const TDirectionStats& s = b.Stats();
@@ -243,10 +278,21 @@ void PrintSkips(const TSkipLog& skips) {
   }
 }
 
+int BuildDictionary(const TMkdictOptions& o);
+
 int RunMkdict(const std::vector<std::string>& args) {
   TMkdictOptions o;
   int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
+  const TStopOnSignals stopOnSignals;
+  try {
+    return BuildDictionary(o);
+  } catch (const TBuildStopped&) {
+    return Fail("stopped by a signal; " + o.Out + " left as it was");
+  }
+}
+
+int BuildDictionary(const TMkdictOptions& o) {
 
   if (!IsKnownCodePage(kDictCodePage))
     return Fail(std::string("this system cannot convert text to ") + kDictCodePage +
