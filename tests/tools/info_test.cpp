@@ -188,4 +188,67 @@ TEST_F(InfoTool, HelpAndBadUsage) {
   }
 }
 
+// ---- Companions -----------------------------------------------------------------
+
+// The lines info prints for the companions of a table, by their labels.
+std::string CompanionLine(const std::string& out, const std::string& label) {
+  const size_t at = out.find("\n" + label + ": ");
+  return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+TEST_F(InfoTool, ALineForEveryCompanion) {
+  const std::string source = dir.Write("en.tsv", tb::TByteVec{'c', 'a', 't', '\t', 'p', 'i', 's', 'i', 'c', 0xC4, 0x83, '\n'});
+  ASSERT_EQ(Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("d")}).exitCode, 0);
+  TRun r = Run({"info", dir.PathOf("d/er.dat")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(CompanionLine(r.out, "side index"), "side index: er.dx");
+  EXPECT_EQ(CompanionLine(r.out, "folded side index"), "folded side index: er-fold.dat, er-fold.dx");
+  EXPECT_EQ(CompanionLine(r.out, "memo file"), "memo file: er.MB (Paradox memo file, block size 4096)");
+  EXPECT_EQ(CompanionLine(r.out, "search index"), "search index: er.fts (none)");
+  // The folded side index table is a table too: its own companions are absent.
+  r = Run({"info", dir.PathOf("d/er-fold.dat")});
+  EXPECT_EQ(CompanionLine(r.out, "side index"), "side index: er-fold.dx");
+  EXPECT_EQ(CompanionLine(r.out, "folded side index"),
+            "folded side index: er-fold-fold.dat (none), er-fold-fold.dx (none)");
+  EXPECT_EQ(CompanionLine(r.out, "memo file"), "");  // no memo column
+}
+
+// A dictionary table copied under a name with two dots, with the companions info
+// names for it, answers every lookup as the original does.
+TEST_F(InfoTool, ATwoDotNameWithTheCompanionsInfoNames) {
+  const std::string tsv = "cat\tpisică\ndog\tcâine\npen\tţarc\nfalcon\tşoim\n";
+  const std::string source = dir.Write("en.tsv", tb::TByteVec(tsv.begin(), tsv.end()));
+  ASSERT_EQ(Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("d")}).exitCode, 0);
+  std::filesystem::create_directory(dir.PathOf("copy"));
+  const std::string original = dir.PathOf("d/re.dat"), copy = dir.PathOf("copy/my.v2.dat");
+  std::filesystem::copy_file(original, copy);
+  TRun r = Run({"info", copy});
+  for (const char* line : {"side index: my.v2.dx (none)",
+                           "folded side index: my.v2-fold.dat (none), my.v2-fold.dx (none)",
+                           "memo file: my.v2.MB (none)"})
+    EXPECT_NE(r.out.find("\n" + std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+  for (const char* name : {"dx", "-fold.dat", "-fold.dx", "MB"}) {
+    const std::string suffix = name[0] == '-' ? name : std::string(".") + name;
+    std::filesystem::copy_file(dir.PathOf("d/re" + suffix), dir.PathOf("copy/my.v2" + suffix));
+  }
+  r = Run({"info", copy});
+  // Only the search index, which nothing writes yet, is absent.
+  EXPECT_EQ(r.out.find("(none)"), r.out.rfind("(none)")) << r.out;
+  EXPECT_NE(r.out.find("\nsearch index: my.v2.fts (none)\n"), std::string::npos) << r.out;
+  struct TLookup {
+    const char* Key;
+    std::vector<std::string> Options;
+  } lookups[] = {{"pisică", {}}, {"pisica", {"--fold"}}, {"caine", {"--fold", "--article"}},
+                 {"tarc", {"--fold"}}, {"pis", {"--article"}}, {"şoim", {"--no-index"}}};
+  for (const TLookup& l : lookups) {
+    std::vector<std::string> a{"locate", original, l.Key}, b{"locate", copy, l.Key};
+    a.insert(a.end(), l.Options.begin(), l.Options.end());
+    b.insert(b.end(), l.Options.begin(), l.Options.end());
+    const TRun fromOriginal = Run(a), fromCopy = Run(b);
+    EXPECT_EQ(fromOriginal.exitCode, 0) << l.Key << ": " << fromOriginal.err;
+    EXPECT_EQ(fromCopy.exitCode, fromOriginal.exitCode) << l.Key << ": " << fromCopy.err;
+    EXPECT_EQ(fromCopy.out, fromOriginal.out) << l.Key;
+  }
+}
+
 }  // namespace
