@@ -88,6 +88,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
     rbER->setChecked(tblER.Active());
     rbRE->setChecked(tblRE.Active());
   }
+  WatchTableFolder();
   StartForms();
   DesktopCreateLast();
   PopupCreateLast();

@@ -24,6 +24,7 @@
 #include "platform/db/data_source.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QFrame;
 class QGroupBox;
 class QKeyEvent;
@@ -170,6 +171,14 @@ class TfrmDicMain : public QWidget {
   void ApplyArticlePercent();
   void splDictionarMoved();
 
+  // ---- A rebuilt dictionary (frm_dic_main_rebuilt.cpp) --------------------------------
+  // Watches the current folder, where mkdict puts a new build in place.
+  void WatchTableFolder();
+  // Once a new build is in place: reopens the tables it replaced, shows the entry
+  // shown before, and keeps the search text. Until then the open tables go on
+  // reading their own build.
+  void MoveToRebuiltTables();
+
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.
   bool DesktopCreateFirst();
@@ -257,6 +266,7 @@ class TfrmDicMain : public QWidget {
   TField* tblERROMANA = nullptr;
   TDataSource dsDictionar;
   TPopupLookup FPopupLookup{tblRE, tblER};
+  QFileSystemWatcher* FTableFolderWatch = nullptr;  // made by WatchTableFolder
 
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;
