@@ -10,6 +10,7 @@
 #include "dictionary/progress.h"
 #include "dictionary/text_arena.h"
 #include "dictionary/translation_text.h"
+#include "engine/companion_names.h"
 #include "engine/paradox.h"
 #include "engine/pdx_memo.h"
 
@@ -25,7 +26,7 @@ constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides 
 TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
   const std::string foldTable = FoldedTableName(table);
   const TPdxField article{"ARTICOL", pxtBlob, static_cast<uint8_t>(kPdxMemoRefSize + kArticleLead)};
-  const std::string memo = table.substr(0, table.rfind('.')) + ".MB";
+  const std::string memo = TblCompanionNames(table).ParadoxMemo;
   return {table,  IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
           article};
 }

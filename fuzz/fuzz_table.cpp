@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/companion_names.h"
 #include "engine/memo.h"
 #include "engine/paradox.h"
 #include "engine/pdx_writer.h"
@@ -171,8 +172,10 @@ constexpr int kMemoRecords = 8;
 void ReadMemos(const std::string& path, const uint8_t* data, size_t size) {
   THandlePtr h;
   if (TblOpen(path, true, false, h) != tblOk) return;
-  const char* ext = IsParadoxFamily(h->Format) ? ".MB" : IsFoxProFamily(h->Format) ? ".FPT" : ".DBT";
-  const std::string memoPath = path.substr(0, path.rfind('.')) + ext;
+  const TCompanionNames names = TblCompanionNames(h->Path);
+  const std::string memoPath = IsParadoxFamily(h->Format)   ? names.ParadoxMemo
+                               : IsFoxProFamily(h->Format) ? names.FoxProMemo
+                                                           : names.DBaseMemo;
   if (WriteInput(data, size) && ::rename(InputPath().c_str(), memoPath.c_str()) == 0) {
     TblOpenMemo(h.get(), path, false, nullptr);
     std::vector<uint8_t> image(h->DataSize), content;

@@ -57,8 +57,12 @@ constexpr const char* kHelp =
     "and other scripts left out of headwords). Articles keep the exact text.\n"
     "A headword column is as wide as its longest headword, at most 255 bytes; longer\n"
     "headwords are left out and named (--verbose, --skipped). The files in DIR are\n"
-    "replaced only when every new file is complete; on any failure (exit 3) DIR\n"
-    "keeps its old files.\n";
+    "replaced only when every new file is complete; on any failure, Ctrl+C or SIGTERM\n"
+    "(exit 3) DIR keeps its old files. Each build is a hidden set folder\n"
+    "(DIR/.vexa-set-STAMP) behind one pointer (DIR/.vexa-set), switched by one rename;\n"
+    "the names in DIR are links through it, and a program that opened a table reads\n"
+    "its build to the end. While another program writes one of the tables, mkdict\n"
+    "waits up to 3 s, then refuses (exit 3).\n";
 
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
