@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "dictionary/progress.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,7 @@ bool TFileSet::HoldCurrentTables(std::vector<TOsFile>* held, std::string* error)
       if (!busy.empty()) break;
     }
     if (busy.empty()) return true;
+    if (BuildStopRequested()) throw TBuildStopped();
     if (std::chrono::steady_clock::now() >= deadline) {
       *error = busy + " is open for writing in another program (vexa-table set, delete or " +
                "append); waited " + std::to_string(kWriterWait.count() / 1000) +

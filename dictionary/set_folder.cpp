@@ -93,8 +93,9 @@ bool MakeFixedLink(const std::string& dir, const std::string& name, std::string*
   const std::string path = dir + "/" + name;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) return true;
-    *error = "cannot put " + path + " in place: something that is not a file is in the way";
+    std::error_code ec;
+    if (S_ISLNK(st.st_mode) && fs::read_symlink(path, ec).string() == FixedTarget(name)) return true;
+    *error = "cannot put " + path + " in place: something else is in the way";
     return false;
   }
   if (errno != ENOENT) return Failed(error, "cannot look at " + path);

@@ -27,8 +27,8 @@ bool SyncFolder(const std::string& folder, std::string* error);
 
 // Makes dir's pointer name setName: a new link renamed over the old one.
 bool SwitchPointer(const std::string& dir, const std::string& setName, std::string* error);
-// Makes DIR/name the fixed link ".vexa-set/name" when it is missing; a link that is
-// there already is kept; anything else in the way is an error. The link may dangle
+// Makes DIR/name the fixed link ".vexa-set/name" when it is missing; that link there
+// already is kept; anything else in the way (a folder, another link) is an error. The link may dangle
 // (no such file in the current set): readers then find no file, as meant.
 bool MakeFixedLink(const std::string& dir, const std::string& name, std::string* error);
 // Replaces the regular file DIR/name by its fixed link in one rename.

@@ -184,6 +184,11 @@ TEST_F(MkdictHostile, ATargetThatCannotBeReplacedPutsTheOldSetBack) {
   ExpectRefused(r, "cannot put " + blocker + " in place", "folder in the way");
   EXPECT_TRUE(std::filesystem::exists(blocker + "/inside"));
   std::filesystem::remove_all(blocker);
+  // A link of another program's at a name of the set is not taken for the set's own.
+  std::filesystem::create_symlink(dir.Write("elsewhere", Bytes("x")), blocker);
+  old = Folder();
+  ExpectRefused(Mkdict(source), "cannot put " + blocker + " in place", "link in the way");
+  std::filesystem::remove(blocker);
   // As root: a file of the old set with another file mounted on it cannot be removed.
   // The new set goes in place all the same; the old one stays until a later build.
   if (::geteuid() != 0) return;
