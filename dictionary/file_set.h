@@ -49,7 +49,7 @@ class TFileSet {
   // False (error set) when any of it fails.
   bool Begin(std::string* error);
   // Adds a file (a bare name such as "er.dat"; table: a table that writers open)
-  // and answers the path to write it at. Add and Drop may be called from several
+  // and returns the path to write it at. Add and Drop may be called from several
   // threads at once.
   std::string Add(const std::string& name, bool table = false);
   // A file of an earlier build that this build does not make: absent once the new

@@ -119,7 +119,7 @@ bool ReplaceByFixedLink(const std::string& dir, const std::string& name, std::st
 }
 
 TFolderLock::~TFolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // also lets go of the lock
+  if (fd_ >= 0) ::close(fd_);  // also releases the lock
 }
 
 bool TFolderLock::Take(const std::string& folder) {

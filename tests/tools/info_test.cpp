@@ -214,7 +214,7 @@ TEST_F(InfoTool, ALineForEveryCompanion) {
 }
 
 // A dictionary table copied under a name with two dots, with the companions info
-// names for it, answers every lookup as the original does.
+// names for it, finds in every lookup what the original finds.
 TEST_F(InfoTool, ATwoDotNameWithTheCompanionsInfoNames) {
   const std::string tsv = "cat\tpisică\ndog\tcâine\npen\tţarc\nfalcon\tşoim\n";
   const std::string source = dir.Write("en.tsv", tb::TByteVec(tsv.begin(), tsv.end()));
