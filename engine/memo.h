@@ -5,8 +5,9 @@
 // in Paradox, the memo's leading part); TblGetField keeps handing out those
 // stored bytes, and these routines read and write what they refer to.
 //
-// The memo file has the table's name with the extension MB (Paradox), FPT
-// (FoxPro) or DBT (dBASE) in any case, in the table's folder. Clarion and EJM tables have no
+// The memo file has the table's stem with the extension MB (Paradox), FPT
+// (FoxPro) or DBT (dBASE) in any case, in the table's folder
+// (engine/companion_names.h). Clarion and EJM tables have no
 // memo columns here: their columns are handed out as stored.
 //
 // Every offset, length and block number read from a memo file or a reference
@@ -33,7 +34,9 @@ bool TblIsTextMemo(const TFieldDesc& d);
 // The memo layout that goes with the table's format; mkNone when it has no memo field.
 TMemoKind TblMemoKindOf(const TTableHandle* h);
 
-// Finds the memo file of the table at tablePath and opens it: read-only with the
+// Finds the memo file of the table and opens it, named by TblCompanionNames beside
+// the file the table was opened from (TTableHandle::Path; tablePath for a handle
+// without one), so that it is of the table's own build: read-only with the
 // table's sharing, or (forWriting) for reading and writing with exclusive sharing.
 // Fills h->Memo (Path, Kind, BlockSize). Results: 0; 0 with nothing done when the
 // table has no memo field; 7 when no memo file is there (h->Memo.LookedFor names
