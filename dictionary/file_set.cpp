@@ -142,7 +142,12 @@ bool TFileSet::Commit(std::string* error) {
   if (!SyncFolder(dir_, error) || !ConvertFlatLayout(error)) return false;
   for (const std::string& name : names_)
     if (!MakeFixedLink(dir_, name, error)) return false;
-  if (!SyncFolder(dir_, error) || !SwitchPointer(dir_, set_, error)) return false;
+  if (!SyncFolder(dir_, error)) return false;
+  if (!SwitchPointer(dir_, set_, error)) {
+    // Switched, but not synced: the set is current and must stay.
+    committed_ = CurrentSetName(dir_) == set_;
+    return false;
+  }
   committed_ = true;
   held.clear();
   RemoveLeftovers(dir_, set_);
