@@ -71,6 +71,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
     FRoPercent = ReadFormInteger(*this, QStringLiteral("RoPercent"), 50);
     FEnPercent = ReadFormInteger(*this, QStringLiteral("EnPercent"), 50);
     FArticlePercent = ReadFormInteger(*this, QStringLiteral("ArticlePercent"), FArticlePercent);
+    FArticleHundredths = ReadFormInteger(*this, QStringLiteral("ArticleShare"), -1);
   });
   MakeTableFolderCurrent(tableFolders);
   if (OpenTable(tblRE)) rbRE->setEnabled(true);
@@ -391,6 +392,7 @@ void TfrmDicMain::FormClose() {
     WriteFormInteger(*this, QStringLiteral("RoPercent"), FRoPercent);
     WriteFormInteger(*this, QStringLiteral("EnPercent"), FEnPercent);
     WriteFormInteger(*this, QStringLiteral("ArticlePercent"), ArticlePercent());
+    WriteFormInteger(*this, QStringLiteral("ArticleShare"), ArticleHundredths());
   });
 }
 

@@ -168,6 +168,7 @@ class TfrmDicMain : public QWidget {
   void NoteKeyRepeat(const QKeyEvent& key);
   // The pane's share of the split, in percent, as the splitter reports it now.
   int ArticlePercent() const;
+  int ArticleHundredths() const;  // the same share in hundredths of a percent
   void ApplyArticlePercent();
   void splDictionarMoved();
 
@@ -273,6 +274,9 @@ class TfrmDicMain : public QWidget {
   int32_t FArticlePercent = 30;  // the article pane's share of the split
   bool FArticlePercentApplied = false;
   double FArticleShare = 30;  // the pane's share kept through resizes, in percent
+  // The stored share in hundredths of a percent (ArticleShare), so that a split comes back
+  // within a pixel; -1 when only the whole percent (ArticlePercent) was stored.
+  int32_t FArticleHundredths = -1;
   QString FArticleShown;  // what the pane holds, so an unchanged entry costs nothing
   bool FKeyRepeating = false;   // a key held down is repeating
   bool FArticleWaits = false;   // the pane waits for the list to settle

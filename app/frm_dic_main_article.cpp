@@ -104,13 +104,28 @@ int TfrmDicMain::ArticlePercent() const {
   return total > 0 ? (sizes.value(1) * 100 + total / 2) / total : FArticlePercent;
 }
 
+int TfrmDicMain::ArticleHundredths() const {
+  if (!FArticlePercentApplied) return FArticlePercent * 100;
+  const QList<int> sizes = splDictionar->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  return total > 0 ? static_cast<int>((int64_t{sizes.value(1)} * 10000 + total / 2) / total)
+                   : FArticlePercent * 100;
+}
+
 // The pane keeps its share of the split whenever the window changes size (also when the
 // stored placement resizes it right after the first showing), so the share read at close
 // is the one the user left.
 void TfrmDicMain::ApplyArticlePercent() {
   const int total = splDictionar->height() - splDictionar->handleWidth();
   if (total <= 0) return;
-  if (!FArticlePercentApplied) FArticleShare = std::clamp(FArticlePercent, 0, kMaxArticlePercent);
+  if (!FArticlePercentApplied) {
+    // The finer stored share wins where it agrees with the whole percent beside it (an
+    // older program may have changed ArticlePercent alone).
+    const bool fine = FArticleHundredths >= 0 &&
+                      (FArticleHundredths + 50) / 100 == FArticlePercent;
+    FArticleShare = std::clamp(fine ? FArticleHundredths / 100.0 : double(FArticlePercent), 0.0,
+                               double(kMaxArticlePercent));
+  }
   FArticlePercentApplied = true;
   const int pane = static_cast<int>(total * FArticleShare / 100 + 0.5);
   splDictionar->setSizes({total - pane, pane});

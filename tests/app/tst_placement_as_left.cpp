@@ -43,6 +43,34 @@ class TestPlacementAsLeft : public QObject {
     }
   }
 
+  // A split dragged to any pixel comes back at that pixel after a restart.
+  void aDraggedSplitComesBackWithinAPixel() {
+    TableFolder tables;
+    WriteSettings("[DicMain]\nMaximized=0\nWidth=1100\nHeight=750\nLeft=10\nTop=10\n");
+    int pane = 0;
+    {
+      WindowUnderTest w(tables.Path());
+      QVERIFY(w.Show());
+      QTRY_COMPARE(w.form->frameGeometry().height(), 750);
+      auto* split = w.Control<QSplitter>("splDictionar");
+      const QList<int> sizes = split->sizes();
+      const int total = sizes.value(0) + sizes.value(1);
+      pane = total * 56 / 100 + 3;  // between two whole percents
+      split->setSizes({total - pane, pane});
+      emit split->splitterMoved(total - pane, 1);
+      w.form->close();
+    }
+    for (int run = 0; run < 3; ++run) {
+      WindowUnderTest w(tables.Path());
+      QVERIFY(w.Show());
+      QTRY_COMPARE(w.form->frameGeometry().height(), 750);
+      const int shown = w.Control<QSplitter>("splDictionar")->sizes().value(1);
+      QVERIFY2(qAbs(shown - pane) <= 1, qPrintable(QStringLiteral("run %1: %2, not %3")
+                                                       .arg(run).arg(shown).arg(pane)));
+      w.form->close();
+    }
+  }
+
   void aPlaceOffEveryScreenIsBroughtOntoTheNearest() {
     TableFolder tables;
     const QRect area = ScreenArea();
