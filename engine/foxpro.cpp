@@ -239,6 +239,20 @@ bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored) {
   return d.Kind == ftDateTime && d.FileWidth == 8 && LoadLE<uint32_t>(stored) == 0;
 }
 
+void FoxGetCurrency(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                    int64_t* tenThousandths, uint8_t* blank) {
+  uint8_t isBlank = 0;
+  FoxGetField(h, d, image, nullptr, &isBlank);
+  if (blank) *blank = isBlank;
+  if (!isBlank) *tenThousandths = LoadLE<int64_t>(image + d.Offset);
+}
+
+void FoxPutCurrency(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                    int64_t tenThousandths) {
+  Put(image + d.Offset, tenThousandths);
+  SetFlag(h, image, d.NullBit, false);
+}
+
 bool FoxGetField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                  uint8_t* value, uint8_t* blank) {
   const uint8_t* stored = image + d.Offset;

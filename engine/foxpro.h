@@ -99,6 +99,14 @@ bool FoxFlagSet(const TTableHandle* h, const uint8_t* image, int16_t bit);
 bool FoxGetField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                  uint8_t* value, uint8_t* blank);
 
+// The count of ten-thousandths currency field d of image holds; blank as FoxGetField
+// sets it (count untouched when blank; blank may be null).
+void FoxGetCurrency(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                    int64_t* tenThousandths, uint8_t* blank);
+// Stores the count of ten-thousandths into currency field d of image, not null.
+void FoxPutCurrency(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                    int64_t tenThousandths);
+
 // Whether stored bytes of a binary column hold no value (a date-time of day 0, or blanks).
 bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored);
 
