@@ -110,6 +110,11 @@ void FoxPutCurrency(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
 // Whether stored bytes of a binary column hold no value (a date-time of day 0, or blanks).
 bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored);
 
+// Whether the value of field d fits its binary form: false for a currency past the
+// 64 bits of its count and a date-time outside the days it stores (or not finite);
+// true for every other field.
+bool FoxBinaryFits(const TFieldDesc& d, const uint8_t* value);
+
 // Stores value (null: blank, and null where the field may be) into field d of image,
 // with its flag bits; false when the field is of the plain dBASE form, for the dBASE
 // writer to store (its null bit is then cleared already).

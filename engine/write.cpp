@@ -425,6 +425,7 @@ namespace {
 // the image unchanged.
 TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                         const uint8_t* value) {
+  if (IsFoxProFamily(h->Format) && value && !FoxBinaryFits(d, value)) return tblValueOutOfRange;
   if (IsFoxProFamily(h->Format) && FoxEncodeIntoImage(h, d, image, value)) return tblOk;
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
@@ -441,8 +442,6 @@ TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
   return tblOk;
 }
 
-// Stores a whole number into the number-text field d of image (a FoxPro field
-// that may be null is no longer null).
 // The count of ten-thousandths of n, when it is exact in 64 bits: an integer's, or
 // a double's that is the double of a decimal with at most four decimals (0.0003,
 // whose double is not 3/10000 exactly, but whose count 3 gives it back).
@@ -459,6 +458,8 @@ bool TenThousandthsOf(const TNumberValue& n, int64_t* count) {
   return true;
 }
 
+// Stores a whole number into field d of image, number text or a FoxPro currency
+// (a FoxPro field that may be null is no longer null).
 TResult EncodeNumberIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                               const TNumberValue& n) {
   if (TblIsFoxCurrency(h, d)) {

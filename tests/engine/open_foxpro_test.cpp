@@ -2,6 +2,7 @@
 // read field by field and a block at a time alike; headers whose flags do not fit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -212,6 +213,20 @@ TEST_F(OpenFoxPro, CurrencyWholeIsItsExactCount) {
     int64_t stored = 0;
     std::memcpy(&stored, edited.data() + price.Offset, 8);
     EXPECT_EQ(stored, w.result == tblOk ? w.count : before);
+  }
+  // The value forms of TblSetImageField: a currency or date-time its binary form
+  // cannot hold is refused, not stored as 0.
+  const struct {
+    uint16_t field;
+    double value;
+  } refused[] = {{4, 1e300}, {4, -1e15}, {4, std::nan("")}, {5, -1}, {5, 1e300}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(testing::Message() << r.field << " " << r.value);
+    std::vector<uint8_t> edited(image.size(), 0x55);
+    EXPECT_EQ(TblSetImageField(h.get(), r.field, edited.data(),
+                               reinterpret_cast<const uint8_t*>(&r.value)),
+              tblValueOutOfRange);
+    EXPECT_EQ(edited, std::vector<uint8_t>(image.size(), 0x55));
   }
   TblClose(h);
 }
