@@ -99,6 +99,14 @@ bool DecodeBinary(const TFieldDesc& d, const uint8_t* stored, uint8_t* value) {
   }
 }
 
+// Whether a currency's count, rounded, fits its 64 bits (2^63 is exact as a double).
+bool CurrencyFits(double count) {
+  return std::isfinite(count) && std::fabs(count) < 9223372036854775808.0;
+}
+
+// Whether a date-time of ms, on day day, lies in the days a Julian day number stores.
+bool DayFits(double ms, double day) { return std::isfinite(ms) && day >= 1 && day <= 4e6; }
+
 void EncodeBinary(const TFieldDesc& d, const uint8_t* value, uint8_t* stored) {
   switch (d.Kind) {
     case ftInteger:
@@ -110,14 +118,13 @@ void EncodeBinary(const TFieldDesc& d, const uint8_t* value, uint8_t* stored) {
       break;
     case ftCurrency: {
       const double v = std::round(LoadLE<double>(value) * 10000.0);
-      const bool fits = std::isfinite(v) && std::fabs(v) < 9.2e18;
-      Put(stored, fits ? static_cast<int64_t>(v) : int64_t{0});
+      Put(stored, CurrencyFits(v) ? static_cast<int64_t>(v) : int64_t{0});
       break;
     }
     case ftDateTime: {
       const double ms = LoadLE<double>(value);
       const double day = std::floor(ms / kFoxMsPerDay);
-      const bool fits = std::isfinite(ms) && day >= 1 && day <= 4e6;
+      const bool fits = DayFits(ms, day);
       const double inDay = fits ? std::round(ms - day * kFoxMsPerDay) : 0;
       Put(stored, fits ? static_cast<uint32_t>(day + kFoxJulianOffset) : uint32_t{0});
       Put(stored + 4, static_cast<uint32_t>(std::clamp(inDay, 0.0, kFoxMsPerDay - 1)));
@@ -239,6 +246,20 @@ bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored) {
   return d.Kind == ftDateTime && d.FileWidth == 8 && LoadLE<uint32_t>(stored) == 0;
 }
 
+void FoxGetCurrency(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                    int64_t* tenThousandths, uint8_t* blank) {
+  uint8_t isBlank = 0;
+  FoxGetField(h, d, image, nullptr, &isBlank);
+  if (blank) *blank = isBlank;
+  if (!isBlank) *tenThousandths = LoadLE<int64_t>(image + d.Offset);
+}
+
+void FoxPutCurrency(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                    int64_t tenThousandths) {
+  Put(image + d.Offset, tenThousandths);
+  SetFlag(h, image, d.NullBit, false);
+}
+
 bool FoxGetField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                  uint8_t* value, uint8_t* blank) {
   const uint8_t* stored = image + d.Offset;
@@ -302,6 +323,14 @@ bool FoxEncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
     return true;
   }
   return false;
+}
+
+bool FoxBinaryFits(const TFieldDesc& d, const uint8_t* value) {
+  if (d.SubKind != kSubKindBinary || d.FileWidth != BinaryWidth(d)) return true;
+  if (d.Kind == ftCurrency) return CurrencyFits(std::round(LoadLE<double>(value) * 10000.0));
+  if (d.Kind != ftDateTime) return true;
+  const double ms = LoadLE<double>(value);
+  return DayFits(ms, std::floor(ms / kFoxMsPerDay));
 }
 
 void FoxBlankRecord(const TTableHandle* h, uint8_t* image) {

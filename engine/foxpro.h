@@ -99,8 +99,21 @@ bool FoxFlagSet(const TTableHandle* h, const uint8_t* image, int16_t bit);
 bool FoxGetField(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                  uint8_t* value, uint8_t* blank);
 
+// The count of ten-thousandths currency field d of image holds; blank as FoxGetField
+// sets it (count untouched when blank; blank may be null).
+void FoxGetCurrency(const TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
+                    int64_t* tenThousandths, uint8_t* blank);
+// Stores the count of ten-thousandths into currency field d of image, not null.
+void FoxPutCurrency(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
+                    int64_t tenThousandths);
+
 // Whether stored bytes of a binary column hold no value (a date-time of day 0, or blanks).
 bool FoxIsBlankBinary(const TFieldDesc& d, const uint8_t* stored);
+
+// Whether the value of field d fits its binary form: false for a currency past the
+// 64 bits of its count and a date-time outside the days it stores (or not finite);
+// true for every other field.
+bool FoxBinaryFits(const TFieldDesc& d, const uint8_t* value);
 
 // Stores value (null: blank, and null where the field may be) into field d of image,
 // with its flag bits; false when the field is of the plain dBASE form, for the dBASE

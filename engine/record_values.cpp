@@ -27,6 +27,7 @@ enum TValueReader : uint8_t {
   vrDate,
   vrLogical,
   vrNumber,     // a dBASE number whole, as a TNumberValue (WholeNumbers asked for)
+  vrCurrency,   // a FoxPro currency whole, by TblGetNumber (WholeNumbers asked for)
   vrStored,     // the stored bytes as they stand, zero bytes up to the value's end
   vrPdxShort,   // Paradox 16-bit integer: big-endian, sign bit flipped
   vrPdxLong,    // Paradox 32-bit integer, date or time: big-endian, sign bit flipped
@@ -110,12 +111,13 @@ bool LayOut(const TTableHandle* h, TValues* v, size_t* rowSize) {
   for (size_t i = 0; i < n; ++i) {
     const TFieldDesc& d = h->Fields[i];
     if (size_t{d.Offset} + d.FileWidth > h->DataSize) return false;
-    const bool whole = v->WholeNumbers && TblIsNumberText(h, d);
+    const bool whole = v->WholeNumbers && TblHasWholeNumber(h, d);
     v->Offsets[i] = static_cast<uint32_t>(at);
     at += ValueRoom(d, whole);
-    v->Readers[i] = whole                         ? vrNumber
-                    : IsDBaseFamily(h->Format) ? DBaseReader(h, d)
-                                               : StoredReader(h, d);
+    v->Readers[i] = whole && TblIsFoxCurrency(h, d) ? vrCurrency
+                    : whole                         ? vrNumber
+                    : IsDBaseFamily(h->Format)      ? DBaseReader(h, d)
+                                                    : StoredReader(h, d);
   }
   *rowSize = at;
   v->LaidOutFor = h;
@@ -276,11 +278,15 @@ TDBaseTextRead ReadPlain(TValueReader reader, const TFieldDesc& d, const uint8_t
       return ReadPlainAs<vrLogical>(Shape(d), stored, reach, value);
     case vrNumber:
       return ReadPlainAs<vrNumber>(Shape(d), stored, reach, value);
+    case vrCurrency:
     case vrGeneral:
       break;
   }
   return dtOther;
 }
+
+// Whether the reader hands out a TNumberValue.
+constexpr bool ReadsWhole(uint8_t reader) { return reader == vrNumber || reader == vrCurrency; }
 
 // Field d of image by the engine's general readers: whole (a TNumberValue) or
 // as TblGetField gives it.
@@ -308,7 +314,7 @@ TResult DecodeRecord(TTableHandle* h, const uint8_t* readers, const uint32_t* of
                                        image + d.Offset, imageEnd - d.Offset, value);
     if (r != dtOther) {
       blanks[i] = r == dtBlank ? 1 : 0;
-    } else if (TResult g = ReadByEngine(h, d, readers[i] == vrNumber, image, value, &blanks[i])) {
+    } else if (TResult g = ReadByEngine(h, d, ReadsWhole(readers[i]), image, value, &blanks[i])) {
       return g;
     }
   }
@@ -361,7 +367,7 @@ TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offs
     const TDBaseTextRead r = ReadPlainAs<kReader>(shape, image + at, reach, value);
     if (r != dtOther) {
       *blank = r == dtBlank ? 1 : 0;
-    } else if (TResult g = ReadByEngine(h, d, kReader == vrNumber, image, value, blank)) {
+    } else if (TResult g = ReadByEngine(h, d, ReadsWhole(kReader), image, value, blank)) {
       *limit = row;
       return g;
     }
@@ -413,6 +419,9 @@ TResult DecodeRows(TTableHandle* h, const TBlockValues& v, const TRows& rows, si
         break;
       case vrPdxNumber:
         r = DecodeColumn<vrPdxNumber>(h, i, rows, at, limit);
+        break;
+      case vrCurrency:
+        r = DecodeColumn<vrCurrency>(h, i, rows, at, limit);
         break;
       case vrGeneral:
         r = DecodeColumn<vrGeneral>(h, i, rows, at, limit);

@@ -370,20 +370,29 @@ TResult TblDecodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scra
 // dBASE stores numbers as text, whatever kind its column maps to. Read whole, a
 // number written without point or exponent that fits 64 bits is nfInteger;
 // any other the nearest double, nfReal. Text that is no number reads as the
-// integer 0, as TblGetField reads it.
-enum TNumberForm : uint8_t { nfInteger, nfReal };
+// integer 0, as TblGetField reads it. A FoxPro currency (Y) is read whole as
+// its stored count of ten-thousandths, nfTenThousandths: exact where the
+// double TblGetField gives is not (past about 15 digits).
+enum TNumberForm : uint8_t { nfInteger, nfReal, nfTenThousandths };
 struct TNumberValue {
-  int64_t Integer = 0;  // the value when Form is nfInteger
+  int64_t Integer = 0;  // the value when Form is nfInteger; 10000 times it when nfTenThousandths
   double Real = 0;      // the value when Form is nfReal
   TNumberForm Form = nfInteger;
 };
 // Whether field d of h holds number text: the dBASE and FoxPro N and F columns
 // (ftSmallint, ftInteger, ftFloat), not the FoxPro binary numbers.
 inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d);
+// Whether field d of h is a FoxPro currency column: a 64-bit count of ten-thousandths.
+inline bool TblIsFoxCurrency(const TTableHandle* h, const TFieldDesc& d);
+// Whether field d of h is read and written whole (TblGetNumber, TblSetNumber):
+// number text, or a FoxPro currency.
+inline bool TblHasWholeNumber(const TTableHandle* h, const TFieldDesc& d) {
+  return TblIsNumberText(h, d) || TblIsFoxCurrency(h, d);
+}
 // The number field fieldNo of image holds, whole; blank as TblGetField sets it
 // (number untouched when blank; number may be null). 5 without a handle; 14
-// for a field that is not there, does not lie inside the image, or does not
-// hold number text.
+// for a field that is not there, does not lie inside the image, or is not read
+// whole (TblHasWholeNumber).
 TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
                      TNumberValue* number, uint8_t* blank);
 
@@ -399,7 +408,7 @@ struct TRecordValues {
   std::vector<uint8_t> Blanks;
   std::vector<uint8_t> Readers;  // how each field is read (engine/record_values.cpp)
   std::vector<uint8_t> Image;    // the record image TblNextValues stepped onto
-  // Set by the caller: every number-text field (TblIsNumberText) hands out its
+  // Set by the caller: every field read whole (TblHasWholeNumber) hands out its
   // number whole, a TNumberValue as TblGetNumber gives it, in place of the
   // value TblGetField gives. Changing it lays the values out anew.
   bool WholeNumbers = false;
@@ -463,9 +472,12 @@ TResult TblSetImageField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, cons
 // and nothing is changed: a number is never stored cut.
 // scratch: the value followed by zero bytes, max(FileWidth, ValueSize) + 256 bytes.
 TResult TblEncodeValue(const TTableHandle* h, const TFieldDesc& d, uint8_t* scratch);
-// As TblSetField and TblSetImageField, for a number-text field (TblIsNumberText,
-// else 14) and a number whole, whatever the field's kind holds: its digits, or
-// the double with the field's decimals, right-aligned in the field.
+// As TblSetField and TblSetImageField, for a field written whole (TblHasWholeNumber,
+// else 14) and a number whole, whatever the field's kind holds. Number text: its
+// digits, or the double with the field's decimals, right-aligned in the field. A
+// FoxPro currency: the count of ten-thousandths; a number it cannot hold exactly
+// (past 64 bits, or a double with more than four decimals) returns
+// tblValueOutOfRange and changes nothing.
 TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
                      const TNumberValue& number);
 TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
@@ -485,4 +497,9 @@ TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
 inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {
   if (!h || !IsDBaseFamily(h->Format) || d.SubKind == kSubKindBinary) return false;
   return d.Kind == ftSmallint || d.Kind == ftInteger || d.Kind == ftFloat;
+}
+
+inline bool TblIsFoxCurrency(const TTableHandle* h, const TFieldDesc& d) {
+  return h && IsFoxProFamily(h->Format) && d.Kind == ftCurrency &&
+         d.SubKind == kSubKindBinary && d.FileWidth == 8;
 }

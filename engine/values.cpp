@@ -454,8 +454,16 @@ TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
   if (!h) return tblInvalidHandle;
   if (fieldNo < 1 || fieldNo > h->Fields.size() || !image) return tblInvalidFieldDesc;
   const TFieldDesc& d = h->Fields[fieldNo - 1];
-  if (size_t{d.Offset} + d.FileWidth > h->DataSize || !TblIsNumberText(h, d))
+  if (size_t{d.Offset} + d.FileWidth > h->DataSize || !TblHasWholeNumber(h, d))
     return tblInvalidFieldDesc;
+  if (TblIsFoxCurrency(h, d)) {
+    int64_t count = 0;
+    uint8_t isBlank = 0;
+    FoxGetCurrency(h, d, image, &count, &isBlank);
+    if (blank) *blank = isBlank;
+    if (number && !isBlank) *number = {count, 0, nfTenThousandths};
+    return tblOk;
+  }
   const uint8_t* stored = image + d.Offset;
   const bool isBlank = TblIsBlankField(h, d, stored);
   if (blank) *blank = isBlank ? 1 : 0;

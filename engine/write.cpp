@@ -142,8 +142,9 @@ std::string WholeNumberText(const TFieldDesc& d, const TNumberValue& n) {
     if (d.Decimals > 0) digits += "." + std::string(d.Decimals, '0');
     return digits;
   }
-  if (!std::isfinite(n.Real)) return std::string(kMaxTextForm, '*');  // fits no field
-  std::snprintf(text, sizeof text, "%.*f", int{d.Decimals}, n.Real);
+  const double real = n.Form == nfTenThousandths ? double(n.Integer) / 10000.0 : n.Real;
+  if (!std::isfinite(real)) return std::string(kMaxTextForm, '*');  // fits no field
+  std::snprintf(text, sizeof text, "%.*f", int{d.Decimals}, real);
   return text;
 }
 
@@ -424,6 +425,7 @@ namespace {
 // the image unchanged.
 TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                         const uint8_t* value) {
+  if (IsFoxProFamily(h->Format) && value && !FoxBinaryFits(d, value)) return tblValueOutOfRange;
   if (IsFoxProFamily(h->Format) && FoxEncodeIntoImage(h, d, image, value)) return tblOk;
   if (!value) {
     std::memset(image + d.Offset, BlankByte(h->Format), d.FileWidth);
@@ -440,10 +442,32 @@ TResult EncodeIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* ima
   return tblOk;
 }
 
-// Stores a whole number into the number-text field d of image (a FoxPro field
-// that may be null is no longer null).
+// The count of ten-thousandths of n, when it is exact in 64 bits: an integer's, or
+// a double's that is the double of a decimal with at most four decimals (0.0003,
+// whose double is not 3/10000 exactly, but whose count 3 gives it back).
+bool TenThousandthsOf(const TNumberValue& n, int64_t* count) {
+  if (n.Form == nfTenThousandths) {
+    *count = n.Integer;
+    return true;
+  }
+  if (n.Form == nfInteger) return !__builtin_mul_overflow(n.Integer, int64_t{10000}, count);
+  // 2^63 is exact as a double; a whole double below it in size converts exactly.
+  const double nearest = std::nearbyint(n.Real * 10000.0);
+  if (!(std::fabs(nearest) < 9223372036854775808.0) || nearest / 10000.0 != n.Real) return false;
+  *count = static_cast<int64_t>(nearest);
+  return true;
+}
+
+// Stores a whole number into field d of image, number text or a FoxPro currency
+// (a FoxPro field that may be null is no longer null).
 TResult EncodeNumberIntoImage(const TTableHandle* h, const TFieldDesc& d, uint8_t* image,
                               const TNumberValue& n) {
+  if (TblIsFoxCurrency(h, d)) {
+    int64_t count = 0;
+    if (!TenThousandthsOf(n, &count)) return tblValueOutOfRange;
+    FoxPutCurrency(h, d, image, count);
+    return tblOk;
+  }
   std::vector<uint8_t> scratch(ScratchSize(d), 0);
   if (!PutNumberText(d, scratch.data(), scratch.size() - 1, WholeNumberText(d, n)))
     return tblValueOutOfRange;
@@ -475,7 +499,7 @@ TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
                      const TNumberValue& number) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   const TFieldDesc* d = WritableField(h, fieldNo);
-  if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
+  if (!d || !TblHasWholeNumber(h, *d)) return tblInvalidFieldDesc;
   if (!image || !HasCurrentRecord(h)) return tblBufferEmpty;
   if (TResult r = EncodeNumberIntoImage(h, *d, image, number)) return r;
   std::memcpy(h->Buffer->Current + h->PrefixSize + d->Offset, image + d->Offset, d->FileWidth);
@@ -486,7 +510,7 @@ TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
                           const TNumberValue& number) {
   if (!h) return tblInvalidHandle;
   const TFieldDesc* d = WritableField(h, fieldNo);
-  if (!d || !TblIsNumberText(h, *d)) return tblInvalidFieldDesc;
+  if (!d || !TblHasWholeNumber(h, *d)) return tblInvalidFieldDesc;
   if (!image) return tblBufferEmpty;
   return EncodeNumberIntoImage(h, *d, image, number);
 }

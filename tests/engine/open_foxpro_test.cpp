@@ -2,6 +2,8 @@
 // read field by field and a block at a time alike; headers whose flags do not fit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/open_support.h"
@@ -153,6 +155,80 @@ TEST_F(OpenFoxPro, WritingKeepsTheFlagsAndTheBinaryForms) {
             tb::Join({tb::Bytes("      "), tb::Bytes(std::string("ab   \x02", 6)), Le(99, 4),
                       Le(static_cast<uint64_t>(int64_t{-123456}), 8), Le(2451545, 4),
                       Le(45296789, 4), {0x03}}));
+}
+
+// Read and written whole, a currency is its count of ten-thousandths, exactly: at
+// the ends of 64 bits and past the integers a double holds; a number the count
+// cannot hold exactly is refused and nothing changes.
+TEST_F(OpenFoxPro, CurrencyWholeIsItsExactCount) {
+  const int64_t counts[] = {INT64_MIN, INT64_MAX, -1, 0, (int64_t{1} << 53) + 1, 123400};
+  std::vector<TByteVec> records;
+  for (int64_t c : counts) records.push_back(Record("abc  ", tb::Bytes("zzzzzz"), 1, c, 2451545, 0, 0));
+  const std::string path = dir.Write("t.dbf", Table(records));
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, false, true, h), tblOk);
+  const TFieldDesc& price = h->Fields[3];
+  ASSERT_TRUE(TblIsFoxCurrency(h.get(), price));
+  EXPECT_FALSE(TblHasWholeNumber(h.get(), h->Fields[2]));  // the 32-bit integer
+  std::vector<uint8_t> image(h->DataSize);
+  TRecordValues values;
+  values.WholeNumbers = true;
+  TblFirst(h.get());
+  for (int64_t c : counts) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(TblNextValues(h.get(), &values, nullptr), tblOk);
+    TNumberValue n;
+    uint8_t blank = 1;
+    ASSERT_EQ(TblGetNumber(h.get(), 4, values.Image.data(), &n, &blank), tblOk);
+    EXPECT_EQ(blank, 0);
+    EXPECT_EQ(n.Form, nfTenThousandths);
+    EXPECT_EQ(n.Integer, c);
+    TNumberValue decoded;  // the record's values give the same, member by member
+    std::memcpy(&decoded, values.Value(4), sizeof decoded);
+    EXPECT_EQ(decoded.Form, nfTenThousandths);
+    EXPECT_EQ(decoded.Integer, c);
+  }
+  EXPECT_EQ(TblGetNumber(h.get(), 3, values.Image.data(), nullptr, nullptr), tblInvalidFieldDesc);
+
+  const struct {
+    TNumberValue number;
+    TResult result;
+    int64_t count;  // stored, when the result is tblOk
+  } writes[] = {
+      {{INT64_MIN, 0, nfTenThousandths}, tblOk, INT64_MIN},
+      {{INT64_MAX, 0, nfTenThousandths}, tblOk, INT64_MAX},
+      {{-922337203685477, 0, nfInteger}, tblOk, -9223372036854770000},
+      {{922337203685478, 0, nfInteger}, tblValueOutOfRange, 0},
+      {{0, -12.5, nfReal}, tblOk, -125000},
+      {{0, 0.0003, nfReal}, tblOk, 3},
+      {{0, 0.00001, nfReal}, tblValueOutOfRange, 0},
+      {{0, 1e300, nfReal}, tblValueOutOfRange, 0},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(testing::Message() << w.number.Integer << " " << w.number.Real);
+    std::vector<uint8_t> edited = image;
+    const int64_t before = 77;
+    std::memcpy(edited.data() + price.Offset, &before, 8);
+    ASSERT_EQ(TblSetImageNumber(h.get(), 4, edited.data(), w.number), w.result);
+    int64_t stored = 0;
+    std::memcpy(&stored, edited.data() + price.Offset, 8);
+    EXPECT_EQ(stored, w.result == tblOk ? w.count : before);
+  }
+  // The value forms of TblSetImageField: a currency or date-time its binary form
+  // cannot hold is refused, not stored as 0.
+  const struct {
+    uint16_t field;
+    double value;
+  } refused[] = {{4, 1e300}, {4, -1e15}, {4, std::nan("")}, {5, -1}, {5, 1e300}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(testing::Message() << r.field << " " << r.value);
+    std::vector<uint8_t> edited(image.size(), 0x55);
+    EXPECT_EQ(TblSetImageField(h.get(), r.field, edited.data(),
+                               reinterpret_cast<const uint8_t*>(&r.value)),
+              tblValueOutOfRange);
+    EXPECT_EQ(edited, std::vector<uint8_t>(image.size(), 0x55));
+  }
+  TblClose(h);
 }
 
 TEST_F(OpenFoxPro, FlagsWithoutRoomInTheirColumnAreRefused) {

@@ -3,7 +3,9 @@
 // tables of every family built by the test and the real files of the interop folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,22 +51,22 @@ size_t ValueBytes(const TFieldDesc& d) {
 // A whole number as bytes to compare: its form, then its integer or double.
 TByteVec NumberBytes(const TNumberValue& n) {
   TByteVec out{uint8_t(n.Form)};
-  const auto* p = n.Form == nfInteger ? reinterpret_cast<const uint8_t*>(&n.Integer)
-                                      : reinterpret_cast<const uint8_t*>(&n.Real);
+  const auto* p = n.Form == nfReal ? reinterpret_cast<const uint8_t*>(&n.Real)
+                                   : reinterpret_cast<const uint8_t*>(&n.Integer);
   out.insert(out.end(), p, p + 8);
   return out;
 }
 
 // Field d's value bytes at v as read with or without whole numbers.
 TByteVec ValueAt(const TTableHandle* h, const TFieldDesc& d, bool whole, const uint8_t* v) {
-  if (!whole || !TblIsNumberText(h, d)) return TByteVec(v, v + ValueBytes(d));
+  if (!whole || !TblHasWholeNumber(h, d)) return TByteVec(v, v + ValueBytes(d));
   TNumberValue n;
   std::memcpy(&n, v, sizeof n);
   return NumberBytes(n);
 }
 
 // Walks the table with TblNext, every field through TblGetField, or with whole
-// the number-text fields through TblGetNumber.
+// the fields read whole (number text, FoxPro currency) through TblGetNumber.
 std::vector<TRead> ByFields(TTableHandle* h, bool whole = false) {
   std::vector<TRead> out;
   std::vector<uint8_t> image(h->DataSize);
@@ -76,7 +78,7 @@ std::vector<TRead> ByFields(TTableHandle* h, bool whole = false) {
       TByteVec value(size_t{d.ValueSize} + 8, 0xEE);
       uint8_t blank = 0;
       TResult got = tblOk;
-      if (whole && TblIsNumberText(h, d)) {
+      if (whole && TblHasWholeNumber(h, d)) {
         TNumberValue n;
         got = TblGetNumber(h, d.Number, image.data(), &n, &blank);
         value = NumberBytes(n);
@@ -232,6 +234,43 @@ TByteVec NarrowDBaseTable() {
   return b.Build();
 }
 
+// Little-endian bytes of v, n of them.
+TByteVec Le(uint64_t v, size_t n) {
+  TByteVec b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  return b;
+}
+
+// Visual FoxPro: currency (may be null) at and past the ends of its count and of a
+// double's exact integers, date-times, a number text and a nullable text, over
+// several blocks; nulls, blanks and deleted records.
+TByteVec FoxProTable() {
+  tb::TDbfBuilder b(0x30);
+  b.Field("NAME", 'C', 6).Field("PRICE", 'Y', 8).Field("WHEN", 'T', 8).Field("QTY", 'N', 8, 2);
+  b.Field("_NullFlags", '0', 1);
+  const int64_t counts[] = {INT64_MIN, INT64_MAX, -1, 1, 0, (int64_t{1} << 53) + 1,
+                            -(int64_t{1} << 53) - 1, 123400};
+  auto record = [&](bool deleted, const std::string& name, int64_t price, uint32_t day,
+                    uint32_t ms, const std::string& qty, uint8_t flags) {
+    b.RawRecord(tb::Join({tb::Bytes(deleted ? "*" : " "), tb::Padded(name, 6),
+                          Le(static_cast<uint64_t>(price), 8), Le(day, 4), Le(ms, 4),
+                          tb::Padded(std::string(8 - std::min<size_t>(qty.size(), 8), ' ') + qty, 8),
+                          {flags}}));
+  };
+  for (int i = 0; i < 1200; ++i) {
+    const int64_t price = i < 8 ? counts[i] : int64_t{i} * 1000003 - 600000000;
+    const uint32_t day = i % 13 == 4 ? 0 : 1721426 + uint32_t(i) * 3000;
+    const uint32_t ms = uint32_t(i) * 71993 % 86400000;
+    record(i % 61 == 9, i % 7 == 3 ? "" : "n" + std::to_string(i), price, day, ms,
+           std::to_string(i) + ".25", uint8_t(i % 5 == 2 ? 0x02 : i % 11 == 1 ? 0x03 : 0));
+  }
+  TByteVec file = b.Build();
+  file[32 + 18] = 0x02;           // NAME may be null: bit 0
+  file[32 + 32 + 18] = 0x02;      // PRICE may be null: bit 1
+  file[32 + 4 * 32 + 18] = 0x05;  // the flag column
+  return file;
+}
+
 // negative: numbers below zero as well (every stored form of the signed kinds).
 TByteVec ParadoxTable(uint8_t version, bool negative = false) {
   tb::TPxBuilder b(version);
@@ -344,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"DBase5", "t.dbf", [] { return DBaseTable(0x05); }, 10 + 1500 - 16},
                       TCase{"DBase7", "t.dbf", [] { return DBaseTable(0x9B); }, 10 + 1500 - 16},
                       TCase{"DBaseNarrow", "t.dbf", NarrowDBaseTable, 5 + 5000 - 57},
+                      TCase{"FoxPro", "t.dbf", FoxProTable, 1200 - 20},
                       TCase{"Paradox7", "t.db", [] { return ParadoxTable(0x0C); }, 101},
                       TCase{"Paradox4", "t.db", [] { return ParadoxTable(0x09); }, 101},
                       TCase{"ParadoxSigned", "t.db", [] { return ParadoxTable(0x0C, true); }, 101},

@@ -414,6 +414,76 @@ TEST_F(FoxProOracle, EditsAreReadBackByDbfreadAndPythonDbf) {
             "None    \n");
 }
 
+// Currency is a 64-bit count of ten-thousandths: dumped as the exact decimal dbfread
+// gives (a double holds only about 15 digits), written from its decimal text exactly.
+TEST_F(FoxProOracle, CurrencyAndDateTimeAreExactBothWays) {
+  const std::string python = tooltest::PythonWith("dbfread dbf");
+  if (python.empty()) GTEST_SKIP() << "python3 with dbfread and dbf is not installed";
+  const std::string table = dir.PathOf("money.dbf");
+  Make(python, table, "money");
+  ExpectAgrees(python, table);
+  const TRun csv = Run({table});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "PRICE,WHEN\r\n"
+            "922337203685477.5807,9999-12-31T23:59:59.999\r\n"
+            "-922337203685477.5807,0001-01-01T00:00:00.001\r\n"
+            "-0.0001,2020-02-29T12:00:00.005\r\n"
+            "12.34,1970-01-01T00:00:00.000\r\n"
+            "12,2000-06-15T08:30:00.123\r\n"
+            "900719925474.0993,1582-10-15T00:00:01.000\r\n"
+            "-900719925474.0993,2038-01-19T03:14:08.007\r\n");
+
+  const std::string in = "PRICE,WHEN\n900719925474.0993,2021-03-04T05:06:07.890\n+0.1000,\n";
+  const std::vector<std::vector<std::string>> steps = {
+      {"set", table, "1", "PRICE=-922337203685477.5808", "WHEN=0001-01-01T00:00:00.000"},
+      {"set", table, "2", "PRICE=922337203685477.5807", "WHEN=9999-12-31T23:59:59.999"},
+      {"set", table, "3", "PRICE=-0.0001"},
+      {"set", table, "4", "PRICE=1234567890123.4567"},
+      {"append", table, "--from", dir.Write("in.csv", TByteVec(in.begin(), in.end()))},
+  };
+  for (const auto& step : steps) {
+    const TRun r = tooltest::RunTool(dir, step);
+    ASSERT_EQ(r.exitCode, 0) << step[3] << ": " << r.err;
+  }
+  // Refused, with the table unchanged: what the count cannot hold is never rounded.
+  const struct {
+    const char* price;
+    const char* why;
+  } refused[] = {
+      {"1.00001", "has more than the field's 4 decimals"},
+      {"922337203685477.5808", "is out of range"},
+      {"-922337203685477.5809", "is out of range"},
+      {"99999999999999999999", "is out of range"},
+      {"1e3", "is not a decimal number"},
+      {"12,5", "is not a decimal number"},
+  };
+  for (const auto& c : refused) {
+    const TRun r = tooltest::RunTool(dir, {"set", table, "5", std::string("PRICE=") + c.price});
+    EXPECT_NE(r.exitCode, 0) << c.price;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << c.price << ": " << r.err;
+  }
+  ExpectAgrees(python, table);
+  EXPECT_EQ(tooltest::RunScript(dir, python, "fox_make.py", {table, "readmoney"}),
+            "-922337203685477.5808 0001-01-01 00:00:00\n"
+            "922337203685477.5807 9999-12-31 23:59:59.999000\n"
+            "-0.0001 2020-02-29 12:00:00.005000\n"
+            "1234567890123.4567 1970-01-01 00:00:00\n"
+            "12.0000 2000-06-15 08:30:00.123000\n"
+            "900719925474.0993 1582-10-15 00:00:01\n"
+            "-900719925474.0993 2038-01-19 03:14:08.007000\n"
+            "900719925474.0993 2021-03-04 05:06:07.890000\n"
+            "0.1000 None\n");
+  // SQLite: the decimal text, every digit kept.
+  const std::string db = dir.PathOf("money.sqlite");
+  const TRun sql = Run({table, "--format", "sqlite", "--out", db});
+  ASSERT_EQ(sql.exitCode, 0) << sql.err;
+  EXPECT_EQ(tooltest::RunScript(dir, python, "fox_make.py", {db, "sqlite"}),
+            "text -922337203685477.5808\ntext 922337203685477.5807\ntext -0.0001\n"
+            "text 1234567890123.4567\ntext 12\ntext 900719925474.0993\n"
+            "text -900719925474.0993\ntext 900719925474.0993\ntext 0.1\n");
+}
+
 TEST_F(DumpTool, FoxProTextInItsCodePageUnlessAnEncodingIsGiven) {
   SKIP_WITHOUT_INTEROP("dbase/cp1251.dbf");
   const std::string table = InteropPath("dbase/cp1251.dbf");

@@ -123,17 +123,18 @@ def expected_value(field, kind, raw, parsed, short, encoding):
 
 
 def agrees(value, want):
-    if isinstance(want, Decimal):
-        return value is not None and not isinstance(value, str) and Decimal(repr(value)) == want
-    if isinstance(want, float) and isinstance(value, (int, float)):
-        return value == want
+    """The dump's numbers are read as the decimals they are written as."""
+    if isinstance(want, Decimal):  # a currency: its exact value
+        return isinstance(value, (int, Decimal)) and Decimal(value) == want
+    if isinstance(want, float) and isinstance(value, (int, Decimal)):
+        return float(value) == want
     return value == want
 
 
 def main():
     table_path, dump_path = sys.argv[1], sys.argv[2]
     with open(dump_path, encoding="utf-8") as f:
-        dump = dict(json.load(f, object_pairs_hook=lambda pairs: pairs))
+        dump = dict(json.load(f, object_pairs_hook=lambda pairs: pairs, parse_float=Decimal))
     table = dbfread.DBF(table_path, parserclass=RawAndParsed, recfactory=list,
                         char_decode_errors="replace")
     visual = table.header.dbversion in (0x30, 0x31, 0x32)

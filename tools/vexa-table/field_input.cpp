@@ -349,11 +349,47 @@ std::string NumberTextValue(const TFieldDesc& d, std::string_view text, TFieldVa
   return "";
 }
 
+// A FoxPro currency exactly, as its count of ten-thousandths: optional sign,
+// digits, and up to four decimals after a point (trailing zeros aside); refused
+// past the 64 bits of the count, never rounded.
+std::string CurrencyValue(std::string_view text, TFieldValue* value) {
+  std::string_view body = text;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
+  const size_t point = body.find('.');
+  const std::string_view whole = body.substr(0, point);
+  std::string_view frac = point == std::string_view::npos ? "" : body.substr(point + 1);
+  if ((whole.empty() && frac.empty()) || (!whole.empty() && !IsDigits(whole)) ||
+      (!frac.empty() && !IsDigits(frac)))
+    return Quote(text) + " is not a decimal number";
+  while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+  if (frac.size() > 4) return Quote(text) + " has more than the field's 4 decimals";
+  // The size of the count, up to 2^63 (the lowest count's).
+  const uint64_t limit = uint64_t{1} << 63;
+  uint64_t size = 0;
+  bool fits = true;
+  auto add = [&](char digit) {
+    const uint64_t d = static_cast<uint64_t>(digit - '0');
+    fits = fits && size <= (limit - d) / 10;
+    if (fits) size = size * 10 + d;
+  };
+  for (char c : whole) add(c);
+  for (size_t i = 0; i < 4; ++i) add(i < frac.size() ? frac[i] : '0');
+  if (!fits || size > limit - (negative ? 0 : 1))
+    return Quote(text) + " is out of range (-922337203685477.5808 to 922337203685477.5807)";
+  const int64_t count =
+      negative ? static_cast<int64_t>(0 - size) : static_cast<int64_t>(size);
+  value->Whole = true;
+  value->Number = {count, 0, nfTenThousandths};
+  return "";
+}
+
 std::string TypedValue(const TTableHandle* h, const TFieldDesc& d, std::string_view text,
                        const std::string& encoding, TFieldValue* value) {
   int64_t ms = 0;
   double when = 0;
   if (TblIsNumberText(h, d)) return NumberTextValue(d, text, value);
+  if (TblIsFoxCurrency(h, d)) return CurrencyValue(text, value);
   switch (d.Kind) {
     case ftString:
       return TextValue(h, d, text, encoding, value);

@@ -62,15 +62,36 @@ void SetFloat(TCell* cell, double v) {
   SetText(cell, TCell::ctNumber, buf, end);
 }
 
-void SetNumber(TCell* cell, const TNumberValue& n) {
-  if (n.Form == nfInteger) return SetInteger(cell, n.Integer);
-  SetFloat(cell, n.Real);
-}
-
 // Writes n decimal digits of v at at (v below 10^n).
 char* PutDigits(char* at, int v, int n) {
   for (int i = n - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
   return at + n;
+}
+
+// A count of ten-thousandths as the exact decimal, trailing zeros and a bare
+// point left out: 123400 "12.34", -1 "-0.0001", 120000 "12".
+void SetTenThousandths(TCell* cell, int64_t count) {
+  const bool negative = count < 0;
+  // Its size, computed unsigned: the lowest count has no positive counterpart.
+  const uint64_t size = negative ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
+  char buf[32];
+  char* end = buf;
+  if (negative) *end++ = '-';
+  end = std::to_chars(end, buf + sizeof buf, size / 10000).ptr;
+  uint64_t fraction = size % 10000;
+  if (fraction != 0) {
+    int digits = 4;
+    while (fraction % 10 == 0) fraction /= 10, --digits;
+    *end++ = '.';
+    end = PutDigits(end, static_cast<int>(fraction), digits);
+  }
+  SetText(cell, TCell::ctNumber, buf, end);
+}
+
+void SetNumber(TCell* cell, const TNumberValue& n) {
+  if (n.Form == nfInteger) return SetInteger(cell, n.Integer);
+  if (n.Form == nfTenThousandths) return SetTenThousandths(cell, n.Integer);
+  SetFloat(cell, n.Real);
 }
 
 // "YYYY-MM-DD" of a day number (1 January 0001 = day 1) at at; null outside the calendar.
@@ -179,7 +200,7 @@ bool ReadCellInto(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
                   const std::string& encoding, const TCodePageTable* table,
                   std::vector<uint8_t>& value, TCell* cell) {
   uint8_t blank = 0;
-  if (TblIsNumberText(h, d)) {
+  if (TblHasWholeNumber(h, d)) {
     TNumberValue number;
     if (TblGetNumber(h, d.Number, image, &number, &blank) != tblOk) return false;
     if (blank) SetNull(cell);
@@ -263,7 +284,7 @@ void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t r
   } else if (values.Blank(row, d.Number)) {
     SetNull(cell);
   } else {
-    const bool whole = values.WholeNumbers && TblIsNumberText(h_, d);
+    const bool whole = values.WholeNumbers && TblHasWholeNumber(h_, d);
     Decode(d, values.Value(row, d.Number), whole, encoding_, &table_, cell);
   }
 }

@@ -2,7 +2,8 @@
 // per field, written as JSON or as a CSV cell.
 //   integers, floats   numbers (floats shortest round-trip, whole ones below
 //                      10^21 in plain digits: 100000); a dBASE number as its
-//                      text says, whole (TblGetNumber)
+//                      text says, whole (TblGetNumber); a FoxPro currency as its
+//                      exact decimal, trailing zeros left out (12.34, -0.0001)
 //   dates              "YYYY-MM-DD"
 //   times              "HH:MM:SS.mmm"
 //   date-times         "YYYY-MM-DDTHH:MM:SS.mmm"

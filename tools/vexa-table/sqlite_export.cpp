@@ -28,6 +28,8 @@ TColumnClass ClassOf(const TTableHandle* h, const TFieldDesc& d, const TSqliteEx
     return TblIsTextMemo(d) ? ccText : ccBlob;
   // A dBASE number column without decimals holds whole numbers, whatever its kind.
   if (TblIsNumberText(h, d) && d.Decimals == 0) return ccInteger;
+  // A double holds a currency exactly only up to about 15 digits: its decimal text holds any.
+  if (TblIsFoxCurrency(h, d)) return ccText;
   switch (d.Kind) {
     case ftString:
     case ftDate:
@@ -106,7 +108,9 @@ int BindCell(sqlite3_stmt* s, int at, TColumnClass c, const TCell& cell) {
     case TCell::ctBool:
       return sqlite3_bind_int(s, at, cell.Text == "true" ? 1 : 0);
     case TCell::ctNumber: {
-      // A number written as a whole one that fits 64 bits is an integer; any other a double.
+      // A number written as a whole one that fits 64 bits is an integer; any other a
+      // double; in a text column its decimal text.
+      if (c == ccText) break;
       const char* first = cell.Text.data();
       const char* last = first + cell.Text.size();
       int64_t whole = 0;

@@ -4,6 +4,7 @@
 //   dBASE N and F without decimals        INTEGER (a number with a fraction stays REAL)
 //   ftBoolean                             INTEGER 1 / 0
 //   ftFloat, ftCurrency                   REAL
+//   FoxPro currency (Y)                   TEXT, the exact decimal `dump` prints (12.34)
 //   ftDate, ftTime, ftDateTime            TEXT, ISO 8601 as `dump` prints them
 //   memo, formatted memo (their content)  TEXT
 //   blob, graphic, OLE (their content)    BLOB
