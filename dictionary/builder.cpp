@@ -191,6 +191,7 @@ void TDictionaryBuilder::Entry(std::string_view headword,
   // The stored headword: the entry's own when the two agree (ASCII).
   const uint32_t h = hText == headword ? e : StoreRaw(hText);
   if (fits) direct.Add({hPrefix, h, 0, e}, hText.size());
+  if (!turnAround_) return;
   std::vector<std::string> joined;
   for (const std::string& t : JoinedAtBrackets(translations, &joined)) {
     if (t.empty()) continue;

@@ -28,6 +28,10 @@ class TDictionaryBuilder : public TEntrySink {
 
   // Which direction the entries that follow belong to.
   void SetEnglishRomanian(bool enRo) { enRo_ = enRo; }
+  // Whether the entries that follow are also turned around into the other
+  // direction (a bilingual source) or kept in their own direction only (an
+  // explanatory one, whose translations are definitions in the same language).
+  void SetTurnAround(bool turnAround) { turnAround_ = turnAround; }
   void Entry(std::string_view headword, const std::vector<std::string>& translations,
              std::string_view article) override;
   void Expect(int64_t bytes) override;
@@ -83,6 +87,7 @@ class TDictionaryBuilder : public TEntrySink {
   size_t internLimit_ = 1 << 16;
   TSkipLog* skips_;
   bool enRo_ = true;
+  bool turnAround_ = true;
   bool overflowed_ = false;
   TDictDirection er_, re_;
 };

@@ -7,9 +7,6 @@
 #include "dictionary/dictd_headword.h"
 #include "dictionary/progress.h"
 
-namespace {
-
-// dictd numbers: base64 digits, most significant first. False on a foreign digit.
 bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
   static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   if (text.empty() || text.size() > 8) return false;
@@ -22,6 +19,8 @@ bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
   *value = v;
   return true;
 }
+
+namespace {
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> parts;

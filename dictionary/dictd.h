@@ -14,6 +14,10 @@
 bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
                std::string* error);
 
+// A dictd number: base64 digits, most significant first, at most 8. False on a
+// foreign digit or an empty text.
+bool DecodeDictdNumber(const std::string& text, uint64_t* value);
+
 // One source entry (dictd body), text in UTF-8 with blanks squashed.
 struct TDictEntry {
   std::string Headword;

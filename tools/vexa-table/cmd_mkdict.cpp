@@ -1,8 +1,9 @@
-// vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR
+// vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... [--en SOURCE]... [--ro SOURCE]... --out DIR
 // Builds the dictionary tables er.dat/er.dx/er.MB (English -> Romanian) and
 // re.dat/re.dx/re.MB (Romanian -> English): one record per headword, its
 // whole article in the memo file. Each direction is made from the sources
-// given for it plus the inversion of the other direction's sources. The new
+// given for it plus the inversion of the other direction's sources; an
+// explanatory source (--en, --ro) adds to its own language's direction only. The new
 // files are written into a set folder of their own, which becomes the current
 // one only when all are complete (dictionary/file_set.h); any failure, and
 // Ctrl+C or SIGTERM, leaves DIR as it was (exit 3).
@@ -30,8 +31,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... --out DIR\n"
-    "                         [--verbose | --skipped FILE]\n"
+    "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... [--en SOURCE]...\n"
+    "                         [--ro SOURCE]... --out DIR [--verbose | --skipped FILE]\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
     "each with its article memo file (er.MB, re.MB) and its folded side index\n"
     "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx). One record per headword: the\n"
@@ -40,10 +41,13 @@ constexpr const char* kHelp =
     "Each direction takes the sources given for it and the inversion of the other's.\n"
     "  --en-ro SOURCE  English->Romanian source; may be repeated\n"
     "  --ro-en SOURCE  Romanian->English source; may be repeated\n"
+    "  --en SOURCE     English explanatory source (English definitions of English\n"
+    "                  headwords): added to er.dat only, never turned around; may be repeated\n"
+    "  --ro SOURCE     Romanian explanatory source: added to re.dat only; may be repeated\n"
     "  --out DIR       folder for the files (created when missing)\n"
     "  --verbose       name every entry left out or changed (reason TAB entry) on stdout\n"
     "  --skipped FILE  the same list written to FILE\n"
-    "At least one direction is given; the other is made by inversion (the terms of\n"
+    "At least one source is given; each direction is also made by inversion (the terms of\n"
     "its translations as headwords). When a direction made only by inversion would\n"
     "pass the format's limit, it is left out with a warning and the other is built.\n"
     "SOURCE, told by its name:\n"
@@ -66,6 +70,7 @@ constexpr const char* kHelp =
 
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
+  std::vector<std::string> En, Ro;  // explanatory, never turned around
   std::string Out;
   bool Verbose = false;
   std::string Skipped;  // file listing every entry left out or changed
@@ -83,19 +88,22 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
       o.Verbose = true;
       continue;
     }
-    if (a != "--en-ro" && a != "--ro-en" && a != "--out" && a != "--skipped")
+    if (a != "--en-ro" && a != "--ro-en" && a != "--en" && a != "--ro" && a != "--out" &&
+        a != "--skipped")
       return UsageError("mkdict", "unknown argument " + a);
     if (i + 1 >= args.size() || args[i + 1].empty())
       return UsageError("mkdict", a + " needs a value");
     const std::string& v = args[++i];
     if (a == "--en-ro") o.EnRo.push_back(v);
     else if (a == "--ro-en") o.RoEn.push_back(v);
+    else if (a == "--en") o.En.push_back(v);
+    else if (a == "--ro") o.Ro.push_back(v);
     else if (a == "--skipped") o.Skipped = v;
     else if (!o.Out.empty()) return UsageError("mkdict", "more than one --out");
     else o.Out = v;
   }
-  if (o.EnRo.empty() && o.RoEn.empty())
-    return UsageError("mkdict", "no source (--en-ro or --ro-en)");
+  if (o.EnRo.empty() && o.RoEn.empty() && o.En.empty() && o.Ro.empty())
+    return UsageError("mkdict", "no source (--en-ro, --ro-en, --en or --ro)");
   if (o.Out.empty()) return UsageError("mkdict", "--out DIR missing");
   if (o.Verbose && !o.Skipped.empty())
     return UsageError("mkdict", "--verbose and --skipped together");
@@ -108,9 +116,12 @@ int Fail(const std::string& message) {
 
 // Feeds the sources of one direction to the builder. Answers false (error
 // set) when a source cannot be read or gives no entries.
-bool LoadSources(const std::vector<std::string>& paths, bool enRo, TDictionaryBuilder& dict,
-                 TSkipLog& skips, int64_t* entriesRead, std::string* error) {
+// turnAround: whether the entries also go, turned around, into the other direction.
+bool LoadSources(const std::vector<std::string>& paths, bool enRo, bool turnAround,
+                 TDictionaryBuilder& dict, TSkipLog& skips, int64_t* entriesRead,
+                 std::string* error) {
   dict.SetEnglishRomanian(enRo);
+  dict.SetTurnAround(turnAround);
   for (const std::string& path : paths) {
     int64_t entries = 0;
     try {
@@ -311,26 +322,36 @@ int BuildDictionary(const TMkdictOptions& o) {
     skips.SetListing(stdout);
   }
   TDictionaryBuilder dict(&skips);
-  int64_t enRoRead = 0, roEnRead = 0;
+  int64_t enRoRead = 0, roEnRead = 0, enRead = 0, roRead = 0;
   std::string error;
-  if (!LoadSources(o.EnRo, true, dict, skips, &enRoRead, &error) ||
-      !LoadSources(o.RoEn, false, dict, skips, &roEnRead, &error) || !dict.Healthy(&error))
+  if (!LoadSources(o.EnRo, true, true, dict, skips, &enRoRead, &error) ||
+      !LoadSources(o.RoEn, false, true, dict, skips, &roEnRead, &error) ||
+      !LoadSources(o.En, true, false, dict, skips, &enRead, &error) ||
+      !LoadSources(o.Ro, false, false, dict, skips, &roRead, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
   dict.DoneReading();
   // A direction made only by turning the other around is left out when it would
   // pass the format's limit; any other failure leaves o.Out as it was.
   std::vector<TPlanned> plans;
   for (TDictDirection* d : {&dict.EnRo(), &dict.RoEn()}) {
-    if (d->PairCount() == 0 && !d->TurnedOver())
+    const bool enRo = d == &dict.EnRo();
+    // Sources that give this direction entries: its own, and the other's bilingual ones.
+    const bool fed = !o.EnRo.empty() || !o.RoEn.empty() || !(enRo ? o.En : o.Ro).empty();
+    if (fed && d->PairCount() == 0 && !d->TurnedOver())
       return Fail("no usable entries for " + d->Layout().TableFile + "; " + o.Out +
                   " left as it was");
-    plans.push_back({d, d == &dict.EnRo() ? !o.EnRo.empty() : !o.RoEn.empty(), false, {}});
+    const bool own = !(enRo ? o.EnRo : o.RoEn).empty() || !(enRo ? o.En : o.Ro).empty();
+    plans.push_back({d, own, false, {}});
   }
   std::vector<TDictDirection*> directions, leftOut;
   if (int code = WriteAll(o.Out, plans, &directions, &leftOut); code != kExitOk) return code;
-  std::printf("entries read: %lld (en-ro %lld, ro-en %lld)\n",
-              static_cast<long long>(enRoRead + roEnRead), static_cast<long long>(enRoRead),
-              static_cast<long long>(roEnRead));
+  std::printf("entries read: %lld (en-ro %lld, ro-en %lld",
+              static_cast<long long>(enRoRead + roEnRead + enRead + roRead),
+              static_cast<long long>(enRoRead), static_cast<long long>(roEnRead));
+  if (!o.En.empty() || !o.Ro.empty())
+    std::printf(", en %lld, ro %lld", static_cast<long long>(enRead),
+                static_cast<long long>(roRead));
+  std::printf(")\n");
   for (TDictDirection* d : directions) PrintDirection(*d);
   for (TDictDirection* d : leftOut) std::printf("%s: left out\n", d->Layout().TableFile.c_str());
   PrintSkips(skips);

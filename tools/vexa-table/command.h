@@ -32,6 +32,9 @@ int UsageError(const std::string& cmd, const std::string& message);
 // ("Invalid file: <detail>").
 std::string RefusalText(int code, const std::string& detail = {});
 
+// Runs the subcommand name with args as main would; kExitUsage for an unknown name.
+int RunCommand(const std::string& name, const std::vector<std::string>& args);
+
 // Flushes stdout. Answers kExitOk when everything written has gone out; else
 // prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.
 int FinishOutput(const std::string& cmd);

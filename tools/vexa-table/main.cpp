@@ -50,6 +50,12 @@ std::string RefusalText(int code, const std::string& detail) {
   return detail.empty() ? text : text + ": " + detail;
 }
 
+int RunCommand(const std::string& name, const std::vector<std::string>& args) {
+  auto it = Commands().find(name);
+  if (it == Commands().end()) return ReportError("", "unknown command \"" + name + "\"", kExitUsage);
+  return it->second.fn(args);
+}
+
 int FinishOutput(const std::string& cmd) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
   return ReportError(cmd, TblResultMessage(tblCannotWrite), kExitRefused);
