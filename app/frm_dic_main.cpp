@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "app/frm_word_popup.h"
@@ -58,8 +59,17 @@ TfrmDicMain::~TfrmDicMain() {
 
 QStringList TfrmDicMain::DefaultTableFolders() {
   const QString programFolder = QCoreApplication::applicationDirPath();
-  return {programFolder,
-          QDir::cleanPath(programFolder + QStringLiteral("/" VEXA_DATA_DIR_FROM_BIN))};
+  QStringList folders{programFolder,
+                      QDir::cleanPath(programFolder + QStringLiteral("/" VEXA_DATA_DIR_FROM_BIN))};
+  const QDir library(LibraryTableFolder());
+  if (library.exists(QStringLiteral("re.dat")) || library.exists(QStringLiteral("er.dat")))
+    folders.prepend(library.path());
+  return folders;
+}
+
+QString TfrmDicMain::LibraryTableFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/vexa-dictionary/tables");
 }
 
 // ---- Creation and show ---------------------------------------------------------------

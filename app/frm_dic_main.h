@@ -50,8 +50,9 @@ class TfrmDicMain : public QWidget {
 
  public:
   // tableFolders: where to look for "re.dat" and "er.dat", in order; the first folder
-  // holding either becomes the current folder. Empty: the executable's folder, then the
-  // installed data folder (<prefix>/share/vexa-dictionary, found from the executable's folder).
+  // holding either becomes the current folder. Empty: the library's tables when it has
+  // any, the executable's folder, then the installed data folder
+  // (<prefix>/share/vexa-dictionary, found from the executable's folder).
   explicit TfrmDicMain(const QStringList& tableFolders = {}, QWidget* parent = nullptr);
   ~TfrmDicMain() override;
 
@@ -67,6 +68,9 @@ class TfrmDicMain : public QWidget {
   int GetColumnPercent(const TField* field) const;
 
   static QStringList DefaultTableFolders();
+  // The tables of the user's dictionary library ($XDG_DATA_HOME/vexa-dictionary/tables,
+  // built by vexa-table library), first of the default folders once it holds a table.
+  static QString LibraryTableFolder();
 
   // Starts hidden in the notification area (an ordinary minimised window where the
   // desktop has none), serving the word popup.
