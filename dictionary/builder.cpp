@@ -41,6 +41,14 @@ void TDictionaryBuilder::Expect(int64_t bytes) {
   re_.Reserve(static_cast<size_t>(bytes / 10));
 }
 
+void TDictionaryBuilder::BeginSource(const std::string& name, bool bilingual) {
+  if (sources_.empty()) {
+    er_.SetSources(&sources_);
+    re_.SetSources(&sources_);
+  }
+  sources_.push_back({static_cast<uint32_t>(arena_.size()), name, bilingual});
+}
+
 std::string_view TDictionaryBuilder::View(uint32_t at) const { return ArenaText(arena_, at); }
 
 uint32_t TDictionaryBuilder::StoreRaw(std::string_view bytes) {

@@ -32,6 +32,10 @@ class TDictionaryBuilder : public TEntrySink {
   // direction (a bilingual source) or kept in their own direction only (an
   // explanatory one, whose translations are definitions in the same language).
   void SetTurnAround(bool turnAround) { turnAround_ = turnAround; }
+  // The entries that follow come from the dictionary named name (bilingual: turned
+  // around). Once a dictionary is named, every record's article holds one block per
+  // dictionary, in the order they were begun, each under its name.
+  void BeginSource(const std::string& name, bool bilingual);
   void Entry(std::string_view headword, const std::vector<std::string>& translations,
              std::string_view article) override;
   void Expect(int64_t bytes) override;
@@ -88,6 +92,7 @@ class TDictionaryBuilder : public TEntrySink {
   TSkipLog* skips_;
   bool enRo_ = true;
   bool turnAround_ = true;
+  std::vector<TEntrySource> sources_;
   bool overflowed_ = false;
   TDictDirection er_, re_;
 };

@@ -219,6 +219,51 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
   }
 }
 
+size_t TDictDirection::SourceOf(const TPair& pair) const {
+  const uint32_t entry = pair.Entry & ~kTurned;
+  const auto after = std::upper_bound(sources_->begin(), sources_->end(), entry,
+                                      [](uint32_t at, const TEntrySource& s) { return at < s.Start; });
+  return after == sources_->begin() ? 0 : static_cast<size_t>(after - sources_->begin() - 1);
+}
+
+void TDictDirection::SortBySource(size_t begin, size_t end) {
+  std::stable_sort(pairs_.begin() + static_cast<ptrdiff_t>(begin),
+                   pairs_.begin() + static_cast<ptrdiff_t>(end),
+                   [this](const TPair& a, const TPair& b) { return SourceOf(a) < SourceOf(b); });
+}
+
+void TDictDirection::ShortRangeOf(size_t* begin, size_t* end) const {
+  size_t from = *begin, chosen = *begin, chosenEnd = *begin;
+  while (from < *end) {
+    const size_t source = SourceOf(pairs_[from]);
+    size_t to = from + 1;
+    while (to < *end && SourceOf(pairs_[to]) == source) ++to;
+    if (chosenEnd == *begin) chosen = from, chosenEnd = to;  // the first dictionary
+    if ((*sources_)[source].Bilingual) {
+      chosen = from, chosenEnd = to;
+      break;
+    }
+    from = to;
+  }
+  *begin = chosen;
+  *end = chosenEnd;
+}
+
+void TDictDirection::NamedArticleOf(size_t begin, size_t end, std::string* article) {
+  std::string whole;
+  for (size_t from = begin; from < end;) {
+    const size_t source = SourceOf(pairs_[from]);
+    size_t to = from + 1;
+    while (to < end && SourceOf(pairs_[to]) == source) ++to;
+    ArticleOf(from, to, &block_);
+    if (!whole.empty()) whole.append("\n\n");
+    whole.append((*sources_)[source].Name).push_back('\n');
+    whole.append(block_);
+    from = to;
+  }
+  article->swap(whole);
+}
+
 std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scratch) const {
   if (pair.Entry & kTurned) {
     if (!(pair.Text & kNoted)) return View(pair.Text);
@@ -253,8 +298,13 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
     key = LowerDictText(View(pairs_[i].Key));
     texts.clear();
     shortText.clear();
+    size_t shortBegin = i, shortEnd = j;
+    if (sources_ && !sources_->empty()) {
+      if (j - i > 1) SortBySource(i, j);
+      ShortRangeOf(&shortBegin, &shortEnd);
+    }
     // A translation met again, in any case, is kept once in its first form.
-    for (size_t k = i; k < j && shortText.size() <= width; ++k) {
+    for (size_t k = shortBegin; k < shortEnd && shortText.size() <= width; ++k) {
       std::string_view rest = ShortTextOf(pairs_[k], &piece);
       while (!rest.empty() && shortText.size() <= width) {
         const size_t cut = std::min(rest.find(kTranslationJoin), rest.size());
@@ -268,7 +318,8 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
         shortText.append(shortText.empty() ? "" : kTranslationJoin).append(t);
       }
     }
-    ArticleOf(i, j, &article);
+    if (sources_ && !sources_->empty()) NamedArticleOf(i, j, &article);
+    else ArticleOf(i, j, &article);
     ++stats_.Headwords;
     ++stats_.Records;
     return onRecord(key, CutAtBlank(shortText, width, /*utf8=*/false), article,

@@ -68,6 +68,14 @@ std::string HeadwordFormOf(std::string_view utf8);
 // a pair's Prefix.
 uint32_t LowerPrefix(std::string_view key, size_t depth = 0);
 
+// A dictionary the entries came from: its entries are stored in the arena from
+// Start on, until the next one's Start.
+struct TEntrySource {
+  uint32_t Start = 0;
+  std::string Name;
+  bool Bilingual = true;  // false: explanatory, its entries never turned around
+};
+
 // One direction: pairs of offsets into the builder's arena.
 class TDictDirection {
  public:
@@ -103,6 +111,11 @@ class TDictDirection {
   void SetConvert(TConvert convert) { convert_ = std::move(convert); }
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
   void CountEntry() { ++stats_.Entries; }
+  // The dictionaries of the entries, in the order they were read (the caller keeps
+  // them while the direction lives). When they are given, a record's article holds
+  // one block per dictionary in that order, each under a line with its name, and its
+  // short translation is taken from the first bilingual dictionary that has the headword.
+  void SetSources(const std::vector<TEntrySource>* sources) { sources_ = sources; }
 
   // Sorts the pairs, makes the headword column as wide as the longest headword
   // and counts the data blocks the table needs; returns false (error set) when
@@ -136,9 +149,20 @@ class TDictDirection {
   std::string_view ShortTextOf(const TPair& pair, std::string* scratch) const;
   // The record's article of pairs [begin, end) into *article.
   void ArticleOf(size_t begin, size_t end, std::string* article);
+  // As ArticleOf, one block per dictionary under its name (pairs ordered by SortBySource).
+  void NamedArticleOf(size_t begin, size_t end, std::string* article);
+  // The dictionary of a pair: its place in *sources_.
+  size_t SourceOf(const TPair& pair) const;
+  // Orders pairs [begin, end) by their dictionary, keeping the order within one.
+  void SortBySource(size_t begin, size_t end);
+  // The pairs [begin, end) give the short translation: those of the first
+  // bilingual dictionary among them (else of the first dictionary).
+  void ShortRangeOf(size_t* begin, size_t* end) const;
 
   TDirectionLayout layout_;
   const std::string* arena_;
+  const std::vector<TEntrySource>* sources_ = nullptr;
+  std::string block_;  // one dictionary's block, while NamedArticleOf makes the article
   std::vector<TPair> pairs_;
   TDirectionStats stats_;
   size_t turnedWidth_ = 0;

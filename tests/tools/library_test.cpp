@@ -55,6 +55,9 @@ struct TLibraryFixture {
     return r.exitCode == 0 ? r.out : "";
   }
   std::string List() { return Run({"list"}).out; }
+  tooltest::TRun RunLocate(const std::string& table, const std::string& key) {
+    return RunTool(dir, {"locate", Lib + "/tables/" + table, key});
+  }
 };
 
 TEST(Library, AddTakesNameAndKindFromTheSource) {
@@ -136,6 +139,27 @@ TEST(Library, OrderOnAndOffAndRemove) {
   EXPECT_NE(f.Article("re.dat", "gama"), "");
 }
 
+TEST(Library, EveryDictionarysBlockUnderItsNameInTheLibrarysOrder) {
+  TLibraryFixture f;
+  ASSERT_EQ(f.Run({"add", f.Source("a.tsv", "casă\thouse\ncasă\thome\n"), "--kind", "ro-en",
+                   "--name", "Alpha"}).exitCode, 0);
+  ASSERT_EQ(f.Run({"add", f.Source("w.tsv", "house\ta building\n"), "--kind", "en", "--name",
+                   "Webster"}).exitCode, 0);
+  ASSERT_EQ(f.Run({"add", f.Source("b.tsv", "casă\tdwelling\n"), "--kind", "ro-en", "--name",
+                   "Beta"}).exitCode, 0);
+  EXPECT_EQ(f.Article("re.dat", "casă"), "casă\nAlpha\nhouse\n\nhome\n\nBeta\ndwelling\n");
+  EXPECT_EQ(f.Article("er.dat", "house"), "house\nAlpha\ncasă — house\n\nWebster\na building\n");
+  // The short translation: the first bilingual dictionary's, never an explanatory one's.
+  tooltest::TRun r = f.RunLocate("er.dat", "house");
+  EXPECT_NE(r.out.find("\"ROMANA\": \"casă\""), std::string::npos) << r.out;
+  ASSERT_EQ(f.Run({"move", "Beta", "1"}).exitCode, 0);
+  EXPECT_EQ(f.Article("re.dat", "casă"), "casă\nBeta\ndwelling\n\nAlpha\nhouse\n\nhome\n");
+  r = f.RunLocate("re.dat", "casă");
+  EXPECT_NE(r.out.find("\"ENGLEZA\": \"dwelling\""), std::string::npos) << r.out;
+  ASSERT_EQ(f.Run({"disable", "Beta"}).exitCode, 0);
+  EXPECT_EQ(f.Article("re.dat", "casă"), "casă\nAlpha\nhouse\n\nhome\n");
+}
+
 TEST(Library, RefusalsChangeNothing) {
   TLibraryFixture f;
   const std::string good = f.Source("good.tsv", "casă\thouse\n");
@@ -203,6 +227,38 @@ TEST(Library, ADamagedLibraryFileIsRefused) {
   tooltest::TRun r = f.Run({"list"});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MkdictNames, ANameGoesWithTheSourceAfterIt) {
+  tb::TTempDir dir;
+  WriteText(dir.PathOf("a.tsv"), "casă\thouse\n");
+  WriteText(dir.PathOf("b.tsv"), "casă\tdwelling\n");
+  const std::string out = dir.PathOf("out");
+  struct TCase {
+    std::vector<std::string> Args;
+    int Exit;
+  } cases[] = {
+      {{"--name", "A", "--name", "B", "--ro-en", dir.PathOf("a.tsv")}, 2},
+      {{"--ro-en", dir.PathOf("a.tsv"), "--name", "A"}, 2},
+      {{"--name", "A\nB", "--ro-en", dir.PathOf("a.tsv")}, 2},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args{"mkdict", "--out", out};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    EXPECT_EQ(RunTool(dir, args).exitCode, c.Exit) << c.Args[1];
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // An unnamed source beside a named one is headed by its file name.
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--name", "A", "--ro-en", dir.PathOf("a.tsv"), "--ro-en",
+                          dir.PathOf("b.tsv"), "--out", out})
+                .exitCode,
+            0);
+  EXPECT_EQ(RunTool(dir, {"locate", out + "/re.dat", "casă", "--article"}).out,
+            "casă\nA\nhouse\n\nb.tsv\ndwelling\n");
 }
 
 }  // namespace

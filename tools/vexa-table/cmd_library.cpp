@@ -108,13 +108,15 @@ int ParseOptions(const std::vector<std::string>& args, TLibraryOptions& o) {
 
 int Refuse(const std::string& message) { return ReportError(kCmd, message, kExitRefused); }
 
-// Builds the tables of the enabled dictionaries, in the library's order, through
-// mkdict; with none enabled the tables folder is taken away.
+// Builds the tables of the enabled dictionaries, in the library's order, each
+// article's blocks under the dictionaries' names, through mkdict; with none
+// enabled the tables folder is taken away.
 int BuildTables(const TLibrary& library) {
   std::vector<std::string> args;
   for (const TLibraryDict& d : library.Dicts()) {
     if (!d.Enabled) continue;
     static const char* kFlags[] = {"--ro-en", "--en-ro", "--ro", "--en"};
+    args.insert(args.end(), {"--name", d.Name});
     args.push_back(kFlags[static_cast<int>(d.Kind)]);
     args.push_back(library.CopyPath(d));
   }

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,10 @@ constexpr const char* kHelp =
     "  --en SOURCE     English explanatory source (English definitions of English\n"
     "                  headwords): added to er.dat only, never turned around; may be repeated\n"
     "  --ro SOURCE     Romanian explanatory source: added to re.dat only; may be repeated\n"
+    "  --name NAME     names the dictionary of the source that follows; once one is\n"
+    "                  named, every article holds one block per source, in the order\n"
+    "                  given, under a line with its name (an unnamed one: its file name),\n"
+    "                  and the short translation comes from the first bilingual one\n"
     "  --out DIR       folder for the files (created when missing)\n"
     "  --verbose       name every entry left out or changed (reason TAB entry) on stdout\n"
     "  --skipped FILE  the same list written to FILE\n"
@@ -71,6 +76,12 @@ constexpr const char* kHelp =
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
   std::vector<std::string> En, Ro;  // explanatory, never turned around
+  // Every source in the order given, with its flag and the name given before it.
+  struct TSource {
+    std::string Flag, Path, Name;
+  };
+  std::vector<TSource> Sources;
+  bool Named = false;  // some source has a --name
   std::string Out;
   bool Verbose = false;
   std::string Skipped;  // file listing every entry left out or changed
@@ -78,6 +89,7 @@ struct TMkdictOptions {
 
 // Answers 0 to go on, -1 when help was shown, or the exit code to end with.
 int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
+  std::string name;  // the --name for the next source
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -89,11 +101,23 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
       continue;
     }
     if (a != "--en-ro" && a != "--ro-en" && a != "--en" && a != "--ro" && a != "--out" &&
-        a != "--skipped")
+        a != "--skipped" && a != "--name")
       return UsageError("mkdict", "unknown argument " + a);
     if (i + 1 >= args.size() || args[i + 1].empty())
       return UsageError("mkdict", a + " needs a value");
     const std::string& v = args[++i];
+    if (a == "--name") {
+      if (!name.empty()) return UsageError("mkdict", "--name twice before a source");
+      if (v.find_first_of("\r\n") != std::string::npos)
+        return UsageError("mkdict", "a --name cannot hold a line break");
+      name = v;
+      o.Named = true;
+      continue;
+    }
+    if (a == "--en-ro" || a == "--ro-en" || a == "--en" || a == "--ro") {
+      o.Sources.push_back({a, v, name.empty() ? BaseNameOf(v) : name});
+      name.clear();
+    }
     if (a == "--en-ro") o.EnRo.push_back(v);
     else if (a == "--ro-en") o.RoEn.push_back(v);
     else if (a == "--en") o.En.push_back(v);
@@ -102,6 +126,7 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
     else if (!o.Out.empty()) return UsageError("mkdict", "more than one --out");
     else o.Out = v;
   }
+  if (!name.empty()) return UsageError("mkdict", "--name " + name + " names no source");
   if (o.EnRo.empty() && o.RoEn.empty() && o.En.empty() && o.Ro.empty())
     return UsageError("mkdict", "no source (--en-ro, --ro-en, --en or --ro)");
   if (o.Out.empty()) return UsageError("mkdict", "--out DIR missing");
@@ -114,15 +139,20 @@ int Fail(const std::string& message) {
   return ReportError("mkdict", message, kExitRefused);
 }
 
-// Feeds the sources of one direction to the builder. Answers false (error
-// set) when a source cannot be read or gives no entries.
-// turnAround: whether the entries also go, turned around, into the other direction.
-bool LoadSources(const std::vector<std::string>& paths, bool enRo, bool turnAround,
-                 TDictionaryBuilder& dict, TSkipLog& skips, int64_t* entriesRead,
-                 std::string* error) {
-  dict.SetEnglishRomanian(enRo);
-  dict.SetTurnAround(turnAround);
-  for (const std::string& path : paths) {
+// Feeds the sources to the builder in the order given, each to its direction
+// (an explanatory one never turned around), each a dictionary of its own when
+// some are named. Returns false (error set) when a source cannot be read or
+// gives no entries. entriesRead: the entries of --en-ro, --ro-en, --en, --ro.
+bool LoadSources(const TMkdictOptions& o, TDictionaryBuilder& dict, TSkipLog& skips,
+                 int64_t entriesRead[4], std::string* error) {
+  static const char* kFlags[] = {"--en-ro", "--ro-en", "--en", "--ro"};
+  for (const TMkdictOptions::TSource& source : o.Sources) {
+    const int flag = static_cast<int>(std::find(kFlags, kFlags + 4, source.Flag) - kFlags);
+    const bool enRo = flag == 0 || flag == 2, turnAround = flag < 2;
+    dict.SetEnglishRomanian(enRo);
+    dict.SetTurnAround(turnAround);
+    if (o.Named) dict.BeginSource(source.Name, turnAround);
+    const std::string& path = source.Path;
     int64_t entries = 0;
     try {
       if (!ReadDictSource(path, &dict, &skips, &entries, error)) return false;
@@ -134,7 +164,7 @@ bool LoadSources(const std::vector<std::string>& paths, bool enRo, bool turnArou
       *error = path + ": no dictionary entries in it";
       return false;
     }
-    *entriesRead += entries;
+    entriesRead[flag] += entries;
   }
   return true;
 }
@@ -322,12 +352,9 @@ int BuildDictionary(const TMkdictOptions& o) {
     skips.SetListing(stdout);
   }
   TDictionaryBuilder dict(&skips);
-  int64_t enRoRead = 0, roEnRead = 0, enRead = 0, roRead = 0;
+  int64_t read[4] = {0, 0, 0, 0};
   std::string error;
-  if (!LoadSources(o.EnRo, true, true, dict, skips, &enRoRead, &error) ||
-      !LoadSources(o.RoEn, false, true, dict, skips, &roEnRead, &error) ||
-      !LoadSources(o.En, true, false, dict, skips, &enRead, &error) ||
-      !LoadSources(o.Ro, false, false, dict, skips, &roRead, &error) || !dict.Healthy(&error))
+  if (!LoadSources(o, dict, skips, read, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
   dict.DoneReading();
   // A direction made only by turning the other around is left out when it would
@@ -346,11 +373,11 @@ int BuildDictionary(const TMkdictOptions& o) {
   std::vector<TDictDirection*> directions, leftOut;
   if (int code = WriteAll(o.Out, plans, &directions, &leftOut); code != kExitOk) return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld",
-              static_cast<long long>(enRoRead + roEnRead + enRead + roRead),
-              static_cast<long long>(enRoRead), static_cast<long long>(roEnRead));
+              static_cast<long long>(read[0] + read[1] + read[2] + read[3]),
+              static_cast<long long>(read[0]), static_cast<long long>(read[1]));
   if (!o.En.empty() || !o.Ro.empty())
-    std::printf(", en %lld, ro %lld", static_cast<long long>(enRead),
-                static_cast<long long>(roRead));
+    std::printf(", en %lld, ro %lld", static_cast<long long>(read[2]),
+                static_cast<long long>(read[3]));
   std::printf(")\n");
   for (TDictDirection* d : directions) PrintDirection(*d);
   for (TDictDirection* d : leftOut) std::printf("%s: left out\n", d->Layout().TableFile.c_str());
