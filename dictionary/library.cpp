@@ -1,5 +1,7 @@
 #include "dictionary/library.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -304,6 +306,25 @@ bool PrepareDict(const TLibrary& library, const TAddRequest& request, TLibraryDi
     return false;
   }
   *dict = std::move(d);
+  return true;
+}
+
+TLibraryLock::~TLibraryLock() {
+  if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+}
+
+bool TLibraryLock::Take(const std::string& dir, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *error = "cannot open the library folder " + dir;
+    return false;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    *error = "another program is changing the library " + dir + "; try again when it is done";
+    return false;
+  }
   return true;
 }
 

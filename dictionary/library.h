@@ -83,5 +83,21 @@ struct TAddRequest {
 bool PrepareDict(const TLibrary& library, const TAddRequest& request, TLibraryDict* dict,
                  std::string* error);
 
+// An exclusive lock on the library folder itself (made when missing), held while
+// it lives: one change of a library at a time.
+class TLibraryLock {
+ public:
+  TLibraryLock() = default;
+  ~TLibraryLock();
+  TLibraryLock(const TLibraryLock&) = delete;
+  TLibraryLock& operator=(const TLibraryLock&) = delete;
+  // False (error set) when another program is changing the library or the folder
+  // cannot be made or opened.
+  bool Take(const std::string& dir, std::string* error);
+
+ private:
+  int fd_ = -1;
+};
+
 // Removes a dictionary's copy from the library's sources folder.
 void RemoveCopy(const TLibrary& library, const TLibraryDict& dict);

@@ -3,6 +3,10 @@
 // that change nothing, and a source moved away after it was added.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -198,6 +202,24 @@ TEST(Library, RefusalsChangeNothing) {
     EXPECT_NE(r.err.find(c.Message), std::string::npos) << c.What << ": " << r.err;
     EXPECT_EQ(Snapshot(f.Lib), before) << c.What;
   }
+}
+
+TEST(Library, OneChangeAtATime) {
+  TLibraryFixture f;
+  ASSERT_EQ(f.Run({"add", f.Source("a.tsv", "casă\thouse\n"), "--kind", "ro-en"}).exitCode, 0);
+  const auto before = Snapshot(f.Lib);
+  {
+    const int held = ::open(f.Lib.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as another change in progress holds it
+    tooltest::TRun r = f.Run({"add", f.Source("b.tsv", "masă\ttable\n"), "--kind", "ro-en"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("another program"), std::string::npos) << r.err;
+    EXPECT_EQ(f.Run({"list"}).exitCode, 0);  // reading needs no lock
+    ::close(held);
+  }
+  EXPECT_EQ(Snapshot(f.Lib), before);
+  EXPECT_EQ(f.Run({"disable", "a"}).exitCode, 0);
 }
 
 TEST(Library, RefusedFirstAddLeavesNoFolder) {

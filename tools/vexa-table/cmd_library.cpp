@@ -187,14 +187,10 @@ int List(const TLibrary& library, bool json) {
   return FinishOutput(kCmd);
 }
 
-int RunLibrary(const std::vector<std::string>& args) {
-  TLibraryOptions o;
-  const int parsed = ParseOptions(args, o);
-  if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
-  TLibrary library(o.Dir);
+// Makes the change o asks of library, under its lock.
+int Change(TLibrary& library, const TLibraryOptions& o) {
   std::string error;
   if (!library.Load(&error)) return Refuse(error);
-  if (o.Action == "list") return List(library, o.Json);
   if (o.Action == "add") return Add(library, o);
   if (o.Action == "build") return Commit(library);
   const std::string& name = o.Operands[0];
@@ -222,6 +218,25 @@ int RunLibrary(const std::vector<std::string>& args) {
     return ReportError(kCmd, error, kExitNotFound);
   }
   return Commit(library);
+}
+
+int RunLibrary(const std::vector<std::string>& args) {
+  TLibraryOptions o;
+  const int parsed = ParseOptions(args, o);
+  if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
+  TLibrary library(o.Dir);
+  std::string error;
+  if (o.Action == "list") return library.Load(&error) ? List(library, o.Json) : Refuse(error);
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(o.Dir, ec);
+  int code = kExitRefused;
+  {
+    TLibraryLock lock;
+    if (lock.Take(o.Dir, &error)) code = Change(library, o);
+    else Refuse(error);
+  }
+  if (code != kExitOk && !existed) std::filesystem::remove(o.Dir, ec);  // only when empty
+  return code;
 }
 
 TCommandRegistrar reg("library", "the user's dictionary library: list, add, remove, order, build",
