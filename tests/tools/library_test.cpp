@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -45,9 +46,10 @@ struct TLibraryFixture {
   tb::TTempDir dir;
   std::string Lib = dir.PathOf("lib");
 
-  tooltest::TRun Run(std::vector<std::string> args) {
+  // defaults: the file naming the installed default's sources (none by default).
+  tooltest::TRun Run(std::vector<std::string> args, const std::string& defaults = "") {
     args.insert(args.begin(), {"library", "--library", Lib});
-    return RunTool(dir, args);
+    return RunTool(dir, args, "VEXA_DEFAULT_SOURCES=" + tooltest::Quoted(defaults));
   }
   std::string Source(const std::string& name, const std::string& text) {
     WriteText(dir.PathOf(name), text);
@@ -220,6 +222,33 @@ TEST(Library, OneChangeAtATime) {
   }
   EXPECT_EQ(Snapshot(f.Lib), before);
   EXPECT_EQ(f.Run({"disable", "a"}).exitCode, 0);
+}
+
+TEST(Library, ANewLibraryStartsWithTheInstalledDefaultsSourcesThatAreHere) {
+  TLibraryFixture f;
+  const std::string defaults = f.Source("default-sources.tsv",
+                                        "en-ro\t" + f.dir.PathOf("freedict-eng-rom.tsv") +
+                                            "\nen-ro\t" + f.dir.PathOf("gone.tsv") + "\n");
+  f.Source("freedict-eng-rom.tsv", "house\tcasă\n");
+  // A refused first add keeps nothing of the defaults either.
+  EXPECT_EQ(f.Run({"add", f.Source("plain.tsv", "masă\ttable\n")}, defaults).exitCode, 3);
+  EXPECT_FALSE(fs::exists(f.Lib));
+  ASSERT_EQ(f.Run({"add", f.dir.PathOf("plain.tsv"), "--kind", "ro-en"}, defaults).exitCode, 0);
+  EXPECT_EQ(f.List(), "1\tfreedict-eng-rom\ten-ro\ttsv\ton\t1\t" +
+                          f.dir.PathOf("freedict-eng-rom.tsv") + "\n2\tplain\tro-en\ttsv\ton\t1\t" +
+                          f.dir.PathOf("plain.tsv") + "\n");
+  EXPECT_NE(f.Article("er.dat", "house"), "");
+  // Only a new library: the defaults removed stay removed.
+  ASSERT_EQ(f.Run({"remove", "freedict-eng-rom"}, defaults).exitCode, 0);
+  ASSERT_EQ(f.Run({"add", f.Source("more.tsv", "apă\twater\n"), "--kind", "ro-en"}, defaults).exitCode, 0);
+  EXPECT_EQ(f.List().find("freedict"), std::string::npos);
+  // Adding a default source itself to a new library adds it once.
+  TLibraryFixture g;
+  g.Source("freedict-eng-rom.tsv", "house\tcasă\n");
+  const std::string own = g.Source("d.tsv", "en-ro\t" + g.dir.PathOf("freedict-eng-rom.tsv") + "\n");
+  ASSERT_EQ(g.Run({"add", g.dir.PathOf("freedict-eng-rom.tsv")}, own).exitCode, 0);
+  const std::string list = g.List();
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 1) << list;
 }
 
 TEST(Library, RefusedFirstAddLeavesNoFolder) {

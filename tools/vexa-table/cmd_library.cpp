@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -187,10 +188,54 @@ int List(const TLibrary& library, bool json) {
   return FinishOutput(kCmd);
 }
 
+// The file naming the sources the installed default dictionaries were built from:
+// $VEXA_DEFAULT_SOURCES when set (empty: none), else default-sources.tsv in the
+// installed data folder.
+std::string DefaultSourcesFile() {
+  if (const char* file = std::getenv("VEXA_DEFAULT_SOURCES")) return file;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return (program.parent_path() / VEXA_DATA_DIR_FROM_BIN / "default-sources.tsv").string();
+}
+
+// A new library starts with the dictionaries the installed default was built from,
+// those whose sources are on this computer and not among skip. Returns them.
+std::vector<TLibraryDict> AddDefaults(TLibrary& library, const std::vector<std::string>& skip) {
+  std::vector<TLibraryDict> added;
+  const std::string file = DefaultSourcesFile();
+  if (file.empty()) return added;
+  std::ifstream in(file);
+  std::error_code ec;
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const auto kind = DictKindOf(line.substr(0, tab));
+    const std::string source = line.substr(tab + 1);
+    bool skipped = !kind || !std::filesystem::exists(source, ec);
+    for (const std::string& s : skip)
+      skipped = skipped || std::filesystem::equivalent(s, source, ec);
+    TLibraryDict d;
+    std::string error;
+    if (skipped || !PrepareDict(library, {source, "", kind}, &d, &error)) continue;
+    library.Dicts().push_back(d);
+    added.push_back(d);
+  }
+  return added;
+}
+
 // Makes the change o asks of library, under its lock.
 int Change(TLibrary& library, const TLibraryOptions& o) {
   std::string error;
   if (!library.Load(&error)) return Refuse(error);
+  std::error_code ec;
+  if (o.Action == "add" && !std::filesystem::exists(library.LibraryFile(), ec)) {
+    const std::vector<TLibraryDict> defaults = AddDefaults(library, o.Operands);
+    const int code = Add(library, o);
+    if (code != kExitOk)
+      for (const TLibraryDict& d : defaults) RemoveCopy(library, d);
+    return code;
+  }
   if (o.Action == "add") return Add(library, o);
   if (o.Action == "build") return Commit(library);
   const std::string& name = o.Operands[0];
@@ -235,7 +280,10 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (lock.Take(o.Dir, &error)) code = Change(library, o);
     else Refuse(error);
   }
-  if (code != kExitOk && !existed) std::filesystem::remove(o.Dir, ec);  // only when empty
+  if (code != kExitOk && !existed) {  // each only when empty
+    std::filesystem::remove(library.SourcesDir(), ec);
+    std::filesystem::remove(o.Dir, ec);
+  }
   return code;
 }
 
