@@ -1,7 +1,9 @@
 // A rebuild of the user's library (vexa-table library build) against mkdict of
 // the same sources, in the same run (goal: at most 1.5x): FreeDict deu-eng
-// (Debian dict-freedict-deu-eng) as a bilingual dictionary and GCIDE (Debian
-// dict-gcide) as an English explanatory one, each skipped when not installed.
+// (Debian dict-freedict-deu-eng, 519k entries) and GCIDE (Debian dict-gcide, 204k),
+// each skipped when not installed. Both are given explanatory kinds (deu-eng "ro",
+// GCIDE "en"): turned around, deu-eng's English terms and GCIDE's headwords together
+// pass what er.dat can hold, for mkdict as for the library.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -30,7 +32,7 @@ fs::path Scratch() {
 // The sources present, as mkdict arguments and as library add arguments.
 std::vector<std::vector<std::string>> Sources() {
   std::vector<std::vector<std::string>> sources;
-  if (fs::exists(kDeuEng)) sources.push_back({"deu-eng", "--ro-en", kDeuEng, "ro-en"});
+  if (fs::exists(kDeuEng)) sources.push_back({"deu-eng", "--ro", kDeuEng, "ro"});
   if (fs::exists(kGcide)) sources.push_back({"GCIDE", "--en", kGcide, "en"});
   return sources;
 }
