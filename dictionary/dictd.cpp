@@ -22,15 +22,6 @@ bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
 
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    parts.push_back(line.substr(start, tab - start));
-  parts.push_back(line.substr(start));
-  return parts;
-}
-
 bool IsDatabaseEntry(const std::string& headword) {
   return headword.rfind("00database", 0) == 0 || headword.rfind("00-database", 0) == 0;
 }

@@ -20,15 +20,6 @@ namespace {
 constexpr const char* kOn = "on";
 constexpr const char* kOff = "off";
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    parts.push_back(line.substr(start, tab - start));
-  parts.push_back(line.substr(start));
-  return parts;
-}
-
 std::optional<TSourceKind> FormatOf(const std::string& name) {
   for (TSourceKind k : {TSourceKind::Dictd, TSourceKind::Tsv, TSourceKind::StarDict,
                         TSourceKind::Dsl, TSourceKind::Xdxf})

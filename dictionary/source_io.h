@@ -62,6 +62,9 @@ bool PathExists(const std::string& path);
 // The file's size in bytes; 0 when it cannot be asked.
 int64_t FileSize(const std::string& path);
 
+// The parts of a line between its tabs (one part for a line without a tab).
+std::vector<std::string> SplitTabs(const std::string& line);
+
 // The last component of a path.
 std::string BaseNameOf(const std::string& path);
 
