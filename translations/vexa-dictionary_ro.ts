@@ -292,7 +292,8 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <source>usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help
 
 Romanian &lt;-&gt; English dictionary window. The dictionaries re.dat/re.dx and
-er.dat/er.dx are looked for beside the program, else in its installed data
+er.dat/er.dx are taken from your own library (vexa-table library) when it has
+them, else looked for beside the program, else in its installed data
 folder (../share/vexa-dictionary from the program's folder); with neither
 the program says where it looked and ends with exit code 0. A second start
 hands over to the running window and ends with exit code 1.
@@ -307,7 +308,8 @@ hands over to the running window and ends with exit code 1.
         <translation>utilizare: vexa-dictionary [--tray] [--popup CUVÂNT] | --version | --help
 
 Fereastra dicționarului român &lt;-&gt; englez. Dicționarele re.dat/re.dx și
-er.dat/er.dx sunt căutate lângă program, altfel în dosarul său de date
+er.dat/er.dx sunt luate din biblioteca dumneavoastră (vexa-table library) când
+le are, altfel sunt căutate lângă program, altfel în dosarul său de date
 instalat (../share/vexa-dictionary din dosarul programului); fără niciunul,
 programul spune unde a căutat și se încheie cu codul de ieșire 0. A doua
 pornire predă ferestrei care rulează deja și se încheie cu codul de ieșire 1.
