@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -298,6 +299,46 @@ bool PrepareDict(const TLibrary& library, const TAddRequest& request, TLibraryDi
   }
   *dict = std::move(d);
   return true;
+}
+
+std::vector<std::string> InstalledDictionaryFolders() {
+  std::vector<std::string> folders{"/usr/share/stardict/dic"};
+  if (const char* home = std::getenv("HOME"); home && *home)
+    folders.push_back(std::string(home) + "/.stardict/dic");
+  folders.push_back("/usr/share/dictd");
+  return folders;
+}
+
+namespace {
+
+bool IsSourceName(const std::string& name) {
+  for (const char* tail : {".ifo", ".index", ".dsl", ".dsl.dz", ".xdxf"})
+    if (EndsWith(name, tail) && name.size() > std::string_view(tail).size()) return true;
+  return false;
+}
+
+// Adds the sources in folder to found, and those in its subfolders while depth > 0.
+void FindIn(const fs::path& folder, int depth, std::vector<std::string>* found) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  size_t seen = 0;
+  for (; !ec && it != fs::directory_iterator() && seen < kMaxFolderEntries; it.increment(ec), ++seen) {
+    const fs::path& path = it->path();
+    if (it->is_directory(ec)) {
+      if (depth > 0) FindIn(path, depth - 1, found);
+    } else if (IsSourceName(path.filename().string()) && it->is_regular_file(ec)) {
+      found->push_back(path.string());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindDictionarySources(const std::vector<std::string>& folders) {
+  std::vector<std::string> found;
+  for (const std::string& folder : folders) FindIn(folder, 1, &found);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 TLibraryLock::~TLibraryLock() {

@@ -83,6 +83,17 @@ struct TAddRequest {
 bool PrepareDict(const TLibrary& library, const TAddRequest& request, TLibraryDict* dict,
                  std::string* error);
 
+// The folders where this computer's dictionaries are installed: /usr/share/stardict/dic,
+// $HOME/.stardict/dic, /usr/share/dictd.
+std::vector<std::string> InstalledDictionaryFolders();
+
+// The dictionary sources in folders and in their subfolders one level down (a StarDict
+// dictionary has a folder of its own): .ifo, .index, .dsl, .dsl.dz and .xdxf files,
+// sorted; a folder that is missing or cannot be read is passed over. At most
+// kMaxFolderEntries entries of each folder are looked at.
+inline constexpr size_t kMaxFolderEntries = 10000;
+std::vector<std::string> FindDictionarySources(const std::vector<std::string>& folders);
+
 // An exclusive lock on the library folder itself (made when missing), held while
 // it lives: one change of a library at a time.
 class TLibraryLock {
