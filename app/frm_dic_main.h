@@ -8,6 +8,7 @@
 // Placement, direction and column proportions are kept from one run to the next.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +43,7 @@ class QPlainTextEdit;
 class QToolButton;
 class TDBGrid;
 class TWordScan;
+class TdlgDictionaries;
 class TfrmWordPopup;
 class TFormsWorker;
 
@@ -94,6 +96,9 @@ class TfrmDicMain : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A dictionary file dropped on the window is added to the library.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // ---- Layout (frm_dic_main_layout.cpp) -------------------------------------------
@@ -213,6 +218,11 @@ class TfrmDicMain : public QWidget {
   // F10, and Alt pressed and released alone: answers whether the key opened the menu.
   bool MenuKey(const QKeyEvent& key);
   void miHelpClick();
+ public:
+  // Shows the "Dictionaries…" dialog (one for the window, not modal) and returns it.
+  TdlgDictionaries* ShowDictionaries();
+
+ private:
 
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
@@ -246,6 +256,7 @@ class TfrmDicMain : public QWidget {
   QToolButton* btnSpeak = nullptr;   // on the article pane: speaks the headword
   QToolButton* btnMenu = nullptr;    // opens mnuMain
   QMenu* mnuMain = nullptr;
+  QPointer<TdlgDictionaries> dlgDictionaries;
   bool FAltAlone = false;            // Alt is down with no other key since
   QLabel* lblForms = nullptr;         // the word-form status line
   QFrame* pnlSuggest = nullptr;       // "did you mean": heading and list, made by SuggestList

@@ -17,6 +17,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "app/dlg_dictionaries.h"
 #include "app/frm_dic_main.h"
 #include "app/tool_pictures.h"
 #include "app/interface_language.h"
@@ -48,7 +53,38 @@ static QString UserGuide() {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+TdlgDictionaries* TfrmDicMain::ShowDictionaries() {
+  if (!dlgDictionaries) {
+    dlgDictionaries = new TdlgDictionaries(this);
+    dlgDictionaries->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  dlgDictionaries->show();
+  dlgDictionaries->raise();
+  return dlgDictionaries;
+}
+
+// Only local files are taken: the library keeps a copy of each.
+static QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data)
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+void TfrmDicMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmDicMain::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  ShowDictionaries()->AddSources(files);
+}
+
 void TfrmDicMain::CreateMainMenu() {
+  setAcceptDrops(true);  // a dictionary file dropped on the window is added
   mnuMain = new QMenu(this);
   mnuMain->setObjectName(QStringLiteral("mnuMain"));
   mnuMain->setTitle(tr("Menu"));
@@ -56,6 +92,8 @@ void TfrmDicMain::CreateMainMenu() {
   mnuMain->addAction(pmiScanCopy);
   mnuMain->addSeparator();
   CreateLanguageMenu();
+  connect(AddItem(*mnuMain, "miDictionaries", tr("&Dictionaries…")), &QAction::triggered, this,
+          &TfrmDicMain::ShowDictionaries);
   QAction* help = AddItem(*mnuMain, "miHelp", tr("&Help"), QKeySequence(Qt::Key_F1));
   help->setShortcutContext(Qt::WindowShortcut);
   addAction(help);  // F1 works while the menu is closed

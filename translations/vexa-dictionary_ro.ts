@@ -70,7 +70,105 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
     </message>
 </context>
 <context>
+    <name>TdlgDictionaries</name>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Dictionaries</source>
+        <translation>Dicționare</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Name</source>
+        <translation>Nume</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Kind</source>
+        <translation>Fel</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Headwords</source>
+        <translation>Cuvinte-titlu</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>On</source>
+        <translation>Activ</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>&amp;Add…</source>
+        <translation>&amp;Adaugă…</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>&amp;Remove</source>
+        <translation>&amp;Elimină</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>&amp;Up</source>
+        <translation>&amp;Sus</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>&amp;Down</source>
+        <translation>&amp;Jos</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Cancel</source>
+        <translation>Anulează</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Found on this computer (double click to add):</source>
+        <translation>Găsite pe acest calculator (dublu clic pentru a adăuga):</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Rebuilding the dictionaries…</source>
+        <translation>Se refac dicționarele…</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>The dictionaries are rebuilt.</source>
+        <translation>Dicționarele sunt refăcute.</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Cancelled: the dictionaries are as they were.</source>
+        <translation>Anulat: dicționarele au rămas cum erau.</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Not changed: %1</source>
+        <translation>Neschimbat: %1</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Add dictionaries</source>
+        <translation>Adaugă dicționare</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Dictionaries (*.ifo *.index *.dsl *.dsl.dz *.xdxf *.tsv *.txt);;All files (*)</source>
+        <translation>Dicționare (*.ifo *.index *.dsl *.dsl.dz *.xdxf *.tsv *.txt);;Toate fișierele (*)</translation>
+    </message>
+</context>
+<context>
     <name>TfrmDicMain</name>
+    <message>
+        <location filename="../app/frm_dic_main_menu.cpp" line="1" />
+        <source>&amp;Dictionaries…</source>
+        <translation>&amp;Dicționare…</translation>
+    </message>
     <message>
         <location filename="../app/frm_dic_main_desktop.cpp" line="39" />
         <source>Restore</source>
