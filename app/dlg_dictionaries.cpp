@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "dictionary/library.h"
 
@@ -35,6 +37,16 @@ TdlgDictionaries::TdlgDictionaries(QWidget* parent, const QString& library, cons
                            : tool) {
   setObjectName(QStringLiteral("dlgDictionaries"));
   setWindowTitle(tr("Dictionaries"));
+  AskKind = [this](const QStringList& sources) {
+    bool ok = false;
+    const QString kind = QInputDialog::getItem(
+        this, tr("Kind of dictionary"),
+        tr("%1 does not say its languages. Its kind:").arg(sources.join(QStringLiteral(", "))),
+        {QStringLiteral("ro-en"), QStringLiteral("en-ro"), QStringLiteral("ro"),
+         QStringLiteral("en")},
+        0, false, &ok);
+    return ok ? kind : QString();
+  };
   CreateControls();
   Reload();
   ShowFound();
@@ -176,6 +188,14 @@ void TdlgDictionaries::ChangeDone(int exitCode, QProcess::ExitStatus status) {
   else if (FCancelled) lblStatus->setText(tr("Cancelled: the dictionaries are as they were."));
   else lblStatus->setText(tr("Not changed: %1").arg(why));
   Reload();
+  const QStringList withoutKind = std::exchange(FAddWithoutKind, {});
+  if (!done && !FCancelled && !withoutKind.isEmpty() && why.contains(QLatin1String("--kind"))) {
+    const QString kind = AskKind(withoutKind);
+    if (!kind.isEmpty()) {
+      AddSources(withoutKind, kind);
+      return;
+    }
+  }
   if (done) emit TablesChanged();
   emit ChangeFinished(done);
 }
@@ -185,7 +205,9 @@ void TdlgDictionaries::AddSources(const QStringList& sources, const QString& kin
   QStringList args{QStringLiteral("add")};
   args += sources;
   if (!kind.isEmpty()) args << QStringLiteral("--kind") << kind;
+  if (FChange) return;
   RunChange(args);
+  if (kind.isEmpty()) FAddWithoutKind = sources;
 }
 
 void TdlgDictionaries::btnAddClick() {

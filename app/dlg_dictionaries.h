@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QListWidget;
@@ -31,6 +32,9 @@ class TdlgDictionaries : public QDialog {
   void AddSources(const QStringList& sources, const QString& kind = {});
   // Whether a change is running.
   bool Busy() const { return FChange != nullptr; }
+  // Asks the kind of sources that do not say it ("ro-en", "en-ro", "ro", "en"; empty:
+  // none given, the add is dropped). By default a list to choose from.
+  std::function<QString(const QStringList& sources)> AskKind;
 
  signals:
   void TablesChanged();  // a change is in place: the library's tables are rebuilt
@@ -54,6 +58,7 @@ class TdlgDictionaries : public QDialog {
   QProcess* FChange = nullptr;
   bool FCancelled = false;
   bool FLoading = false;
+  QStringList FAddWithoutKind;  // the sources of the running add that gave no kind
   QTableWidget* grdDictionaries = nullptr;
   QListWidget* lstFound = nullptr;
   QPushButton *btnAdd = nullptr, *btnRemove = nullptr, *btnUp = nullptr, *btnDown = nullptr,

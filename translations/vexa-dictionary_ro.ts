@@ -153,6 +153,16 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
     </message>
     <message>
         <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>Kind of dictionary</source>
+        <translation>Felul dicționarului</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
+        <source>%1 does not say its languages. Its kind:</source>
+        <translation>%1 nu își spune limbile. Felul său:</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_dictionaries.cpp" line="1" />
         <source>Add dictionaries</source>
         <translation>Adaugă dicționare</translation>
     </message>

@@ -96,12 +96,31 @@ class TestDictionariesDialog : public QObject {
     QCOMPARE(changed.count(), 3);
   }
 
+  void aSourceWithoutItsKindIsAskedFor() {
+    QTemporaryDir dir;
+    WriteText(dir.filePath("plain.tsv"), "casă\thouse\n");
+    TdlgDictionaries dlg(nullptr, dir.filePath("lib"), kTool);
+    QStringList asked;
+    dlg.AskKind = [&](const QStringList& sources) {
+      asked = sources;
+      return QStringLiteral("ro-en");
+    };
+    QSignalSpy finished(&dlg, &TdlgDictionaries::ChangeFinished);
+    dlg.AddSources({dir.filePath("plain.tsv")});  // no kind in a plain word list
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kChangeMs);
+    QCOMPARE(finished.last().first().toBool(), true);
+    QCOMPARE(asked, QStringList{dir.filePath("plain.tsv")});
+    QCOMPARE(dlg.findChild<QTableWidget*>("grdDictionaries")->item(0, 1)->text(),
+             QStringLiteral("ro-en"));
+  }
+
   void aRefusedAddSaysWhy() {
     QTemporaryDir dir;
     WriteText(dir.filePath("plain.tsv"), "casă\thouse\n");
     TdlgDictionaries dlg(nullptr, dir.filePath("lib"), kTool);
+    dlg.AskKind = [](const QStringList&) { return QString(); };  // the user gives none
     QSignalSpy finished(&dlg, &TdlgDictionaries::ChangeFinished);
-    dlg.AddSources({dir.filePath("plain.tsv")});  // no kind in a plain word list
+    dlg.AddSources({dir.filePath("plain.tsv")});
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kChangeMs);
     QCOMPARE(finished.last().first().toBool(), false);
     QVERIFY2(dlg.findChild<QLabel*>("lblStatus")->text().contains("--kind"),
