@@ -161,15 +161,20 @@ QString TdlgDictionaries::SelectedName() const {
   return item ? item->text() : QString();
 }
 
+void TdlgDictionaries::ShowChanging(bool changing) {
+  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnRemove, btnUp, btnDown,
+                                                    grdDictionaries, lstFound})
+    w->setEnabled(!changing);
+  prgBuild->setVisible(changing);
+  btnCancel->setVisible(changing);
+}
+
 void TdlgDictionaries::RunChange(const QStringList& args) {
   if (FChange) return;  // one change at a time
   FCancelled = false;
   FChange = new QProcess(this);
   connect(FChange, &QProcess::finished, this, &TdlgDictionaries::ChangeDone);
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnRemove, btnUp, btnDown, grdDictionaries, lstFound})
-    w->setEnabled(false);
-  prgBuild->show();
-  btnCancel->show();
+  ShowChanging(true);
   lblStatus->setText(tr("Rebuilding the dictionaries…"));
   FChange->start(FTool, ToolArgs(args));
 }
@@ -180,10 +185,7 @@ void TdlgDictionaries::ChangeDone(int exitCode, QProcess::ExitStatus status) {
   why = why.section(QLatin1Char('\n'), -1);  // the last line says what was refused
   FChange->deleteLater();
   FChange = nullptr;
-  prgBuild->hide();
-  btnCancel->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnRemove, btnUp, btnDown, grdDictionaries, lstFound})
-    w->setEnabled(true);
+  ShowChanging(false);
   if (done) lblStatus->setText(tr("The dictionaries are rebuilt."));
   else if (FCancelled) lblStatus->setText(tr("Cancelled: the dictionaries are as they were."));
   else lblStatus->setText(tr("Not changed: %1").arg(why));

@@ -44,6 +44,8 @@ class TdlgDictionaries : public QDialog {
   void CreateControls();
   void Reload();
   void ShowFound();
+  // While a change runs: the progress bar and Cancel shown, the controls that change off.
+  void ShowChanging(bool changing);
   void RunChange(const QStringList& args);
   void ChangeDone(int exitCode, QProcess::ExitStatus status);
   QStringList ToolArgs(const QStringList& args) const;
