@@ -373,12 +373,18 @@ bool TALPTable::LandOnRecNo(int value, int direction) {
 
 // ---- Writing ------------------------------------------------------------------------
 
+// Every write is one change of the table, whole or not at all (TblChangeWhole).
 void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
-  RaiseOnEngineError(append ? TblAppendRecord(FHandle.get(), buffer)
-                            : TblInsertRecord(FHandle.get(), buffer));
+  TTableHandle* h = FHandle.get();
+  RaiseOnEngineError(TblChangeWhole(h, [&] {
+    return append ? TblAppendRecord(h, buffer) : TblInsertRecord(h, buffer);
+  }));
 }
 
-void TALPTable::InternalDelete() { RaiseOnEngineError(TblDeleteRecord(FHandle.get())); }
+void TALPTable::InternalDelete() {
+  TTableHandle* h = FHandle.get();
+  RaiseOnEngineError(TblChangeWhole(h, [&] { return TblDeleteRecord(h); }));
+}
 
 // The engine keeps assigned values in its buffered copy of the record it
 // stands on, also while a new record is filled in; a cancelled edit or insert
@@ -398,8 +404,11 @@ void TALPTable::InternalCancel() {
 
 void TALPTable::InternalPost() {
   TRecordBuffer buffer = ActiveBuffer();
-  RaiseOnEngineError(State() == dsEdit ? TblWriteRecord(FHandle.get(), buffer)
-                                       : TblInsertRecord(FHandle.get(), buffer));
+  TTableHandle* h = FHandle.get();
+  const bool edit = State() == dsEdit;
+  RaiseOnEngineError(TblChangeWhole(h, [&] {
+    return edit ? TblWriteRecord(h, buffer) : TblInsertRecord(h, buffer);
+  }));
 }
 
 // ---- Field values ---------------------------------------------------------------------

@@ -89,12 +89,13 @@ std::string ResolvedPath(const std::string& path) {
 
 // Opens the file that path resolves to. When that file goes between resolving and
 // opening (an old set removed as a new one is put in place), path is resolved again.
+// On a refusal why receives the cause in words.
 bool OpenResolved(const std::string& path, bool readOnly, bool exclusive, TOsFile* file,
-                  std::string* resolved) {
+                  std::string* resolved, std::string* why) {
   constexpr int kTries = 3;
   for (int i = 0; i < kTries; ++i) {
     std::string now = ResolvedPath(path);
-    if (file->Open(now, readOnly, exclusive)) {
+    if (file->Open(now, readOnly, exclusive, why)) {
       *resolved = std::move(now);
       return true;
     }
@@ -105,16 +106,15 @@ bool OpenResolved(const std::string& path, bool readOnly, bool exclusive, TOsFil
 }
 
 TResult OpenHandle(const std::string& path, bool readOnly, bool exclusive, THandlePtr& out) {
-  TOsFile file;
-  std::string resolved;
-  if (!OpenResolved(path, readOnly, exclusive, &file, &resolved)) return tblCannotOpen;
-
   // On every early return below TblOpen frees the handle, and with it the file.
   out = std::make_unique<TTableHandle>();
   TTableHandle* h = out.get();
-  h->FileHandle = std::move(file);
+  std::string resolved;
+  if (!OpenResolved(path, readOnly, exclusive, &h->FileHandle, &resolved, &h->Refusal))
+    return tblCannotOpen;
   h->Path = std::move(resolved);
   h->Exclusive = exclusive;
+  h->ReadOnly = readOnly;
   if (!h->FileHandle.Seek(0)) return tblCannotSeek;
   h->Head.assign(kHeadSize, 0);
   if (h->FileHandle.Read(h->Head.data(), kHeadSize) < 0) return tblCannotRead;

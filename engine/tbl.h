@@ -18,6 +18,7 @@
 #include "engine/file_stamp.h"
 #include "engine/memo_file.h"
 #include "engine/pdx_index.h"
+#include "engine/table_change.h"
 #include "base/file/os_file.h"
 
 // ---- Result codes -------------------------------------------------------
@@ -225,6 +226,9 @@ struct TTableHandle {
   TRecNoMap RecNoMap;
   // The sharing the table was opened with; its memo file is opened with the same.
   bool Exclusive = false;
+  bool ReadOnly = false;
+  // A change under way (TblBeginChange): the copy the writes go to.
+  TTableChange Change;
   // The table's memo file (.MB, .dbt), found and opened by TblOpenMemo (engine/memo.h).
   TMemoFile Memo;
   // The data blocks positioning has landed on (TblGotoPosition), for the file's

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 TOsFile::~TOsFile() { Close(); }
@@ -41,16 +42,90 @@ bool TOsFile::Create(const std::string& path) {
   return true;
 }
 
-bool TOsFile::Open(const std::string& path, bool readOnly, bool exclusive) {
-  Close();
-  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
+namespace {
+
+// The message for a lock another open holds.
+constexpr const char* kHeldElsewhere =
+    "the table is open in another program: a vexa-table append, set or delete, or the "
+    "dictionary window, may be writing it";
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void Tell(std::string* why, const std::string& text) {
+  if (why) *why = text;
+}
+
+// Why path cannot be opened, from errno after a failed stat or open.
+std::string OpenFailure(const std::string& path, bool readOnly, int error) {
+  if (error == ENOENT || error == ENOTDIR) return "no such file";
+  if (error == EROFS || (error == EACCES && !readOnly && ::access(path.c_str(), R_OK) == 0))
+    return "the file is read-only";
+  if (error == EACCES || error == EPERM) return "permission denied";
+  return std::strerror(error);
+}
+
+enum class TLockedOpen { Done, Refused, Replaced };
+
+// One try of TOsFile::Open: the descriptor in fd when Done.
+TLockedOpen OpenLocked(const std::string& path, bool readOnly, bool exclusive, int* fd,
+                       std::string* why) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    Tell(why, OpenFailure(path, readOnly, errno));
+    return TLockedOpen::Refused;
   }
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  if (!S_ISREG(named.st_mode)) {
+    Tell(why, "not a regular file");
+    return TLockedOpen::Refused;
+  }
+  // O_NONBLOCK: should a FIFO take the file's place after the check, the open returns at once.
+  const int d = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+  if (d < 0) {
+    Tell(why, OpenFailure(path, readOnly, errno));
+    return TLockedOpen::Refused;
+  }
+  struct stat held {};
+  TLockedOpen result = TLockedOpen::Done;
+  if (::fstat(d, &held) != 0 || !S_ISREG(held.st_mode)) {
+    Tell(why, "not a regular file");
+    result = TLockedOpen::Refused;
+  } else if (::flock(d, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    Tell(why, errno == EWOULDBLOCK ? kHeldElsewhere : std::strerror(errno));
+    result = TLockedOpen::Refused;
+  } else if (::stat(path.c_str(), &named) != 0 || !SameFile(named, held)) {
+    Tell(why, "another program put a new file in its place while it was being opened");
+    result = TLockedOpen::Replaced;
+  }
+  if (result != TLockedOpen::Done) {
+    ::close(d);
+    return result;
+  }
+  (void)::fcntl(d, F_SETFL, ::fcntl(d, F_GETFL) & ~O_NONBLOCK);
+  *fd = d;
+  return result;
+}
+
+}  // namespace
+
+bool TOsFile::Open(const std::string& path, bool readOnly, bool exclusive, std::string* why) {
+  Close();
+  if (why) why->clear();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const TLockedOpen r = OpenLocked(path, readOnly, exclusive, &fd_, why);
+    if (r == TLockedOpen::Done) return true;
+    if (r == TLockedOpen::Refused) return false;
+  }
+  return false;
+}
+
+bool TOsFile::CreateNew(const std::string& path, unsigned mode) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }

@@ -20,8 +20,17 @@ class TOsFile {
   // False when the system reports a failure on closing (data may not have been written).
   bool Close();
 
-  // Opens an existing file; never creates one. False when refused.
-  bool Open(const std::string& path, bool readOnly, bool exclusive);
+  // Opens an existing regular file; never creates one. Anything else at path (a
+  // FIFO, a device, a socket, a folder) is refused without being opened for
+  // reading, so the call never blocks. Once the lock is taken, the descriptor is
+  // checked to be the file path still names (another program may have renamed a
+  // new file into place meanwhile): the open is tried once more, then refused.
+  // False when refused; why (when given) then receives the cause in words.
+  bool Open(const std::string& path, bool readOnly, bool exclusive, std::string* why = nullptr);
+  // Creates a new file at path, which must not exist (a symbolic link there is
+  // not followed), for reading and writing with the given mode, and holds it
+  // exclusively. False when refused.
+  bool CreateNew(const std::string& path, unsigned mode);
   // Creates a new file (or empties an existing one) for writing, mode 0644,
   // holding it exclusively. False when refused.
   bool Create(const std::string& path);

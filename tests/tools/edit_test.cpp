@@ -446,7 +446,8 @@ TEST_F(EditTool, TableOpenElsewhereIsRefused) {
     const TRun r = Run(args);
     EXPECT_EQ(r.exitCode, 3) << args[0];
     EXPECT_EQ(r.err, "vexa-table " + args[0] +
-                         ": Cannot open file (the table is open in another program)\n");
+                         ": Cannot open file (the table is open in another program: a vexa-table "
+                         "append, set or delete, or the dictionary window, may be writing it)\n");
   }
   ::close(fd);
   EXPECT_EQ(tb::ReadFile(table), before);
@@ -509,7 +510,8 @@ TEST_F(EditTool, AppendThatFailsHalfWayIsTakenBack) {
         "trap '' XFSZ; ulimit -f " + std::to_string(before.size() / 512 + 4) + ";";
     const TRun r = Run({"append", table, "--from", Csv(ManyRows(c.header, c.row, 400))}, limit);
     EXPECT_EQ(r.exitCode, 3) << c.file;
-    EXPECT_EQ(r.err, "vexa-table append: Cannot write file; nothing was appended\n") << c.file;
+    EXPECT_EQ(r.err, "vexa-table append: Cannot write file (File too large); nothing was appended\n")
+        << c.file;
     EXPECT_EQ(tb::ReadFile(table), before) << c.file;
   }
 }
@@ -523,10 +525,17 @@ TEST_F(EditTool, FullDiskLeavesTheTableAsItWas) {
   FillDisk(dir.PathOf("full"));
   const TRun r = Run({"append", table, "--from", Csv(ManyRows("Name,L", "Ana,1", 300))});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "vexa-table append: Cannot write file; nothing was appended\n");
+  EXPECT_EQ(r.err,
+            "vexa-table append: Cannot write file (cannot copy the table: No space left on "
+            "device); nothing was appended\n");
   EXPECT_EQ(tb::ReadFile(table), before);
-  EXPECT_EQ(Run({"set", table, "2", "Name=Bob"}).exitCode, 0);  // changing in place needs no room
-  EXPECT_NE(Dump(table).find("\r\nBob,0,0,1e+21,"), std::string::npos);
+  // A change is made in a copy of the table: without room for it, the table is kept as it was.
+  const TRun set = Run({"set", table, "2", "Name=Bob"});
+  EXPECT_EQ(set.exitCode, 3);
+  EXPECT_EQ(set.err,
+            "vexa-table set: Cannot write file: cannot copy the table: No space left on device; "
+            "the table is as it was\n");
+  EXPECT_EQ(tb::ReadFile(table), before);
 }
 
 // ---- SQLite export ------------------------------------------------------------------------
@@ -634,7 +643,9 @@ TEST_F(EditTool, MissingFilesAreRefused) {
   EXPECT_NE(r.err.find("Cannot open file"), std::string::npos);
   r = Run({"set", dir.Write("bad.dbf", {1, 2, 3}), "1", "A=1"});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "vexa-table set: Unsupported file format\n");
+  EXPECT_EQ(r.err,
+            "vexa-table set: Unsupported file format (its first bytes match no known table "
+            "format)\n");
 }
 
 }  // namespace

@@ -145,11 +145,11 @@ TResult PutMemos(TTableHandle* h, TNewRecord& record, std::string* detail) {
 }
 
 // Every memo goes into the memo file, and is durable, before any record refers
-// to it; the records are then appended to a copy of the table that takes the
-// table's place only when all are written. A failure takes the memos back; a
+// to it; the records are then appended as one change of the table, whole or
+// not at all (TblChangeWhole). A failure takes the memos back; a
 // run stopped at any moment leaves the table as it was (memos it wrote are
 // unreferenced space of the memo file).
-int AppendAll(const std::string& path, TTableHandle* h, std::vector<TNewRecord>& records) {
+int AppendAll(TTableHandle* h, std::vector<TNewRecord>& records) {
   TMemoJournal memoJournal(h);
   const bool memos = TblMemoFileSize(h) >= 0;
   std::string detail;
@@ -159,14 +159,13 @@ int AppendAll(const std::string& path, TTableHandle* h, std::vector<TNewRecord>&
   if (r == tblOk && memos && !TblSyncMemoFile(h)) r = tblCannotWrite;
   std::string error;
   if (r == tblOk) {
-    TTableCopy copy;
-    THandlePtr c;
-    error = copy.Make(path, h, c);
-    for (size_t i = 0; error.empty() && r == tblOk && i < records.size(); ++i)
-      r = TblAppendRecord(c.get(), records[i].Image.data());
-    if (error.empty() && r == tblOk) error = copy.Replace(c);
+    r = TblChangeWhole(h, [&]() -> TResult {
+      for (auto& record : records)
+        if (TResult e = TblAppendRecord(h, record.Image.data())) return e;
+      return tblOk;
+    }, &detail);
   }
-  if (r != tblOk && error.empty())
+  if (r != tblOk)
     error = std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")");
   if (!error.empty()) {
     const bool undone = memoJournal.Undo();
@@ -174,7 +173,7 @@ int AppendAll(const std::string& path, TTableHandle* h, std::vector<TNewRecord>&
                                                  : "; the memo file could not be put back"));
   }
   std::printf("appended %zu records\n", records.size());
-  return FinishOutput("append");
+  return FinishConfirmation("append");
 }
 
 bool HasMemos(const std::vector<TNewRecord>& records) {
@@ -208,7 +207,7 @@ int RunAppend(const std::vector<std::string>& args) {
   if (!error.empty()) return EditRefused("append", error + "; nothing appended");
   if (HasMemos(records))
     if (int rc = OpenMemoForWriting("append", h.get(), o.Table)) return rc;
-  const int rc = AppendAll(o.Table, h.get(), records);
+  const int rc = AppendAll(h.get(), records);
   TblClose(h);
   return rc;
 }

@@ -1,8 +1,8 @@
 // vexa-table set TABLE RECNO FIELD=VALUE...
 // vexa-table delete TABLE RECNO
 // Change or delete one record, found by the number `dump --format json` shows
-// as its "recno". Every value is checked before the record is written; a write
-// that fails half-way is taken back.
+// as its "recno". Every value is checked before the record is written; the
+// record goes to disk whole or not at all (TblChangeWhole).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,29 +100,13 @@ int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
   return 0;
 }
 
-// Keeps the header, the current record and its block before they are written.
-bool KeepRecordArea(TTableHandle* h, TWriteJournal& journal) {
-  int32_t position = 0;
-  // Without a position the record's own bytes could not be kept: nothing is written.
-  if (TblGetPosition(h, &position) != tblOk) return false;
-  return journal.Keep(0, h->DataStart) && journal.Keep(position, h->RecordSize) &&
-         journal.Keep(h->Buffer->BlockStart, h->BlockSize);
-}
-
-// Runs write under a journal; answers the exit code.
+// Runs write as one change of the table, whole or not at all; answers the exit code.
 template <typename TWrite>
 int Journaled(const std::string& cmd, TTableHandle* h, TWrite write) {
-  TWriteJournal journal(h);
-  if (!KeepRecordArea(h, journal)) return EditRefused(cmd, TblResultMessage(tblCannotRead));
-  const TResult r = write();
-  if (r == tblOk && journal.Commit()) return kExitOk;
-  // A refusal before any write (a deleted record) needs nothing put back.
-  if (r != tblCannotSeek && r != tblCannotWrite && r != tblOk)
-    return EditRefused(cmd, TblResultMessage(r));
-  const bool undone = journal.Undo();
-  return EditRefused(
-      cmd, std::string(TblResultMessage(r == tblOk ? TResult{tblCannotWrite} : r)) +
-               (undone ? "; the record is as it was" : "; the table could not be put back"));
+  std::string detail;
+  const TResult r = TblChangeWhole(h, write, &detail);
+  if (r == tblOk) return kExitOk;
+  return EditRefused(cmd, RefusalText(r, detail) + "; the table is as it was");
 }
 
 // Checks and parses every assignment; answers an empty string or what is wrong.
@@ -199,7 +183,7 @@ int RunSet(const std::vector<std::string>& args) {
   TblClose(h);
   if (rc != kExitOk) return rc;
   std::printf("record %d changed\n", int(o.RecNo));
-  return FinishOutput("set");
+  return FinishConfirmation("set");
 }
 
 int RunDelete(const std::vector<std::string>& args) {
@@ -218,7 +202,7 @@ int RunDelete(const std::vector<std::string>& args) {
   TblClose(h);
   if (rc != kExitOk) return rc;
   std::printf("record %d deleted\n", int(o.RecNo));
-  return FinishOutput("delete");
+  return FinishConfirmation("delete");
 }
 
 TCommandRegistrar setReg("set", "changes fields of one record", &RunSet);

@@ -38,3 +38,8 @@ int RunCommand(const std::string& name, const std::vector<std::string>& args);
 // Flushes stdout. Answers kExitOk when everything written has gone out; else
 // prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.
 int FinishOutput(const std::string& cmd);
+
+// As FinishOutput for the confirmation of a change already on disk: a failure
+// only prints a warning on stderr, and the answer is kExitOk, so that a script
+// never repeats a change that was made.
+int FinishConfirmation(const std::string& cmd);

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -59,6 +61,15 @@ int RunCommand(const std::string& name, const std::vector<std::string>& args) {
 int FinishOutput(const std::string& cmd) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
   return ReportError(cmd, TblResultMessage(tblCannotWrite), kExitRefused);
+}
+
+int FinishConfirmation(const std::string& cmd) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+  const std::string why = errno ? std::string(" (") + std::strerror(errno) + ")" : "";
+  std::fprintf(stderr,
+               "vexa-table %s: warning: the change is on disk, but its confirmation could not be "
+               "printed%s\n", cmd.c_str(), why.c_str());
+  return kExitOk;
 }
 
 int main(int argc, char** argv) {
