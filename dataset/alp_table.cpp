@@ -376,9 +376,8 @@ bool TALPTable::LandOnRecNo(int value, int direction) {
 // Every write is one change of the table, whole or not at all (TblChangeWhole).
 void TALPTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
   TTableHandle* h = FHandle.get();
-  RaiseOnEngineError(TblChangeWhole(h, [&] {
-    return append ? TblAppendRecord(h, buffer) : TblInsertRecord(h, buffer);
-  }));
+  RaiseOnEngineError(TblChangeWhole(
+      h, [&] { return append ? TblAppendRecord(h, buffer) : TblInsertRecord(h, buffer); }));
 }
 
 void TALPTable::InternalDelete() {
@@ -406,9 +405,8 @@ void TALPTable::InternalPost() {
   TRecordBuffer buffer = ActiveBuffer();
   TTableHandle* h = FHandle.get();
   const bool edit = State() == dsEdit;
-  RaiseOnEngineError(TblChangeWhole(h, [&] {
-    return edit ? TblWriteRecord(h, buffer) : TblInsertRecord(h, buffer);
-  }));
+  RaiseOnEngineError(TblChangeWhole(
+      h, [&] { return edit ? TblWriteRecord(h, buffer) : TblInsertRecord(h, buffer); }));
 }
 
 // ---- Field values ---------------------------------------------------------------------

@@ -62,7 +62,8 @@ TResult TblCheckBlockChain(TTableHandle* h, TChainReport* report) {
       return tblCannotRead;
     uint16_t next = 0;
     int16_t lastOffset = -1;
-    if (!ReadU16LE(header, kPdxBlockNextAt, &next) || !ReadI16LE(header, kPdxBlockLastAt, &lastOffset))
+    if (!ReadU16LE(header, kPdxBlockNextAt, &next) ||
+        !ReadI16LE(header, kPdxBlockLastAt, &lastOffset))
       return tblCannotRead;
     const int32_t records = lastOffset < 0 ? 0 : lastOffset / h->RecordSize + 1;
     if (records > perBlock) return Fail(report, chainOverfull, block, 0);

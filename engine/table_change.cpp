@@ -43,7 +43,8 @@ std::string HeldFile(const TTableHandle* h) {
   if (!resolved) return "";
   std::string file = resolved;
   std::free(resolved);
-  struct stat named {}, held {};
+  struct stat named {
+  }, held{};
   if (::stat(file.c_str(), &named) != 0 || ::fstat(h->FileHandle.Descriptor(), &held) != 0 ||
       named.st_dev != held.st_dev || named.st_ino != held.st_ino)
     return "";
@@ -64,8 +65,7 @@ bool CopyBytes(const TOsFile& from, TOsFile& to) {
 }
 
 // Makes the copy beside file, holding it exclusively, with the table's mode and owner.
-TResult MakeCopy(TTableHandle* h, const std::string& copyPath, TOsFile* copy,
-                 std::string* detail) {
+TResult MakeCopy(TTableHandle* h, const std::string& copyPath, TOsFile* copy, std::string* detail) {
   struct stat st {};
   if (::fstat(h->FileHandle.Descriptor(), &st) != 0) return tblCannotRead;
   ::unlink(copyPath.c_str());  // left by a run that was stopped: this one holds the table alone
@@ -132,7 +132,8 @@ TResult TblBeginChange(TTableHandle* h, std::string* detail) {
                   "another program put a new file in the table's place; nothing was changed");
   }
   const size_t slash = file.rfind('/');
-  const std::string copyPath = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".vexa-new";
+  const std::string copyPath =
+      file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".vexa-new";
   TOsFile copy;
   if (TResult r = MakeCopy(h, copyPath, &copy, detail)) {
     RestoreSharing(h);

@@ -33,9 +33,9 @@ struct TTableChange {
   TTableChange& operator=(TTableChange&& other) = delete;
 
   bool Active = false;
-  TOsFile Original;       // the table's own file, held (with its lock) until the change ends
-  std::string Table;      // the table's file, symbolic links resolved
-  std::string Copy;       // the copy the writes go to
+  TOsFile Original;   // the table's own file, held (with its lock) until the change ends
+  std::string Table;  // the table's file, symbolic links resolved
+  std::string Copy;   // the copy the writes go to
   // The handle's counters and header as they were, for TblCancelChange.
   int32_t RecordCount = 0, DeletedCount = 0, FirstBlock = 0, LastBlock = 0;
   std::vector<uint8_t> Head;

@@ -22,48 +22,13 @@ namespace {
 
 using tb::TByteVec;
 using tooltest::RunTool;
+using tooltest::SampleClarion;
+using tooltest::SampleDbf;
 using tooltest::SamplePx;
 using tooltest::TRun;
 using tooltest::TTmpfs;
 
 // ---- Tables of every family, with and without their records ----------------------------
-
-TByteVec SampleDbf(bool records) {
-  tb::TDbfBuilder b;
-  b.Field("NAME", 'C', 12)
-      .Field("QTY", 'N', 6)
-      .Field("PRICE", 'N', 8, 2)
-      .Field("BORN", 'D', 8)
-      .Field("OK", 'L', 1)
-      .Field("BIG", 'N', 11);
-  if (records) {
-    b.Record({"Ana", "42", "3.50", "19991231", "T", "-100000"});
-    b.Record({"gone", "1", "1", "20000101", "T", "1"}, true);
-    b.Record({"Say \"hi\", ok", "-7", "", "", "F", ""});
-  }
-  return b.EndOfFileMark().Build();
-}
-
-TByteVec SampleClarion(bool records) {
-  tb::TClarionBuilder b;
-  b.Field(tb::clString, "CUS:NAME", 6)
-      .Field(tb::clLong, "CUS:HIREDATE", 4)
-      .Field(tb::clDecimal, "CUS:PRICE", 3, 5, 2)
-      .Field(tb::clByte, "CUS:AGE", 1)
-      .Field(tb::clReal, "CUS:RATE", 8);
-  if (records) {
-    const double rate = 0.125;
-    TByteVec realBytes(8);
-    std::memcpy(realBytes.data(), &rate, 8);
-    const TByteVec image = tb::Join({tb::Padded("\x80\x42", 6, 0),
-                                     {0xDF, 0x21, 0x01, 0x00},
-                                     {0x81, 0x23, 0x45},
-                                     {200},
-                                     realBytes});
-    b.Record(image).Record(image, 0x10);
-  }
-  return b.Build();
-}
 
 TByteVec SampleEjm(bool records) {
   tb::TEjmBuilder b;
@@ -185,8 +150,9 @@ struct TBadCase {
 
 // A value of megabytes is echoed cut to 60 characters.
 const std::string kHugeCsv = "NAME\n" + std::string(2 << 20, 'n') + "\n";
-const std::string kHugeMessage = "row 1, column NAME: \"" + std::string(60, 'n') +
-                                 "\u2026 (2097152 bytes)\" is 2097152 characters long; the field holds 12";
+const std::string kHugeMessage =
+    "row 1, column NAME: \"" + std::string(60, 'n') +
+    "\u2026 (2097152 bytes)\" is 2097152 characters long; the field holds 12";
 
 const TBadCase kBadCases[] = {
     {"t.dbf", &SampleDbf, "NAME\nabcdefghijklm\n",
@@ -257,7 +223,9 @@ TEST_F(EditTool, AMemoThatCannotBeStoredLeavesTableAndMemoFileAsTheyWere) {
   m.Reserve(1024);
   const std::string memo = dir.Write("t.dbt", m.bytes);
   const TByteVec tableBefore = tb::ReadFile(table), memoBefore = tb::ReadFile(memo);
-  const TRun r = Run({"set", table, "1", "NAME=b", "NOTE=new", "NOTE=a\x1A" "b"});
+  const TRun r = Run({"set", table, "1", "NAME=b", "NOTE=new",
+                      "NOTE=a\x1A"
+                      "b"});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err,
             "vexa-table set: memo file t.dbt: a dBASE III memo cannot hold the byte 1A, which "
@@ -398,7 +366,7 @@ TEST_F(EditTool, RecordsAnIndexDependsOnAreNotAddedRemovedOrRekeyed) {
       {"t.dbf", SampleDbf(true), "t.dx", "NAME=x", "QTY=1", "a side index"},
       {"re.dat", SamplePx(true), "re-fold.dx", "Name=x", "L=1", "a side index"},
       // A table named without a dot: its side index is "dx", as the dataset names it.
-      {"dict", SampleDbf(true), "dx", "NAME=x", "QTY=1", "a side index (" },
+      {"dict", SampleDbf(true), "dx", "NAME=x", "QTY=1", "a side index ("},
   };
   for (const TCase& c : cases) {
     const std::string table = dir.Write(c.file, c.bytes);
@@ -510,7 +478,8 @@ TEST_F(EditTool, AppendThatFailsHalfWayIsTakenBack) {
         "trap '' XFSZ; ulimit -f " + std::to_string(before.size() / 512 + 4) + ";";
     const TRun r = Run({"append", table, "--from", Csv(ManyRows(c.header, c.row, 400))}, limit);
     EXPECT_EQ(r.exitCode, 3) << c.file;
-    EXPECT_EQ(r.err, "vexa-table append: Cannot write file (File too large); nothing was appended\n")
+    EXPECT_EQ(r.err,
+              "vexa-table append: Cannot write file (File too large); nothing was appended\n")
         << c.file;
     EXPECT_EQ(tb::ReadFile(table), before) << c.file;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/table_builder.h"
 
@@ -42,6 +43,46 @@ inline tb::TByteVec SamplePx(bool records = true, uint8_t fileType = 2) {
                        {0, 0, 0, 0},
                        tb::TByteVec(8, 0),
                        {0, 0}}));
+  }
+  return b.Build();
+}
+
+// A dBASE III table of six columns, holding two live records and a deleted
+// one between them when records is true.
+inline tb::TByteVec SampleDbf(bool records) {
+  tb::TDbfBuilder b;
+  b.Field("NAME", 'C', 12)
+      .Field("QTY", 'N', 6)
+      .Field("PRICE", 'N', 8, 2)
+      .Field("BORN", 'D', 8)
+      .Field("OK", 'L', 1)
+      .Field("BIG", 'N', 11);
+  if (records) {
+    b.Record({"Ana", "42", "3.50", "19991231", "T", "-100000"});
+    b.Record({"gone", "1", "1", "20000101", "T", "1"}, true);
+    b.Record({"Say \"hi\", ok", "-7", "", "", "F", ""});
+  }
+  return b.EndOfFileMark().Build();
+}
+
+// A Clarion 2 table of five columns, holding a live and a deleted record when records is true.
+inline tb::TByteVec SampleClarion(bool records) {
+  tb::TClarionBuilder b;
+  b.Field(tb::clString, "CUS:NAME", 6)
+      .Field(tb::clLong, "CUS:HIREDATE", 4)
+      .Field(tb::clDecimal, "CUS:PRICE", 3, 5, 2)
+      .Field(tb::clByte, "CUS:AGE", 1)
+      .Field(tb::clReal, "CUS:RATE", 8);
+  if (records) {
+    const double rate = 0.125;
+    tb::TByteVec realBytes(8);
+    std::memcpy(realBytes.data(), &rate, 8);
+    const tb::TByteVec image = tb::Join({tb::Padded("\x80\x42", 6, 0),
+                                         {0xDF, 0x21, 0x01, 0x00},
+                                         {0x81, 0x23, 0x45},
+                                         {200},
+                                         realBytes});
+    b.Record(image).Record(image, 0x10);
   }
   return b.Build();
 }

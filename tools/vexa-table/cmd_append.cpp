@@ -159,11 +159,14 @@ int AppendAll(TTableHandle* h, std::vector<TNewRecord>& records) {
   if (r == tblOk && memos && !TblSyncMemoFile(h)) r = tblCannotWrite;
   std::string error;
   if (r == tblOk) {
-    r = TblChangeWhole(h, [&]() -> TResult {
-      for (auto& record : records)
-        if (TResult e = TblAppendRecord(h, record.Image.data())) return e;
-      return tblOk;
-    }, &detail);
+    r = TblChangeWhole(
+        h,
+        [&]() -> TResult {
+          for (auto& record : records)
+            if (TResult e = TblAppendRecord(h, record.Image.data())) return e;
+          return tblOk;
+        },
+        &detail);
   }
   if (r != tblOk)
     error = std::string(TblResultMessage(r)) + (detail.empty() ? "" : " (" + detail + ")");

@@ -9,7 +9,6 @@
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
-
 namespace {
 
 struct TCommand {
@@ -68,7 +67,8 @@ int FinishConfirmation(const std::string& cmd) {
   const std::string why = errno ? std::string(" (") + std::strerror(errno) + ")" : "";
   std::fprintf(stderr,
                "vexa-table %s: warning: the change is on disk, but its confirmation could not be "
-               "printed%s\n", cmd.c_str(), why.c_str());
+               "printed%s\n",
+               cmd.c_str(), why.c_str());
   return kExitOk;
 }
 

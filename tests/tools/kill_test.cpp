@@ -1,0 +1,119 @@
+// vexa-table set, delete and append killed at each of their writes in turn
+// (strace fault injection): the table is left byte for byte as it was before
+// or as the finished command leaves it, for Paradox, dBASE and Clarion, and
+// the next command runs on it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/table_builder.h"
+#include "tools/sample_tables.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+using tb::TByteVec;
+using tooltest::RunTool;
+using tooltest::TRun;
+
+struct TKillCase {
+  const char* file;
+  TByteVec (*make)();
+  std::vector<std::string> args;  // after the subcommand and the table
+  const char* command;
+};
+
+TByteVec Px() { return tooltest::SamplePx(); }
+TByteVec Dbf() { return tooltest::SampleDbf(true); }
+TByteVec Clarion() { return tooltest::SampleClarion(true); }
+
+const std::vector<TKillCase>& KillCases() {
+  static const std::vector<TKillCase> cases = {
+      {"t.db", Px, {"1"}, "delete"},
+      {"t.db", Px, {"2", "Name=Bob"}, "set"},
+      {"t.db", Px, {"--from", "rows.csv"}, "append"},
+      {"t.dbf", Dbf, {"3"}, "delete"},
+      {"t.dbf", Dbf, {"1", "NAME=Bob"}, "set"},
+      {"t.dbf", Dbf, {"--from", "rows.csv"}, "append"},
+      {"t.dat", Clarion, {"1"}, "delete"},
+      {"t.dat", Clarion, {"1", "AGE=7"}, "set"},
+      {"t.dat", Clarion, {"--from", "rows.csv"}, "append"},
+  };
+  return cases;
+}
+
+// The rows appended: one column every sample has, 30 rows so that Paradox needs a new block.
+std::string Rows(const std::string& file) {
+  const std::string column = file == "t.db" ? "Name" : file == "t.dbf" ? "NAME" : "AGE";
+  std::string text = column + "\n";
+  for (int i = 0; i < 30; ++i) text += std::to_string(i % 100) + "\n";
+  return text;
+}
+
+class KillTool : public ::testing::TestWithParam<TKillCase> {
+ protected:
+  void SetUp() override {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  }
+  std::vector<std::string> Args(const TKillCase& c) {
+    std::vector<std::string> args{c.command, dir.PathOf(c.file)};
+    for (const std::string& a : c.args) args.push_back(a == "rows.csv" ? dir.PathOf(a) : a);
+    return args;
+  }
+  // Runs the case on a new table, the process killed at its n-th call of syscall
+  // (n = 0: not killed); gives the run and leaves the table's bytes in bytes.
+  TRun RunKilled(const TKillCase& c, const char* syscall, int n, TByteVec* bytes) {
+    std::filesystem::remove(dir.PathOf(std::string(".") + c.file + ".vexa-new"));
+    const std::string table = dir.Write(c.file, c.make());
+    const std::string rows = Rows(c.file);
+    dir.Write("rows.csv", TByteVec(rows.begin(), rows.end()));
+    const std::string prefix =
+        n == 0 ? ""
+               : "strace -f -qq -o /dev/null -e trace=" + std::string(syscall) +
+                     " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
+    const TRun r = RunTool(dir, Args(c), prefix);
+    *bytes = tb::ReadFile(table);
+    return r;
+  }
+  tb::TTempDir dir;
+};
+
+TEST_P(KillTool, EveryKilledWriteLeavesTheTableBeforeOrAfter) {
+  const TKillCase& c = GetParam();
+  const std::string what = std::string(c.command) + " " + c.file;
+  TByteVec before, after, left;
+  const TRun whole = RunKilled(c, "", 0, &after);
+  ASSERT_EQ(whole.exitCode, 0) << what << ": " << whole.err;
+  before = c.make();
+  ASSERT_NE(before, after) << what;
+  for (const char* syscall : {"write", "pwrite64", "fsync", "rename"}) {
+    bool finished = false;
+    for (int n = 1; n <= 160 && !finished; ++n) {
+      const TRun r = RunKilled(c, syscall, n, &left);
+      finished = r.exitCode == 0;
+      EXPECT_TRUE(left == before || left == after)
+          << what << " killed at " << syscall << " " << n << ": " << r.err;
+      if (finished) continue;
+      // Killed before the change took effect: the next run, past the copy left behind, makes it.
+      if (left != before) continue;
+      const TRun again = RunTool(dir, Args(c));
+      EXPECT_EQ(again.exitCode, 0) << what << ": " << again.err;
+      EXPECT_EQ(tb::ReadFile(dir.PathOf(c.file)), after) << what;
+    }
+    EXPECT_TRUE(finished) << what << ": still killed at the 160th " << syscall;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KillTool, ::testing::ValuesIn(KillCases()),
+                         [](const ::testing::TestParamInfo<TKillCase>& info) {
+                           std::string name =
+                               std::string(info.param.command) + "_" + info.param.file;
+                           for (char& ch : name)
+                             if (ch == '.') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
