@@ -11,6 +11,8 @@
 
 #include "dataset/alp_table.h"
 
+#include "engine/block_chain.h"
+
 namespace {
 
 constexpr int kBookmarkSize = 4;
@@ -116,6 +118,13 @@ void TALPTable::OpenEngineTable() {
   if (r != tblOk) FHandle.reset();
   if (FWatchChanges) TblWatchChanges(FHandle.get());
   RaiseOnEngineError(r);
+  // A damaged block chain is refused as a whole, never shown as a shorter list.
+  TChainReport chain;
+  if ((r = TblCheckBlockChain(FHandle.get(), &chain)) != tblOk) {
+    FHandle.reset();
+    if (chain.Message.empty()) RaiseOnEngineError(r);
+    throw ZARERazidovaz(std::string(TblResultMessage(r)) + ": " + chain.Message);
+  }
 }
 
 void TALPTable::CloseEngineTable() {

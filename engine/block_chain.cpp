@@ -48,7 +48,10 @@ TResult TblCheckBlockChain(TTableHandle* h, TChainReport* report) {
   report->HeaderCount = h->RecordCount;
   const int64_t size = h->FileHandle.Size();
   if (size < 0 || h->BlockSize <= 0 || h->RecordSize == 0) return tblCannotRead;
-  const int64_t inFile = std::max<int64_t>(size - h->DataStart, 0) / h->BlockSize;
+  // A block whose header lies inside the file counts (real files may end inside their last block).
+  const int64_t inFile = size - h->DataStart < kParadoxBlockHeader
+                             ? 0
+                             : (size - h->DataStart - kParadoxBlockHeader) / h->BlockSize + 1;
   const int32_t perBlock = (h->BlockSize - kParadoxBlockHeader) / h->RecordSize;
   std::vector<bool> met(static_cast<size_t>(inFile) + 1, false);
   int32_t block = h->FirstBlock;

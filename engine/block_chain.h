@@ -1,8 +1,8 @@
 // The soundness of a table's chain of data blocks, checked before its records
 // are handed out as a whole (dump, export, the dataset) or changed.
 // A Paradox chain (engine/paradox.h: each block's header links the next) is
-// sound when, from the header's first block on, every block it reaches lies
-// inside the file, none is reached twice, no block states more records than
+// sound when, from the header's first block on, every block it reaches has its
+// header inside the file, none is reached twice, no block states more records than
 // it can hold, and the records it holds add up to the header's record count.
 // The other families keep their records back to back: no chain to check.
 #pragma once

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_chain.h"
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
@@ -218,6 +219,8 @@ int RunDump(const std::vector<std::string>& args) {
     TblClose(h);
     return Refuse(tblInvalidFieldDesc);
   }
+  TChainReport chain;
+  if (TResult r = TblCheckBlockChain(h.get(), &chain)) return Refuse(r, chain.Message);
   const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
   TMemoReading memo;
   memo.Contents = !o.NoMemo;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_chain.h"
 #include "engine/companion_names.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
@@ -108,8 +109,12 @@ int RunInfo(const std::vector<std::string>& args) {
   PrintHeader(*h);
   PrintFields(*h);
   PrintCompanions(h.get());
+  TChainReport chain;
+  const TResult damage = TblCheckBlockChain(h.get(), &chain);
   TblClose(h);
-  return FinishOutput("info");
+  const int rc = FinishOutput("info");
+  if (damage != tblOk) return ReportError("info", RefusalText(damage, chain.Message), kExitRefused);
+  return rc;
 }
 
 TCommandRegistrar reg("info", "header values and columns of a table file", &RunInfo);

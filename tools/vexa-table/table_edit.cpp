@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/block_chain.h"
 #include "engine/companion_names.h"
 #include "engine/dbase.h"
 #include "engine/head.h"
@@ -43,8 +44,15 @@ int EditRefused(const std::string& cmd, const std::string& message) {
 int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& h) {
   std::string why;
   const TResult r = TblOpen(path, false, true, h, &why);
-  if (r == tblOk) return 0;
-  return EditRefused(cmd, std::string(TblResultMessage(r)) + (why.empty() ? "" : " (" + why + ")"));
+  if (r != tblOk)
+    return EditRefused(cmd,
+                       std::string(TblResultMessage(r)) + (why.empty() ? "" : " (" + why + ")"));
+  // A wrong header count alone is put right by the change (TblBeginChange); other damage refuses.
+  TChainReport chain;
+  const TResult damage = TblCheckBlockChain(h.get(), &chain);
+  if (damage == tblOk || chain.Check == chainCountDiffers) return 0;
+  TblClose(h);
+  return EditRefused(cmd, RefusalText(damage, chain.Message) + "; the table is as it was");
 }
 
 TTableIndex TableIndex(const TTableHandle* h, const std::string& path) {

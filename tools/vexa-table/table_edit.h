@@ -15,7 +15,8 @@ int EditRefused(const std::string& cmd, const std::string& message);
 // Opens path for writing with exclusive sharing, so that a table open in any
 // other program is refused. On failure prints the engine's message with the
 // reason (no such file, open in another program, read-only) and answers
-// kExitRefused; answers 0 when open.
+// kExitRefused, as it does for a damaged block chain (a wrong record count alone
+// is put right by the change); answers 0 when open.
 int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& h);
 
 // The index that depends on a table's records.
