@@ -114,10 +114,16 @@ std::string TALPTable::IndexPath() const {
 void TALPTable::OpenEngineTable() {
   FHandle.reset();
   BuildFullPath();
-  TResult r = TblOpen(FFullPath, FReadOnly, FExclusive, FHandle);
-  if (r != tblOk) FHandle.reset();
+  std::string detail;
+  TResult r = TblOpen(FFullPath, FReadOnly, FExclusive, FHandle, &detail);
+  if (r != tblOk) {
+    FHandle.reset();
+    // The cause of a refused open is told (not a regular file, held by another program...).
+    if (r == tblCannotOpen && !detail.empty() && detail != "no such file")
+      throw ZARERazidovaz(std::string(TblResultMessage(r)) + ": " + detail);
+    RaiseOnEngineError(r);
+  }
   if (FWatchChanges) TblWatchChanges(FHandle.get());
-  RaiseOnEngineError(r);
   // A damaged block chain is refused as a whole, never shown as a shorter list.
   TChainReport chain;
   if ((r = TblCheckBlockChain(FHandle.get(), &chain)) != tblOk) {

@@ -4,13 +4,13 @@
 // with the table as it was. The records are written into a copy of the table
 // that replaces it in one rename: a failed write or a killed run leaves the
 // table exactly as it was.
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "dictionary/source_stream.h"
 #include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/csv_read.h"
@@ -76,13 +76,30 @@ int ParseOptions(const std::vector<std::string>& args, TAppendArgs& o) {
   return 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return !in.bad();
+// Reads the CSV file at path, up to kMaxSourceText bytes (the rule of mkdict's
+// sources), so that a device or an endless pipe cannot take the machine's
+// memory. Answers an empty string or what failed.
+std::string ReadCsvFile(const std::string& path, std::string* text) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return std::string(TblResultMessage(tblCannotOpen)) + " " + path;
+  std::vector<char> chunk(1 << 16);
+  std::string error;
+  for (;;) {
+    const size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+    if (static_cast<int64_t>(text->size() + n) > kMaxSourceText) {
+      error = path + ": longer than " + std::to_string(kMaxSourceText >> 20) +
+              " MiB, more than append reads at once; nothing appended";
+      break;
+    }
+    text->append(chunk.data(), n);
+    if (n < chunk.size()) {
+      if (std::ferror(in)) error = std::string(TblResultMessage(tblCannotRead)) + " " + path;
+      break;
+    }
+  }
+  std::fclose(in);
+  if (!error.empty()) text->clear();
+  return error;
 }
 
 // The field of every CSV column; answers an empty string or what is wrong.
@@ -189,8 +206,8 @@ int RunAppend(const std::vector<std::string>& args) {
   TAppendArgs o;
   if (int rc = ParseOptions(args, o)) return rc < 0 ? kExitOk : rc;
   std::string text;
-  if (!ReadWholeFile(o.From, &text))
-    return EditRefused("append", std::string(TblResultMessage(tblCannotOpen)) + " " + o.From);
+  if (std::string error = ReadCsvFile(o.From, &text); !error.empty())
+    return EditRefused("append", error);
   std::vector<TCsvRow> rows;
   if (std::string error = ParseCsv(text, &rows); !error.empty())
     return EditRefused("append", o.From + ": " + error);
