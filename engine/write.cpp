@@ -6,6 +6,7 @@
 //   dBASE    kDbfRecordsAt, deleted included     append (raised to the records in the file)
 //   Paradox  kPdxRecordsAt                       delete (lowered), append (raised)
 //   Paradox  kPdxNextBlockAt..kPdxLastBlockAt    append of a new block
+//   Paradox  kPdxFirstBlockAt, kPdxLastBlockAt   delete that empties a block (unlinked)
 //   Clarion  kClaRecordsAt, deleted included     append
 //   Clarion  kClaDeletedAt                       delete
 //   EJM      kEjmRecordsAt                       append
@@ -21,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytes.h"
 #include "base/calendar.h"
+#include "engine/bytes.h"
 #include "engine/clarion.h"
 #include "engine/dbase.h"
 #include "engine/ejm.h"
@@ -536,6 +537,36 @@ TResult TblWriteRecord(TTableHandle* h, const uint8_t* image) {
   return tblOk;
 }
 
+namespace {
+
+// Takes the emptied Paradox block whose header is blockHead out of the chain:
+// its neighbours link past it, and the header's first or last block moves on
+// when it was one of them. The block stays in the file, reached by no link,
+// so that every reader of the chain meets only blocks that hold records.
+TResult UnlinkPdxBlock(TTableHandle* h, const uint8_t* blockHead) {
+  const TBytes head(blockHead, kParadoxBlockHeader);
+  uint16_t next = 0, prev = 0;
+  if (!ReadU16LE(head, kPdxBlockNextAt, &next) || !ReadU16LE(head, kPdxBlockPrevAt, &prev))
+    return tblCannotRead;
+  if (prev != 0) {
+    if (TResult r = WriteU16At(h, TblBlockOffset(h, prev) + kPdxBlockNextAt, next)) return r;
+  } else {
+    h->FirstBlock = next;
+  }
+  if (next != 0) {
+    if (TResult r = WriteU16At(h, TblBlockOffset(h, next) + kPdxBlockPrevAt, prev)) return r;
+  } else {
+    h->LastBlock = prev;
+  }
+  uint8_t ends[4];
+  (void)WriteU16LE(ends, 0, static_cast<uint16_t>(h->FirstBlock));  // four bytes: cannot fail
+  (void)WriteU16LE(ends, 2, static_cast<uint16_t>(h->LastBlock));
+  std::memcpy(h->Head.data() + kPdxFirstBlockAt, ends, sizeof ends);
+  return WriteAt(h, kPdxFirstBlockAt, ends, sizeof ends);
+}
+
+}  // namespace
+
 TResult TblDeleteRecord(TTableHandle* h) {
   if (!h || !h->Buffer) return tblInvalidHandle;
   if (!HasCurrentRecord(h)) return tblBufferEmpty;
@@ -560,6 +591,8 @@ TResult TblDeleteRecord(TTableHandle* h) {
   }
   --h->RecordCount;
   if (!IsParadoxFamily(h->Format)) ++h->DeletedCount;
+  if (IsParadoxFamily(h->Format) && b.Count == 0)
+    if (TResult e = UnlinkPdxBlock(h, b.Block.data())) return e;
   if (IsParadoxFamily(h->Format)) return WriteU32At(h, 6, static_cast<uint32_t>(h->RecordCount));
   if (IsClarionFamily(h->Format)) return WriteU32At(h, 9, static_cast<uint32_t>(h->DeletedCount));
   return tblOk;

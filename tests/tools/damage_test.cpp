@@ -1,9 +1,15 @@
-// Damaged Paradox block chains refused by dump (CSV, JSON, SQLite) and info
-// with a message naming the check and the block, never given as data; set
-// puts right a header count an interrupted older writer left wrong and
-// refuses every other damage.
+// Paradox block chains: damaged ones refused by dump (CSV, JSON, SQLite) and
+// info with a message naming the check and the block, never given as data; set
+// puts right a header count an interrupted older writer left wrong and refuses
+// every other damage; a block emptied by delete leaves the chain, as pxlib reads it.
 #include <gtest/gtest.h>
+#ifdef VEXA_HAVE_PXLIB
+extern "C" {
+#include <paradox.h>
+}
+#endif
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +111,71 @@ TEST_F(DamagedChain, SetRepairsAWrongCountAndRefusesOtherDamage) {
                          "; the table is as it was\n")
         << d.name;
     EXPECT_EQ(tb::ReadFile(table), bytes) << d.name;
+  }
+}
+
+// The Name of every record as pxlib reads the table, after "records: N".
+std::vector<std::string> PxlibNames(const std::string& path) {
+#ifdef VEXA_HAVE_PXLIB
+  pxdoc_t* px = PX_new2([](pxdoc_t*, int, const char*, void*) {}, nullptr, nullptr, nullptr);
+  std::vector<std::string> names;
+  if (PX_open_file(px, path.c_str()) == 0) {
+    names.push_back("records: " + std::to_string(PX_get_num_records(px)));
+    char record[4];
+    for (int i = 0; i < PX_get_num_records(px); ++i)
+      names.push_back(PX_get_record(px, i, record) ? std::string(record, strnlen(record, 4))
+                                                   : "unreadable");
+    PX_close(px);
+  }
+  PX_delete(px);
+  return names;
+#else
+  (void)path;
+  return {};
+#endif
+}
+
+TEST_F(DamagedChain, AnEmptiedBlockLeavesTheChain) {
+  // The record number of the record named name, as dump --format json gives it.
+  const auto RecNoOf = [this](const std::string& table, const std::string& name) {
+    const std::string json = Run({"dump", table, "--format", "json"}).out;
+    const size_t at = json.find("\"Name\": \"" + name + "\"");
+    const size_t recno = json.rfind("\"recno\": ", at);
+    if (at == std::string::npos || recno == std::string::npos) return std::string("0");
+    return json.substr(recno + 9, json.find(',', recno) - recno - 9);
+  };
+  struct TCase {
+    std::vector<std::string> deletes;  // records by name, deleted in turn
+    std::vector<std::string> left;
+  };
+  const TCase cases[] = {
+      {{"r1", "r2"}, {"r3", "r4", "r5", "r6"}},   {{"r3", "r4"}, {"r1", "r2", "r5", "r6"}},
+      {{"r5", "r6"}, {"r1", "r2", "r3", "r4"}},   {{"r4", "r3", "r5", "r6"}, {"r1", "r2"}},
+      {{"r1", "r2", "r3", "r4", "r5", "r6"}, {}},
+  };
+  for (const TCase& c : cases) {
+    const std::string table = dir.Write("t.db", ThreeBlocks());
+    std::string what = "delete";
+    for (const std::string& name : c.deletes) {
+      what += " " + name;
+      ASSERT_EQ(Run({"delete", table, RecNoOf(table, name)}).exitCode, 0) << what;
+    }
+    std::string csv = "Name\r\n";
+    for (const std::string& name : c.left) csv += name + "\r\n";
+    const TRun dump = Run({"dump", table});
+    EXPECT_EQ(dump.exitCode, 0) << what << ": " << dump.err;
+    EXPECT_EQ(dump.out, csv) << what;
+    const TRun info = Run({"info", table});
+    EXPECT_EQ(info.exitCode, 0) << what << ": " << info.err;
+#ifdef VEXA_HAVE_PXLIB
+    std::vector<std::string> want{"records: " + std::to_string(c.left.size())};
+    want.insert(want.end(), c.left.begin(), c.left.end());
+    EXPECT_EQ(PxlibNames(table), want) << what;
+#endif
+    // The table goes on taking records after its blocks were emptied.
+    const std::string rows = dir.Write("rows.csv", {'N', 'a', 'm', 'e', '\n', 'n', '7', '\n'});
+    ASSERT_EQ(Run({"append", table, "--from", rows}).exitCode, 0) << what;
+    EXPECT_EQ(Run({"dump", table}).out, csv + "n7\r\n") << what;
   }
 }
 
