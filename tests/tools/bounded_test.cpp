@@ -108,4 +108,51 @@ TEST_F(BoundedTool, AChangeOnDiskExitsZeroWhenItsConfirmationCannotBePrinted) {
   }
 }
 
+TEST_F(BoundedTool, AnOutputNamingAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string text = "apple\tmar\npear\tpar\n";
+  const std::string source = dir.Write("en.tsv", TByteVec(text.begin(), text.end()));
+  std::filesystem::create_symlink(source, dir.PathOf("link.tsv"));
+  const std::string table = dir.Write("t.db", tooltest::SamplePx());
+  const std::string side = dir.Write("t.dx", {1, 2, 3});
+  const std::string out = dir.PathOf("out");
+  struct TCase {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const TCase cases[] = {
+      {{"mkdict", "--en-ro", source, "--out", out, "--skipped", source},
+       "vexa-table mkdict: --skipped " + source + " is the input " + source +
+           "; nothing was written\n"},
+      {{"mkdict", "--en-ro", source, "--out", out, "--skipped", dir.PathOf("link.tsv")},
+       "vexa-table mkdict: --skipped " + dir.PathOf("link.tsv") + " is the input " + source +
+           "; nothing was written\n"},
+      {{"dump", table, "--format", "sqlite", "--out", table},
+       "vexa-table dump: --out " + table + " is the input " + table + "; nothing was written\n"},
+      {{"dump", table, "--format", "sqlite", "--out", side},
+       "vexa-table dump: --out " + side + " is " + side + ", beside the input " + table +
+           "; nothing was written\n"},
+  };
+  for (const TCase& c : cases) {
+    const TByteVec sourceBefore = tb::ReadFile(source), tableBefore = tb::ReadFile(table);
+    const TRun r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 3) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(tb::ReadFile(source), sourceBefore);
+    EXPECT_EQ(tb::ReadFile(table), tableBefore);
+    EXPECT_EQ(tb::ReadFile(side), TByteVec({1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+TEST_F(BoundedTool, ASkippedListThatCannotBeWrittenStopsMkdict) {
+  const std::string text = "apple\tmar\n" + std::string(300, 'h') + "\tlung\n";
+  const std::string source = dir.Write("en.tsv", TByteVec(text.begin(), text.end()));
+  const TRun r =
+      Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("out"), "--skipped", "/dev/full"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "vexa-table mkdict: cannot write /dev/full (No space left on device); " +
+                       dir.PathOf("out") + " left as it was\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("out")));
+}
+
 }  // namespace

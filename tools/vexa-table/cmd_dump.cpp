@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage/codepage.h"
 #include "engine/block_chain.h"
 #include "engine/tbl.h"
-#include "base/codepage/codepage.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/memo_access.h"
 #include "tools/vexa-table/record_format.h"
@@ -140,8 +140,7 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TBlockValues
 
 // {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
 void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValues& values,
-                      size_t row, const std::string& encoding, TCellReader& reader,
-                      TCell& cell) {
+                      size_t row, const std::string& encoding, TCellReader& reader, TCell& cell) {
   out.append("{\"recno\": ");
   out.append(std::to_string(values.RecNos[row]));
   out.append(", \"values\": {");
@@ -225,7 +224,13 @@ int RunDump(const std::vector<std::string>& args) {
   TMemoReading memo;
   memo.Contents = !o.NoMemo;
   if (memo.Contents) OpenMemoForReading("dump", h.get(), o.Path);
-  if (o.Sqlite) return DumpToSqlite(h, o, encoding, &memo);
+  if (o.Sqlite) {
+    if (std::string clash = OutputOverInput(o.Out, {o.Path}); !clash.empty()) {
+      TblClose(h);
+      return ReportError("dump", "--out " + clash + "; nothing was written", kExitRefused);
+    }
+    return DumpToSqlite(h, o, encoding, &memo);
+  }
   std::string out;
   if (o.Json) AppendJsonHead(out, h.get(), encoding);
   else AppendCsvHead(out, h.get(), encoding);

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -135,9 +137,7 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
   return 0;
 }
 
-int Fail(const std::string& message) {
-  return ReportError("mkdict", message, kExitRefused);
-}
+int Fail(const std::string& message) { return ReportError("mkdict", message, kExitRefused); }
 
 // Feeds the sources to the builder in the order given, each to its direction
 // (an explanatory one never turned around), each a dictionary of its own when
@@ -345,6 +345,10 @@ int BuildDictionary(const TMkdictOptions& o) {
   TSkipLog skips;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> listing(nullptr, &std::fclose);
   if (!o.Skipped.empty()) {
+    std::vector<std::string> inputs = o.EnRo;
+    inputs.insert(inputs.end(), o.RoEn.begin(), o.RoEn.end());
+    if (std::string clash = OutputOverInput(o.Skipped, inputs); !clash.empty())
+      return Fail("--skipped " + clash + "; nothing was written");
     listing.reset(std::fopen(o.Skipped.c_str(), "w"));
     if (!listing) return Fail("cannot write " + o.Skipped + "; " + o.Out + " left as it was");
     skips.SetListing(listing.get());
@@ -371,6 +375,10 @@ int BuildDictionary(const TMkdictOptions& o) {
     plans.push_back({d, own, false, {}});
   }
   std::vector<TDictDirection*> directions, leftOut;
+  // The list is complete once reading is done: a failed write of it stops before DIR is touched.
+  if (listing && (std::fflush(listing.get()) != 0 || std::ferror(listing.get())))
+    return Fail("cannot write " + o.Skipped + " (" + std::strerror(errno) + "); " + o.Out +
+                " left as it was");
   if (int code = WriteAll(o.Out, plans, &directions, &leftOut); code != kExitOk) return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld",
               static_cast<long long>(read[0] + read[1] + read[2] + read[3]),
@@ -382,6 +390,9 @@ int BuildDictionary(const TMkdictOptions& o) {
   for (TDictDirection* d : directions) PrintDirection(*d);
   for (TDictDirection* d : leftOut) std::printf("%s: left out\n", d->Layout().TableFile.c_str());
   PrintSkips(skips);
+  if (listing && (std::fflush(listing.get()) != 0 || std::ferror(listing.get())))
+    return Fail("the tables are in place, but " + o.Skipped + " could not be written (" +
+                std::strerror(errno) + ")");
   return kExitOk;
 }
 

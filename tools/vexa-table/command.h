@@ -35,6 +35,12 @@ std::string RefusalText(int code, const std::string& detail = {});
 // Runs the subcommand name with args as main would; kExitUsage for an unknown name.
 int RunCommand(const std::string& name, const std::vector<std::string>& args);
 
+// Whether output would overwrite one of inputs or a companion beside it (the
+// input's name up to the first '.' with .dx, .MB, .dict... after it): the same
+// file, links followed. Answers what is wrong, naming both, or an empty string
+// when output is free to write.
+std::string OutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
+
 // Flushes stdout. Answers kExitOk when everything written has gone out; else
 // prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.
 int FinishOutput(const std::string& cmd);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
@@ -55,6 +56,30 @@ int RunCommand(const std::string& name, const std::vector<std::string>& args) {
   auto it = Commands().find(name);
   if (it == Commands().end()) return ReportError("", "unknown command \"" + name + "\"", kExitUsage);
   return it->second.fn(args);
+}
+
+namespace {
+
+// What may lie beside a table or a dictionary source under its name up to the first '.'.
+constexpr const char* kCompanionEndings[] = {
+    ".dict", ".dict.dz", ".idx", ".idx.gz", ".syn", ".dx",       ".DX",
+    ".MB",   ".mb",      ".dbt", ".DBT",    ".fpt", ".FPT",      ".cdx",
+    ".CDX",  ".mdx",     ".MDX", ".px",     ".PX",  "-fold.dat", "-fold.dx",
+};
+
+}  // namespace
+
+std::string OutputOverInput(const std::string& output, const std::vector<std::string>& inputs) {
+  std::error_code error;
+  for (const std::string& input : inputs) {
+    if (std::filesystem::equivalent(output, input, error)) return output + " is the input " + input;
+    const size_t slash = input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1;
+    const std::string stem = input.substr(0, input.find('.', slash));
+    for (const char* ending : kCompanionEndings)
+      if (std::filesystem::equivalent(output, stem + ending, error))
+        return output + " is " + stem + ending + ", beside the input " + input;
+  }
+  return "";
 }
 
 int FinishOutput(const std::string& cmd) {
