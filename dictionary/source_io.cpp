@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/codepage/codepage.h"
 #include "dictionary/clip_text.h"
 
 namespace {
@@ -68,7 +69,9 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+bool StartsWith(std::string_view s, std::string_view head) {
+  return s.substr(0, head.size()) == head;
+}
 
 TLineReader::TLineReader(const std::string& path, TSkipLog* skips) : path_(path), skips_(skips) {}
 
@@ -99,6 +102,18 @@ bool TLineReader::Refill() {
 }
 
 bool TLineReader::Next(std::string_view* line) {
+  while (NextLine(line)) {
+    ++lineNo_;
+    const size_t bad = FirstInvalidUtf8(*line);
+    if (bad == std::string_view::npos) return true;
+    skips_->Add("line not valid UTF-8, left out",
+                BaseNameOf(path_) + " line " + std::to_string(lineNo_) + ", byte " +
+                    std::to_string(bad + 1) + ": \"" + ClipText(line->substr(0, bad)) + "\"");
+  }
+  return false;
+}
+
+bool TLineReader::NextLine(std::string_view* line) {
   for (;;) {
     const char* at = buf_.data() + pos_;
     const char* nl = static_cast<const char*>(std::memchr(at, '\n', end_ - pos_));

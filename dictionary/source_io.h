@@ -96,11 +96,14 @@ class TLineReader {
   // Bytes of the file read so far.
   int64_t Offset() const { return in_.FileOffset(); }
   // The next line without its end of line (a CR before it dropped); false at the
-  // end of the file or on a failure. The view lasts until the next call.
+  // end of the file or on a failure. The view lasts until the next call. A line
+  // that is not well-formed UTF-8 is logged in skips, with its number, and left out.
   bool Next(std::string_view* line);
 
  private:
   bool Refill();
+  bool NextLine(std::string_view* line);  // Next, with every line
+  int64_t lineNo_ = 0;
   std::string path_;
   TSkipLog* skips_;
   TSourceStream in_;

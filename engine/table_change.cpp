@@ -129,7 +129,7 @@ TResult TblBeginChange(TTableHandle* h, std::string* detail) {
   if (file.empty()) {
     RestoreSharing(h);
     return Refuse(detail, tblCannotOpen,
-                  "another program put a new file in the table's place; nothing was changed");
+                  "another program put a new file in the table's place");
   }
   const size_t slash = file.rfind('/');
   const std::string copyPath =

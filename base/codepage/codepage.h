@@ -25,6 +25,11 @@ bool CodePageToUtf8(std::string_view bytes, const std::string& codePage, std::st
 // page is unknown.
 bool Utf8ToCodePage(std::string_view utf8, const std::string& codePage, std::string& out);
 
+// The offset of the first byte of text that is not part of well-formed UTF-8
+// (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF), or
+// std::string_view::npos when all of it is well-formed.
+size_t FirstInvalidUtf8(std::string_view text);
+
 // Convenience forms that answer the text; an unknown code page gives an empty text.
 std::string ToUtf8(std::string_view bytes, const std::string& codePage);
 std::string FromUtf8(std::string_view utf8, const std::string& codePage);

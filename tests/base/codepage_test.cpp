@@ -97,4 +97,26 @@ TEST(CodePageTable, RefusesUnknownAndMultiByteCodePages) {
   }
 }
 
+TEST(FirstInvalidUtf8, FindsTheFirstByteOfAMalformedSequence) {
+  const struct {
+    std::string text;
+    size_t bad;
+  } cases[] = {
+      {"", std::string_view::npos},
+      {"plain ascii", std::string_view::npos},
+      {"\xC8\x99ir \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", std::string_view::npos},
+      {"a\x80", 1},             // a continuation byte alone
+      {"ab\xC3", 2},            // cut short at the end
+      {"\xC3(", 0},             // a lead byte without its continuation
+      {"\xC0\xAF", 0},          // overlong '/'
+      {"x\xE0\x80\xAF", 1},     // overlong in three bytes
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},  // no such lead byte
+      {"ok \xE2\x82", 3},       // three-byte sequence cut short
+      {"\xE2\x82\xAC\xFF", 3},  // a byte UTF-8 never uses
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstInvalidUtf8(c.text), c.bad) << c.text;
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 // TOsFile: opening existing files in four modes with flock sharing, seek, read, write.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 
-#include "engine/table_builder.h"
 #include "base/file/os_file.h"
+#include "engine/table_builder.h"
 
 namespace {
 
@@ -25,6 +27,25 @@ TEST_F(OsFile, NeverCreatesAFile) {
 TEST_F(OsFile, RefusesAFolder) {
   TOsFile f;
   EXPECT_FALSE(f.Open(dir.Path(), true, false));
+}
+
+// A FIFO would block an open for reading until a writer came: it is refused
+// before it is opened, as devices are; the reason is given in words.
+TEST_F(OsFile, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
+  const std::string fifo = dir.PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir.Path()}) {
+    for (const bool readOnly : {true, false}) {
+      TOsFile f;
+      std::string why;
+      EXPECT_FALSE(f.Open(path, readOnly, false, &why)) << path;
+      EXPECT_EQ(why, "not a regular file") << path;
+    }
+  }
+  TOsFile f;
+  std::string why;
+  EXPECT_FALSE(f.Open(dir.PathOf("absent"), true, false, &why));
+  EXPECT_EQ(why, "no such file");
 }
 
 TEST_F(OsFile, ReadsAtAnOffsetWithoutMovingTheCurrentOne) {

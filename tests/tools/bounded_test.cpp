@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/table_builder.h"
@@ -153,6 +155,47 @@ TEST_F(BoundedTool, ASkippedListThatCannotBeWrittenStopsMkdict) {
   EXPECT_EQ(r.err, "vexa-table mkdict: cannot write /dev/full (No space left on device); " +
                        dir.PathOf("out") + " left as it was\n");
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("out")));
+}
+
+// A table renamed into place by another program while set waits for its lock
+// (the lock call held back a second by strace): set changes the file the path
+// names at the end, never the one it replaced.
+TEST_F(BoundedTool, AChangeGoesIntoTheFileThePathNamesAfterTheLock) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string table = dir.Write("t.db", tooltest::SamplePx());
+  const std::string rc = dir.PathOf("rc");
+  const std::string cmd =
+      "(strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000 " +
+      tooltest::Quoted(tooltest::kTool) + " set " + tooltest::Quoted(table) +
+      " 2 Name=Bob >/dev/null 2>" + tooltest::Quoted(dir.PathOf("err")) + "; echo $? >" +
+      tooltest::Quoted(rc) + ".tmp; mv " + tooltest::Quoted(rc) + ".tmp " + tooltest::Quoted(rc) +
+      ") &";
+  ASSERT_EQ(std::system(("sh -c " + tooltest::Quoted(cmd)).c_str()), 0);
+  // Another writer's whole new table takes the path while set waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string fresh = dir.Write("fresh.db", tooltest::SamplePx());
+  std::filesystem::rename(fresh, table);
+  for (int i = 0; i < 200 && !std::filesystem::exists(rc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(rc)) << "set did not end";
+  EXPECT_EQ(tooltest::TextOf(rc), "0\n") << tooltest::TextOf(dir.PathOf("err"));
+  const TRun dump = Run({"dump", table});
+  EXPECT_NE(dump.out.find("\r\nBob,"), std::string::npos) << dump.out;
+}
+
+// A source line that is not UTF-8 is left out and named with its line, never
+// stored as it is nor reported as letters the code page lacks.
+TEST_F(BoundedTool, MkdictNamesALineThatIsNotUtf8) {
+  const std::string text = "apple\tmar\nbad\tp\xE2r\xFF\npear\tpar\n";
+  const std::string source = dir.Write("en.tsv", TByteVec(text.begin(), text.end()));
+  const TRun r = Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("out"), "--skipped",
+                      dir.PathOf("skipped.txt")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("line not valid UTF-8, left out: 1"), std::string::npos) << r.out;
+  EXPECT_EQ(tooltest::TextOf(dir.PathOf("skipped.txt")),
+            "line not valid UTF-8, left out\ten.tsv line 2, byte 6: \"bad\tp\"\n");
+  EXPECT_EQ(Run({"locate", dir.PathOf("out/er.dat"), "bad"}).exitCode, 1);
+  EXPECT_EQ(Run({"locate", dir.PathOf("out/er.dat"), "pear"}).exitCode, 0);
 }
 
 }  // namespace
