@@ -107,6 +107,37 @@ TEST_P(KillTool, EveryKilledWriteLeavesTheTableBeforeOrAfter) {
   }
 }
 
+// An export into a new SQLite database killed at each of its writes leaves no
+// database at the name given, or the whole one.
+TEST(KillExport, AKilledExportLeavesNoDatabaseOrAWholeOne) {
+  if (std::system("strace -V >/dev/null 2>&1 && sqlite3 -version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace or sqlite3 is not installed";
+  tb::TTempDir dir;
+  const std::string table = dir.Write("t.db", tooltest::SamplePx());
+  const std::string db = dir.PathOf("new.sqlite");
+  const auto Count = [&] {
+    const std::string out = dir.PathOf("count");
+    const std::string cmd = "sqlite3 " + tooltest::Quoted(db) + " 'SELECT COUNT(*) FROM t' >" +
+                            tooltest::Quoted(out) + " 2>&1";
+    return std::system(cmd.c_str()) == 0 ? tooltest::TextOf(out) : "unreadable";
+  };
+  for (const char* syscall : {"write", "pwrite64", "fsync", "fdatasync", "renameat2"}) {
+    bool finished = false;
+    for (int n = 1; n <= 200 && !finished; ++n) {
+      std::filesystem::remove(db);
+      const std::string prefix = "strace -f -qq -o /dev/null -e trace=" + std::string(syscall) +
+                                 " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
+      const TRun r =
+          RunTool(dir, {"dump", table, "--format", "sqlite", "--out", db, "--table", "t"}, prefix);
+      finished = r.exitCode == 0;
+      if (std::filesystem::exists(db))
+        EXPECT_EQ(Count(), "2\n") << "killed at " << syscall << " " << n << ": " << r.err;
+      else EXPECT_FALSE(finished) << syscall << " " << n;
+    }
+    EXPECT_TRUE(finished) << "still killed at the 200th " << syscall;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, KillTool, ::testing::ValuesIn(KillCases()),
                          [](const ::testing::TestParamInfo<TKillCase>& info) {
                            std::string name =

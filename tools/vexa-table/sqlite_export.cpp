@@ -1,6 +1,8 @@
 #include "tools/vexa-table/sqlite_export.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,8 +192,7 @@ std::string FindTarget(const std::string& out, TTarget* t) {
   }
   if (S_ISLNK(st.st_mode)) {
     char* resolved = ::realpath(out.c_str(), nullptr);
-    if (!resolved)
-      return out + " is a symbolic link that leads to no database; nothing written";
+    if (!resolved) return out + " is a symbolic link that leads to no database; nothing written";
     t->Path = resolved;
     std::free(resolved);
     if (::stat(t->Path.c_str(), &st) != 0) return "cannot reach " + t->Path;
@@ -203,7 +204,7 @@ std::string FindTarget(const std::string& out, TTarget* t) {
   return "";
 }
 
-// Removes a database created by a failed export, with any journal SQLite left beside it.
+// Removes a database being created, with any journal SQLite left beside it.
 void RemoveCreated(const std::string& path) {
   for (const char* tail : {"", "-journal", "-wal", "-shm"}) ::unlink((path + tail).c_str());
 }
@@ -236,12 +237,36 @@ std::string WriteDatabase(const TTarget& t, TTableHandle* h, const TSqliteExport
 
 }  // namespace
 
+namespace {
+
+// A new database is written under a name beside it (".NAME.vexa-new") and
+// renamed into place once complete, so that a run stopped at any moment leaves
+// no database at the name given; the next run removes what it left. A file
+// another program puts at the name meanwhile is never replaced.
+std::string WriteNewDatabase(const TTarget& target, TTableHandle* h, const TSqliteExport& e,
+                             int64_t* records) {
+  const std::filesystem::path path(target.Path);
+  TTarget building{(path.parent_path() / ("." + path.filename().string() + ".vexa-new")).string(),
+                   true};
+  RemoveCreated(building.Path);
+  std::string error = WriteDatabase(building, h, e, records);
+  if (error.empty() && ::renameat2(AT_FDCWD, building.Path.c_str(), AT_FDCWD, target.Path.c_str(),
+                                   RENAME_NOREPLACE) != 0)
+    error = errno == EEXIST
+                ? target.Path + " was made by another program meanwhile; nothing written"
+                : "cannot put " + target.Path + " in place: " + std::strerror(errno);
+  RemoveCreated(building.Path);
+  return error;
+}
+
+}  // namespace
+
 std::string ExportToSqlite(TTableHandle* h, const TSqliteExport& e, int64_t* records) {
   *records = 0;
   TTarget target;
   if (std::string error = FindTarget(e.DbPath, &target); !error.empty()) return error;
-  std::string error = WriteDatabase(target, h, e, records);
-  if (!error.empty() && target.New) RemoveCreated(target.Path);
+  std::string error =
+      target.New ? WriteNewDatabase(target, h, e, records) : WriteDatabase(target, h, e, records);
   if (!error.empty()) *records = 0;
   return error;
 }
