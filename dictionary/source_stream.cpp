@@ -1,6 +1,7 @@
 #include "dictionary/source_stream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,12 +30,16 @@ int64_t TSourceStream::Fail(const std::string& why) {
 
 bool TSourceStream::Open(const std::string& path, std::string* error) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO no program writes to yet is opened at once, and waited on
+  // by Fill for a bounded time only.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
+  waited_ = !S_ISREG(st.st_mode);
+  if (!waited_) (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   if (S_ISDIR(st.st_mode)) {
     *error = path + " is a folder, not a dictionary file";
     return false;
@@ -59,8 +64,18 @@ bool TSourceStream::Open(const std::string& path, std::string* error) {
 bool TSourceStream::Fill() {
   rawAt_ = rawEnd_ = 0;
   for (;;) {
+    if (waited_) {
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, kSourceStallSeconds * 1000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        Fail("no data came for " + std::to_string(kSourceStallSeconds) +
+             " seconds; reading stopped");
+        return false;
+      }
+    }
     const ssize_t n = ::read(fd_, raw_.data(), raw_.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
       Fail(std::string("cannot read: ") + std::strerror(errno));
       return false;

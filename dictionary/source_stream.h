@@ -1,8 +1,9 @@
 // One dictionary source file read once, front to back, as a stream of its
 // text: a plain file as it is, a gzip or dictzip file unpacked on the way and
 // checked to its end (every member's trailer: CRC-32 and length). A file is
-// opened once and never sought, so a pipe or a device reads like a file; the
-// text of one file is read up to kMaxSourceText bytes and refused beyond.
+// opened once and never sought, so a pipe or a device reads like a file (one
+// that stalls is given up after kSourceStallSeconds); the text of one file is
+// read up to kMaxSourceText bytes and refused beyond.
 #pragma once
 
 #include <zlib.h>
@@ -10,6 +11,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// How long a source that is not a regular file (a pipe, a device) may give no
+// data before reading stops with an error.
+constexpr int kSourceStallSeconds = 10;
 
 // The most text (after unpacking) one source file may give.
 constexpr int64_t kMaxSourceText = int64_t{256} << 20;
@@ -41,6 +46,7 @@ class TSourceStream {
   int64_t Fail(const std::string& why);
 
   int fd_ = -1;
+  bool waited_ = false;  // not a regular file: every read waits at most kSourceStallSeconds
   std::string path_, error_;
   std::vector<unsigned char> raw_ = std::vector<unsigned char>(1 << 17);
   size_t rawAt_ = 0, rawEnd_ = 0;

@@ -1,5 +1,6 @@
 // libFuzzer target: the input is a table file. It is opened, walked forward and
-// back, every field of every record is read, and the table jumps to positions
+// back to the end (a walk longer than the file allows traps), its block chain is
+// checked, every field of every record is read, and the table jumps to positions
 // taken from the input and to the edges of the file.
 // The same input is then the side index of a sound table of our own writer,
 // searched for a key taken from the input's end: the index walk leads to a data
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_chain.h"
 #include "engine/companion_names.h"
 #include "engine/memo.h"
 #include "engine/paradox.h"
@@ -62,10 +64,20 @@ void ReadFields(TTableHandle* h, const std::vector<uint8_t>& image) {
   }
 }
 
+// The most steps a walk that ends can take: every block of the file read once,
+// and the one behind, each holding at most a block's bytes of one-byte records.
+int64_t StepsBound(const TTableHandle* h) {
+  const int64_t size = std::max<int64_t>(h->FileHandle.Size(), 0);
+  return size + 2 * int64_t{std::max(h->BlockSize, 0)} + 16;
+}
+
+// Walks to the end, however long the chain: a walk past StepsBound never ends and is a finding.
 void Walk(TTableHandle* h, bool forward, std::vector<uint8_t>& image) {
   TRecordInfo info;
   forward ? TblFirst(h) : TblLast(h);
-  for (int i = 0; i < kMaxSteps; ++i) {
+  const int64_t bound = StepsBound(h);
+  for (int64_t i = 0;; ++i) {
+    if (i > bound) __builtin_trap();  // a walk that never ends
     const TResult r = forward ? TblNext(h, image.data(), &info) : TblPrior(h, image.data(), &info);
     if (r != tblOk) break;
     ReadFields(h, image);
@@ -87,6 +99,8 @@ void Exercise(TTableHandle* h, const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(size_t{h->DataSize} + 1);
   Walk(h, true, image);
   Walk(h, false, image);
+  TChainReport chain;
+  TblCheckBlockChain(h, &chain);
   int32_t count = 0;
   TblRecordCount(h, &count);
 

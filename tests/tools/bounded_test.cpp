@@ -183,6 +183,23 @@ TEST_F(BoundedTool, AChangeGoesIntoTheFileThePathNamesAfterTheLock) {
   EXPECT_NE(dump.out.find("\r\nBob,"), std::string::npos) << dump.out;
 }
 
+// A FIFO no program writes to is given up after a bounded time, with a message;
+// one that is written and closed reads like a file.
+TEST_F(BoundedTool, MkdictGivesUpAStalledSource) {
+  const std::string fifo = Fifo("en.tsv");
+  const std::string out = dir.PathOf("out");
+  TRun r = Run({"mkdict", "--en-ro", fifo, "--out", out}, "timeout 15");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "vexa-table mkdict: " + fifo +
+                       ": no data came for 10 seconds; reading stopped; " + out +
+                       " left as it was\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  r = Run({"mkdict", "--en-ro", fifo, "--out", out},
+          "(printf 'apple\\tmar\\n' >" + tooltest::Quoted(fifo) + " &); timeout 10");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Run({"locate", dir.PathOf("out/er.dat"), "apple"}).exitCode, 0);
+}
+
 // A source line that is not UTF-8 is left out and named with its line, never
 // stored as it is nor reported as letters the code page lacks.
 TEST_F(BoundedTool, MkdictNamesALineThatIsNotUtf8) {
