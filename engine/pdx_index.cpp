@@ -21,7 +21,6 @@ namespace {
 // The header and the first block of an index the writer makes, read at once.
 constexpr int32_t kIndexHeadRead = kHeadSize + kPdxDefaultBlockSize;
 
-
 }  // namespace
 
 bool PdxParseIndexHeader(TBytes head, TPdxIndexHeader* header) {
@@ -161,6 +160,13 @@ int32_t TSideIndex::StartBlock(TTableHandle& table, TBytes key, size_t keyWidth)
   if (!PdxParseIndexHeader(head, &h)) return 1;
   // An index made for another table (the pair was being replaced) is not used.
   if (!PdxIndexStampMatches(TBytes(table.Head), head)) return 1;
+  // Entries of another width than the key column belong to another table.
+  if (keyWidth > 0 && static_cast<size_t>(h.EntrySize) != keyWidth + kPdxIndexEntryTrailer) {
+    distrust_ = "its entries hold keys of " +
+                std::to_string(h.EntrySize - static_cast<int32_t>(kPdxIndexEntryTrailer)) +
+                " bytes, the key column " + std::to_string(keyWidth);
+    return 1;
+  }
   if (key.size() > static_cast<size_t>(h.EntrySize)) return kIndexNoMatch;
   if (h.Levels == 0) return 1;
 

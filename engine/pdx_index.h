@@ -25,11 +25,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/file/os_file.h"
 #include "engine/bytes.h"
 #include "engine/index_cache.h"
-#include "base/file/os_file.h"
 
 struct TTableHandle;
 
@@ -89,10 +90,16 @@ class TSideIndex {
 
   // Walks the open index from its root down to a data block of table. key is
   // compared padded with zero bytes up to keyWidth (not cut when longer).
-  // Answers the data block; 1 when the index is damaged or names a block past
-  // the table's end (the scan then starts at the first data block); kIndexNoMatch
-  // when the key is longer than an index entry.
+  // Answers the data block; 1 when the index is damaged, names a block past
+  // the table's end or holds entries of another width than keyWidth (the scan
+  // then starts at the first data block; Distrust says why for the last);
+  // kIndexNoMatch when the key is longer than an index entry.
   int32_t StartBlock(TTableHandle& table, TBytes key, size_t keyWidth);
+  // Why the last search did not trust the index and scanned the table instead
+  // (entries of another width than the key column, or led past records of the
+  // key), or empty when it was trusted or not asked.
+  const std::string& Distrust() const { return distrust_; }
+  void SetDistrust(std::string why) { distrust_ = std::move(why); }
 
  private:
   bool Current(TTableHandle& table);
@@ -110,4 +117,5 @@ class TSideIndex {
   bool watched_ = false;        // file_ is the index the table's watch watches
   bool trusted_ = false;        // cache_ found current at epoch_ of the watch
   uint64_t epoch_ = 0;
+  std::string distrust_;
 };

@@ -47,14 +47,20 @@ TEST_F(IndexCache, RebuiltIndexIsUsedAtTheNextSearch) {
   Install("wrong.dx");
   TALPTable t;
   Open(t);
-  EXPECT_FALSE(t.Locate("WORD", std::string("w00300"), loPartialKey));  // led past it
-  EXPECT_TRUE(t.Locate("WORD", std::string("w00700"), loPartialKey));   // beyond: the scan
+  // The index in use shows in what the search says of it: one that leads past the
+  // key is found out (Distrust) and the table scanned, so the key is found all the same.
+  EXPECT_TRUE(t.Locate("WORD", std::string("w00300"), loPartialKey));  // led past it
+  EXPECT_NE(t.Handle()->Index.Distrust(), "");
+  EXPECT_TRUE(t.Locate("WORD", std::string("w00700"), loPartialKey));  // beyond: the scan
   Install("good.dx");
   EXPECT_TRUE(t.Locate("WORD", std::string("w00300"), loPartialKey));
+  EXPECT_EQ(t.Handle()->Index.Distrust(), "");
   EXPECT_EQ(t.Fields(0)->AsString(), "w00300");
   EXPECT_EQ(t.RecNo(), 151);
   Install("wrong.dx");
-  EXPECT_FALSE(t.Locate("WORD", std::string("w00302"), loPartialKey));
+  EXPECT_TRUE(t.Locate("WORD", std::string("w00302"), loPartialKey));
+  EXPECT_NE(t.Handle()->Index.Distrust(), "");
+  EXPECT_EQ(t.Fields(0)->AsString(), "w00302");
   t.Close();
 }
 

@@ -179,4 +179,69 @@ TEST_F(DamagedChain, AnEmptiedBlockLeavesTheChain) {
   }
 }
 
+// ---- A side index found wrong for its table -----------------------------------------
+
+uint16_t Get16(const TByteVec& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// Every entry of a one-level side index leads to data block to (a Paradox short).
+void LeadEveryEntryTo(TByteVec& dx, uint16_t to) {
+  const size_t entry = Get16(dx, 0), header = Get16(dx, 2), block = size_t{dx[5]} * 1024;
+  ASSERT_EQ(dx[32], 1) << "the index is expected to have one level";
+  for (size_t at = header; at + block <= dx.size(); at += block) {
+    const int16_t last = static_cast<int16_t>(Get16(dx, at + 4));
+    for (int i = 0; last >= 0 && i <= last / static_cast<int>(entry); ++i) {
+      const size_t child = at + 6 + static_cast<size_t>(i) * entry + entry - 6;
+      dx[child] = static_cast<uint8_t>((to >> 8) ^ 0x80);
+      dx[child + 1] = static_cast<uint8_t>(to);
+    }
+  }
+}
+
+TEST_F(DamagedChain, ASideIndexFoundWrongIsLeftForAScan) {
+  std::string tsv;
+  for (int i = 0; i < 3000; ++i) tsv += "w" + std::to_string(10000 + i) + "\tt\n";
+  const std::string source = dir.Write("en.tsv", TByteVec(tsv.begin(), tsv.end()));
+  ASSERT_EQ(Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("out")}).exitCode, 0);
+  const std::string table = dir.PathOf("out/er.dat"), index = dir.PathOf("out/er.dx");
+  const TByteVec sound = tb::ReadFile(index);
+  const uint16_t lastBlock = Get16(tb::ReadFile(table), 16);
+  ASSERT_GT(lastBlock, 2);
+  struct TCase {
+    const char* name;
+    void (*damage)(TByteVec&, uint16_t);
+    const char* why;
+  };
+  const TCase cases[] = {
+      {"entries leading to the last block",
+       [](TByteVec& dx, uint16_t last) { LeadEveryEntryTo(dx, last); }, "it leads to block "},
+      {"an entry size of another width",
+       [](TByteVec& dx, uint16_t) { dx[0] = static_cast<uint8_t>(dx[0] + 2); },
+       "its entries hold keys of "},
+  };
+  for (const TCase& c : cases) {
+    TByteVec dx = sound;
+    c.damage(dx, lastBlock);
+    tb::WriteFile(index, dx);
+    for (const char* key : {"w10000", "w10001", "w11500", "w12998", "w12999"}) {
+      const TRun scan = Run({"locate", table, key, "--no-index"});
+      const TRun led = Run({"locate", table, key, "--verbose"});
+      EXPECT_EQ(led.exitCode, 0) << c.name << " " << key << ": " << led.err;
+      EXPECT_EQ(led.out, scan.out) << c.name << " " << key;
+      // A key in the last block is found right from there: only the others show the check.
+      const bool early = std::string(key) < "w12000";
+      if (early || std::string(c.why) != "it leads to block ") {
+        EXPECT_NE(led.err.find(std::string("the side index was not trusted (") + c.why),
+                  std::string::npos)
+            << c.name << " " << key << ": " << led.err;
+      }
+    }
+  }
+  tb::WriteFile(index, sound);
+  const TRun trusted = Run({"locate", table, "w11500", "--verbose"});
+  EXPECT_EQ(trusted.exitCode, 0);
+  EXPECT_EQ(trusted.err, "");
+}
+
 }  // namespace

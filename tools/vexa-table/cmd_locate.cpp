@@ -31,12 +31,14 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vexa-table locate TABLE KEY [--no-index] [--context N | --article] [--encoding NAME]\n"
-    "                          [--fold] [--forms]\n"
+    "                          [--fold] [--forms] [--verbose]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
     "KEY is put in lower case first, as the window's search box does; a character\n"
     "the table's code page lacks is looked for as its closest letters (ê as e).\n"
     "  --no-index      search without the side index (TABLE's name up to its first '.' + \"dx\")\n"
+    "  --verbose       say on stderr when the side index was found wrong for TABLE and\n"
+    "                  the table was scanned instead (the record found is the same)\n"
     "  --context N     also print the N records after the one found\n"
     "  --article       print the found headword, then its whole article as text: the\n"
     "                  article column's content as stored (UTF-8), or for a table without\n"
@@ -60,6 +62,7 @@ struct TLocateArgs {
   std::string Key;
   bool HaveKey = false;
   bool NoIndex = false;
+  bool Verbose = false;
   bool Fold = false;
   bool Forms = false;
   bool Article = false;
@@ -76,6 +79,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
     }
     if (a == "--no-index") {
       o.NoIndex = true;
+    } else if (a == "--verbose") {
+      o.Verbose = true;
     } else if (a == "--fold") {
       o.Fold = true;
     } else if (a == "--forms") {
@@ -209,9 +214,7 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
   return true;
 }
 
-int Refuse(const std::string& message) {
-  return ReportError("locate", message, kExitRefused);
-}
+int Refuse(const std::string& message) { return ReportError("locate", message, kExitRefused); }
 
 // "not found" on stderr, and the headwords close to the key on a line of their own.
 int NotFound(const std::vector<std::string>& suggestions) {
@@ -259,7 +262,13 @@ int RunLocate(const std::vector<std::string>& args) {
       const std::span<const TLookupStep> steps =
           o.Fold ? std::span<const TLookupStep>(kLookupStepsWithoutForms)
                  : std::span<const TLookupStep>(kLookupStepsWithoutForms).first(1);
-      if (!LocateByRule(t, key, steps)) return NotFound({});
+      const bool found = LocateByRule(t, key, steps).has_value();
+      if (o.Verbose && !h->Index.Distrust().empty())
+        std::fprintf(stderr,
+                     "vexa-table locate: the side index was not trusted (%s); the table "
+                     "was scanned\n",
+                     h->Index.Distrust().c_str());
+      if (!found) return NotFound({});
     }
     if (o.Article) {
       if (!AppendArticle(out, t, encoding)) return Refuse(TblResultMessage(tblInvalidFieldDesc));
