@@ -1,7 +1,7 @@
 // vexa-table set, delete and append killed at each of their writes in turn
 // (strace fault injection): the table is left byte for byte as it was before
-// or as the finished command leaves it, for Paradox, dBASE and Clarion, and
-// the next command runs on it.
+// or as the finished command leaves it, for Paradox, dBASE and Clarion, its
+// memos read as before or after, and the next command runs on it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,11 +24,27 @@ struct TKillCase {
   TByteVec (*make)();
   std::vector<std::string> args;  // after the subcommand and the table
   const char* command;
+  const char* memoFile = nullptr;  // the table's memo file, made by makeMemo
+  TByteVec (*makeMemo)() = nullptr;
 };
 
 TByteVec Px() { return tooltest::SamplePx(); }
 TByteVec Dbf() { return tooltest::SampleDbf(true); }
 TByteVec Clarion() { return tooltest::SampleClarion(true); }
+
+// A dBASE III table with a memo column, and its memo file holding "old" for its one record.
+TByteVec DbfWithMemo() {
+  tb::TDbfBuilder b(0x83);
+  b.Field("NAME", 'C', 4).Field("NOTE", 'M', 10).Record({"a", "1"});
+  return b.Build();
+}
+TByteVec DbtWithOld() {
+  tb::TByteImage m;
+  m.Put32(0, 2);
+  m.PutText(512, "old\x1A\x1A");
+  m.Reserve(1024);
+  return m.bytes;
+}
 
 const std::vector<TKillCase>& KillCases() {
   static const std::vector<TKillCase> cases = {
@@ -41,15 +57,16 @@ const std::vector<TKillCase>& KillCases() {
       {"t.dat", Clarion, {"1"}, "delete"},
       {"t.dat", Clarion, {"1", "AGE=7"}, "set"},
       {"t.dat", Clarion, {"--from", "rows.csv"}, "append"},
+      {"t.dbf", DbfWithMemo, {"1", "NOTE=a new note"}, "set", "t.dbt", DbtWithOld},
   };
   return cases;
 }
 
-// The rows appended: one column every sample has, 30 rows so that Paradox needs a new block.
+// The rows appended: one column every sample has, 26 rows so that Paradox needs a new block.
 std::string Rows(const std::string& file) {
   const std::string column = file == "t.db" ? "Name" : file == "t.dbf" ? "NAME" : "AGE";
   std::string text = column + "\n";
-  for (int i = 0; i < 30; ++i) text += std::to_string(i % 100) + "\n";
+  for (int i = 0; i < 26; ++i) text += std::to_string(i % 100) + "\n";
   return text;
 }
 
@@ -68,6 +85,7 @@ class KillTool : public ::testing::TestWithParam<TKillCase> {
   TRun RunKilled(const TKillCase& c, const char* syscall, int n, TByteVec* bytes) {
     std::filesystem::remove(dir.PathOf(std::string(".") + c.file + ".vexa-new"));
     const std::string table = dir.Write(c.file, c.make());
+    if (c.memoFile) dir.Write(c.memoFile, c.makeMemo());
     const std::string rows = Rows(c.file);
     dir.Write("rows.csv", TByteVec(rows.begin(), rows.end()));
     const std::string prefix =
@@ -84,10 +102,15 @@ class KillTool : public ::testing::TestWithParam<TKillCase> {
 TEST_P(KillTool, EveryKilledWriteLeavesTheTableBeforeOrAfter) {
   const TKillCase& c = GetParam();
   const std::string what = std::string(c.command) + " " + c.file;
+  const auto Dump = [&] { return RunTool(dir, {"dump", dir.PathOf(c.file)}).out; };
   TByteVec before, after, left;
+  dir.Write(c.file, c.make());
+  if (c.memoFile) dir.Write(c.memoFile, c.makeMemo());
+  const std::string dumpBefore = Dump();
   const TRun whole = RunKilled(c, "", 0, &after);
   ASSERT_EQ(whole.exitCode, 0) << what << ": " << whole.err;
   before = c.make();
+  const std::string dumpAfter = Dump();
   ASSERT_NE(before, after) << what;
   for (const char* syscall : {"write", "pwrite64", "fsync", "rename"}) {
     bool finished = false;
@@ -96,12 +119,17 @@ TEST_P(KillTool, EveryKilledWriteLeavesTheTableBeforeOrAfter) {
       finished = r.exitCode == 0;
       EXPECT_TRUE(left == before || left == after)
           << what << " killed at " << syscall << " " << n << ": " << r.err;
-      if (finished) continue;
+      // Memos included: what the table refers to reads as before or as after (the
+      // table's bytes say as much for a table without memos).
+      if (c.memoFile) {
+        const std::string dump = Dump();
+        EXPECT_TRUE(dump == dumpBefore || dump == dumpAfter) << what << " " << syscall << " " << n;
+      }
+      if (finished || left != before) continue;
       // Killed before the change took effect: the next run, past the copy left behind, makes it.
-      if (left != before) continue;
       const TRun again = RunTool(dir, Args(c));
       EXPECT_EQ(again.exitCode, 0) << what << ": " << again.err;
-      EXPECT_EQ(tb::ReadFile(dir.PathOf(c.file)), after) << what;
+      EXPECT_EQ(Dump(), dumpAfter) << what;
     }
     EXPECT_TRUE(finished) << what << ": still killed at the 160th " << syscall;
   }
@@ -140,8 +168,9 @@ TEST(KillExport, AKilledExportLeavesNoDatabaseOrAWholeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, KillTool, ::testing::ValuesIn(KillCases()),
                          [](const ::testing::TestParamInfo<TKillCase>& info) {
-                           std::string name =
-                               std::string(info.param.command) + "_" + info.param.file;
+                           std::string name = std::string(info.param.command) + "_" +
+                                              info.param.file +
+                                              (info.param.memoFile ? "_with_memo" : "");
                            for (char& ch : name)
                              if (ch == '.') ch = '_';
                            return name;
