@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/file/os_file.h"
 #include "engine/bytes.h"
 #include "engine/index_cache.h"
+#include "base/file/os_file.h"
 
 struct TTableHandle;
 

@@ -192,7 +192,8 @@ std::string FindTarget(const std::string& out, TTarget* t) {
   }
   if (S_ISLNK(st.st_mode)) {
     char* resolved = ::realpath(out.c_str(), nullptr);
-    if (!resolved) return out + " is a symbolic link that leads to no database; nothing written";
+    if (!resolved)
+      return out + " is a symbolic link that leads to no database; nothing written";
     t->Path = resolved;
     std::free(resolved);
     if (::stat(t->Path.c_str(), &st) != 0) return "cannot reach " + t->Path;
