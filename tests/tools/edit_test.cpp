@@ -422,6 +422,23 @@ TEST_F(EditTool, TableOpenElsewhereIsRefused) {
   EXPECT_EQ(Run({"delete", table, "1"}).exitCode, 0);
 }
 
+// A reader refused while a writer holds the table is told why, and who may hold it.
+TEST_F(EditTool, ReaderOfATableAWriterHoldsIsToldWhy) {
+  const std::string table = dir.Write("t.dbf", SampleDbf(true));
+  const int fd = ::open(table.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // as set holds it while it writes
+  for (const char* cmd : {"dump", "info"}) {
+    const TRun r = Run({cmd, table});
+    EXPECT_EQ(r.exitCode, 3) << cmd;
+    EXPECT_EQ(r.err, std::string("vexa-table ") + cmd +
+                         ": Cannot open file: the table is open in another program: a "
+                         "vexa-table append, set or delete, or the dictionary window, may be "
+                         "writing it\n");
+  }
+  ::close(fd);
+}
+
 // Fills what is left of the file system that holds folder.
 void FillDisk(const std::string& folder) {
   const int fd = ::open((folder + "/fill").c_str(), O_WRONLY | O_CREAT, 0600);
