@@ -165,7 +165,7 @@ TEST_F(BoundedTool, AChangeGoesIntoTheFileThePathNamesAfterTheLock) {
   const std::string table = dir.Write("t.db", tooltest::SamplePx());
   const std::string rc = dir.PathOf("rc");
   const std::string cmd =
-      "(strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000 " +
+      "(" + tooltest::UnderStrace("-e trace=flock -e inject=flock:delay_enter=1000000") + " " +
       tooltest::Quoted(tooltest::kTool) + " set " + tooltest::Quoted(table) +
       " 2 Name=Bob >/dev/null 2>" + tooltest::Quoted(dir.PathOf("err")) + "; echo $? >" +
       tooltest::Quoted(rc) + ".tmp; mv " + tooltest::Quoted(rc) + ".tmp " + tooltest::Quoted(rc) +

@@ -29,6 +29,12 @@ struct TKillCase {
 };
 
 TByteVec Px() { return tooltest::SamplePx(); }
+// A Paradox table of 1 KiB blocks that hold four records each, two of them in use.
+TByteVec PxWide() {
+  tb::TPxBuilder b(0x0C, 1);
+  b.Field("Name", tb::pxAlpha, 250).Record(tb::PdxAlpha("a", 250)).Record(tb::PdxAlpha("b", 250));
+  return b.Build();
+}
 TByteVec Dbf() { return tooltest::SampleDbf(true); }
 TByteVec Clarion() { return tooltest::SampleClarion(true); }
 
@@ -50,7 +56,7 @@ const std::vector<TKillCase>& KillCases() {
   static const std::vector<TKillCase> cases = {
       {"t.db", Px, {"1"}, "delete"},
       {"t.db", Px, {"2", "Name=Bob"}, "set"},
-      {"t.db", Px, {"--from", "rows.csv"}, "append"},
+      {"t.db", PxWide, {"--from", "rows.csv"}, "append"},
       {"t.dbf", Dbf, {"3"}, "delete"},
       {"t.dbf", Dbf, {"1", "NAME=Bob"}, "set"},
       {"t.dbf", Dbf, {"--from", "rows.csv"}, "append"},
@@ -62,11 +68,16 @@ const std::vector<TKillCase>& KillCases() {
   return cases;
 }
 
-// The rows appended: one column every sample has, 26 rows so that Paradox needs a new block.
+// The strace expressions that kill the process at its n-th call of syscall.
+std::string KillAt(const std::string& syscall, int n) {
+  return "-e trace=" + syscall + " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
+}
+
+// The rows appended: one column every sample has; three, so that Paradox needs a new block.
 std::string Rows(const std::string& file) {
   const std::string column = file == "t.db" ? "Name" : file == "t.dbf" ? "NAME" : "AGE";
   std::string text = column + "\n";
-  for (int i = 0; i < 26; ++i) text += std::to_string(i % 100) + "\n";
+  for (int i = 0; i < 3; ++i) text += std::to_string(i % 100) + "\n";
   return text;
 }
 
@@ -88,10 +99,7 @@ class KillTool : public ::testing::TestWithParam<TKillCase> {
     if (c.memoFile) dir.Write(c.memoFile, c.makeMemo());
     const std::string rows = Rows(c.file);
     dir.Write("rows.csv", TByteVec(rows.begin(), rows.end()));
-    const std::string prefix =
-        n == 0 ? ""
-               : "strace -f -qq -o /dev/null -e trace=" + std::string(syscall) +
-                     " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
+    const std::string prefix = n == 0 ? "" : tooltest::UnderStrace(KillAt(syscall, n));
     const TRun r = RunTool(dir, Args(c), prefix);
     *bytes = tb::ReadFile(table);
     return r;
@@ -153,8 +161,7 @@ TEST(KillExport, AKilledExportLeavesNoDatabaseOrAWholeOne) {
     bool finished = false;
     for (int n = 1; n <= 200 && !finished; ++n) {
       std::filesystem::remove(db);
-      const std::string prefix = "strace -f -qq -o /dev/null -e trace=" + std::string(syscall) +
-                                 " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
+      const std::string prefix = tooltest::UnderStrace(KillAt(syscall, n));
       const TRun r =
           RunTool(dir, {"dump", table, "--format", "sqlite", "--out", db, "--table", "t"}, prefix);
       finished = r.exitCode == 0;

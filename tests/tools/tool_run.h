@@ -91,6 +91,13 @@ inline std::vector<std::pair<std::string, tb::TByteVec>> FolderSnapshot(const st
   return entries;
 }
 
+// The shell text that runs a command under strace with expressions (e.g.
+// "-e inject=write:signal=KILL:when=3"). The leak check of a sanitizer build is
+// left off for it: it cannot stop the threads of a process another one traces.
+inline std::string UnderStrace(const std::string& expressions) {
+  return "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o /dev/null " + expressions;
+}
+
 // A Python 3 that can import every module named (space-separated), or empty.
 inline std::string PythonWith(const std::string& modules) {
   std::string imports;
