@@ -69,9 +69,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-bool StartsWith(std::string_view s, std::string_view head) {
-  return s.substr(0, head.size()) == head;
-}
+bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 TLineReader::TLineReader(const std::string& path, TSkipLog* skips) : path_(path), skips_(skips) {}
 

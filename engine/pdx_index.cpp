@@ -21,6 +21,7 @@ namespace {
 // The header and the first block of an index the writer makes, read at once.
 constexpr int32_t kIndexHeadRead = kHeadSize + kPdxDefaultBlockSize;
 
+
 }  // namespace
 
 bool PdxParseIndexHeader(TBytes head, TPdxIndexHeader* header) {

@@ -150,9 +150,8 @@ struct TBadCase {
 
 // A value of megabytes is echoed cut to 60 characters.
 const std::string kHugeCsv = "NAME\n" + std::string(2 << 20, 'n') + "\n";
-const std::string kHugeMessage =
-    "row 1, column NAME: \"" + std::string(60, 'n') +
-    "\u2026 (2097152 bytes)\" is 2097152 characters long; the field holds 12";
+const std::string kHugeMessage = "row 1, column NAME: \"" + std::string(60, 'n') +
+                                 "\u2026 (2097152 bytes)\" is 2097152 characters long; the field holds 12";
 
 const TBadCase kBadCases[] = {
     {"t.dbf", &SampleDbf, "NAME\nabcdefghijklm\n",
@@ -223,9 +222,7 @@ TEST_F(EditTool, AMemoThatCannotBeStoredLeavesTableAndMemoFileAsTheyWere) {
   m.Reserve(1024);
   const std::string memo = dir.Write("t.dbt", m.bytes);
   const TByteVec tableBefore = tb::ReadFile(table), memoBefore = tb::ReadFile(memo);
-  const TRun r = Run({"set", table, "1", "NAME=b", "NOTE=new",
-                      "NOTE=a\x1A"
-                      "b"});
+  const TRun r = Run({"set", table, "1", "NAME=b", "NOTE=new", "NOTE=a\x1A" "b"});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err,
             "vexa-table set: memo file t.dbt: a dBASE III memo cannot hold the byte 1A, which "
@@ -366,7 +363,7 @@ TEST_F(EditTool, RecordsAnIndexDependsOnAreNotAddedRemovedOrRekeyed) {
       {"t.dbf", SampleDbf(true), "t.dx", "NAME=x", "QTY=1", "a side index"},
       {"re.dat", SamplePx(true), "re-fold.dx", "Name=x", "L=1", "a side index"},
       // A table named without a dot: its side index is "dx", as the dataset names it.
-      {"dict", SampleDbf(true), "dx", "NAME=x", "QTY=1", "a side index ("},
+      {"dict", SampleDbf(true), "dx", "NAME=x", "QTY=1", "a side index (" },
   };
   for (const TCase& c : cases) {
     const std::string table = dir.Write(c.file, c.bytes);

@@ -140,7 +140,8 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TBlockValues
 
 // {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
 void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValues& values,
-                      size_t row, const std::string& encoding, TCellReader& reader, TCell& cell) {
+                      size_t row, const std::string& encoding, TCellReader& reader,
+                      TCell& cell) {
   out.append("{\"recno\": ");
   out.append(std::to_string(values.RecNos[row]));
   out.append(", \"values\": {");

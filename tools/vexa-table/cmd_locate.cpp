@@ -214,7 +214,9 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
   return true;
 }
 
-int Refuse(const std::string& message) { return ReportError("locate", message, kExitRefused); }
+int Refuse(const std::string& message) {
+  return ReportError("locate", message, kExitRefused);
+}
 
 // "not found" on stderr, and the headwords close to the key on a line of their own.
 int NotFound(const std::vector<std::string>& suggestions) {

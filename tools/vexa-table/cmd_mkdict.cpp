@@ -137,7 +137,9 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
   return 0;
 }
 
-int Fail(const std::string& message) { return ReportError("mkdict", message, kExitRefused); }
+int Fail(const std::string& message) {
+  return ReportError("mkdict", message, kExitRefused);
+}
 
 // Feeds the sources to the builder in the order given, each to its direction
 // (an explanatory one never turned around), each a dictionary of its own when

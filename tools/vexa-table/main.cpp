@@ -10,6 +10,7 @@
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
 
+
 namespace {
 
 struct TCommand {
