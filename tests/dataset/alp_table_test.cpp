@@ -94,6 +94,29 @@ TEST_F(AlpTable, UnknownFormatRaisesUnsupported) {
       ZARERazidovaz);
 }
 
+// A damaged block chain is refused as the open's error, never shown as a shorter list.
+TEST_F(AlpTable, ADamagedBlockChainRaisesInvalidFile) {
+  tb::TPxBuilder b(0x0C, 1);
+  b.Field("WORD", tb::pxAlpha, 4).RecordsPerBlock(2);
+  for (const char* w : {"a", "b", "c", "d"}) b.Record(tb::PdxAlpha(w, 4));
+  tb::TByteVec bytes = b.Build();
+  const size_t block2 = size_t{bytes[2]} + size_t{bytes[3]} * 256 + 1024;
+  bytes[block2] = 2;  // block 2 links to itself
+  bytes[block2 + 1] = 0;
+  dir.Write("loop.dat", bytes);
+  TALPTable t;
+  Point(t, "loop.dat");
+  EXPECT_THROW(
+      try { t.Open(); } catch (const ZARERazidovaz& e) {
+        EXPECT_STREQ(e.what(),
+                     "Invalid file: block chain: block 2 links to block 2, which the chain has "
+                     "reached before");
+        throw;
+      },
+      ZARERazidovaz);
+  EXPECT_FALSE(t.Active());
+}
+
 TEST_F(AlpTable, NamesAndFolderOnlyChangeWhileClosed) {
   TALPTable t;
   Point(t, Dict(fx::NumberedWords(3)));
