@@ -6,33 +6,7 @@
 
 #include "base/codepage/closest_letters.h"
 #include "dictionary/dict_text.h"
-
-namespace {
-
-constexpr std::string_view kBreakTags[] = {"br", "p",  "li", "div", "blockquote", "hr",
-                                           "dd", "dt", "ul", "ol",  "table",      "h1",
-                                           "h2", "h3", "h4", "h5",  "h6",         "def"};
-
-// "<A href=..>" -> "a", "</P>" -> "p".
-std::string TagName(std::string_view tag) {
-  size_t i = 1;
-  if (i < tag.size() && tag[i] == '/') ++i;
-  std::string name;
-  while (i < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[i])) || tag[i] == '-'))
-    name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i++]))));
-  return name;
-}
-
-bool IsClosing(std::string_view tag) { return tag.size() > 1 && tag[1] == '/'; }
-bool IsSelfClosing(std::string_view tag) { return tag.size() > 2 && tag[tag.size() - 2] == '/'; }
-
-void EndPart(std::string& current, std::vector<std::string>* parts) {
-  std::string part = SquashBlanks(current);
-  if (!part.empty()) parts->push_back(std::move(part));
-  current.clear();
-}
-
-}  // namespace
+#include "dictionary/rich_markup.h"
 
 std::string Utf8Of(char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0) cp = 0xFFFD;
@@ -76,38 +50,6 @@ std::string DecodeEntity(std::string_view text, size_t* length) {
 
 void ArticleParts(std::string_view article, TArticleMarkup markup, std::vector<std::string>* parts,
                   const std::vector<std::string_view>& dropElements) {
-  std::string current;
-  int dropping = 0;  // depth inside elements whose content is left out
-  for (size_t i = 0; i < article.size();) {
-    const char c = article[i];
-    if (c == '\n' || c == '\r') {
-      EndPart(current, parts);
-      ++i;
-      continue;
-    }
-    // A '<' that no '>' follows opens no tag: it is text, and the rest is read as usual.
-    const size_t close = markup == TArticleMarkup::Tags && c == '<' ? article.find('>', i)
-                                                                    : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      std::string_view tag = article.substr(i, close - i + 1);
-      i = close + 1;
-      const std::string name = TagName(tag);
-      if (std::find(dropElements.begin(), dropElements.end(), name) != dropElements.end() &&
-          !IsSelfClosing(tag))
-        dropping = std::max(0, dropping + (IsClosing(tag) ? -1 : 1));
-      if (std::find(std::begin(kBreakTags), std::end(kBreakTags), name) != std::end(kBreakTags))
-        EndPart(current, parts);
-      continue;
-    }
-    if (markup == TArticleMarkup::Tags && c == '&') {
-      size_t n = 1;
-      std::string decoded = DecodeEntity(article.substr(i), &n);
-      if (!dropping) current += decoded;
-      i += n;
-      continue;
-    }
-    if (!dropping) current.push_back(c);
-    ++i;
-  }
-  EndPart(current, parts);
+  std::string stored;
+  MarkupArticle(article, markup, dropElements, &stored, parts);
 }

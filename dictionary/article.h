@@ -2,7 +2,8 @@
 // format: markup removed, HTML/XML entities decoded; every line break,
 // paragraph, <br>, list item (and DSL card line) ends a part; runs of white
 // space become one space; empty parts are dropped. The parts are what the
-// builder joins with "; ".
+// builder joins with "; ". The parts are the lines of the article's plain
+// text as MarkupToRich (rich_markup.h) writes it.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 enum class TArticleMarkup {
   Plain,  // text; only line breaks end parts
   Tags,   // HTML, Pango or XDXF markup: tags removed, entities decoded
+  Stored, // the stored form of rich_text.h: as Tags, every line kept
 };
 
 // Appends the parts of article to parts. Under Tags, the contents of the

@@ -5,6 +5,7 @@
 #include "base/codepage/codepage.h"
 #include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/rich_text.h"
 #include "dictionary/text_arena.h"
 #include "dictionary/translation_text.h"
 
@@ -108,7 +109,10 @@ uint32_t TDictionaryBuilder::StoreEntry(std::string_view headword, std::string_v
     StoreRaw(joined);
     return at;
   }
-  StoreRaw(ShortOfArticle(article, width) == shortText ? std::string_view() : shortText);
+  // A formatted article's short translation is kept: its plain text is not made again.
+  StoreRaw(!IsRichArticle(article) && ShortOfArticle(article, width) == shortText
+               ? std::string_view()
+               : shortText);
   StoreRaw(article);
   return at;
 }

@@ -6,6 +6,7 @@
 #include "dictionary/dict_text.h"
 #include "dictionary/dictd_headword.h"
 #include "dictionary/progress.h"
+#include "dictionary/rich_markup.h"
 
 bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
   static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -21,6 +22,13 @@ bool DecodeDictdNumber(const std::string& text, uint64_t* value) {
 }
 
 namespace {
+
+// The texts one a line.
+std::string JoinedLines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out.append(out.empty() ? "" : "\n").append(t);
+  return out;
+}
 
 bool IsDatabaseEntry(const std::string& headword) {
   return headword.rfind("00database", 0) == 0 || headword.rfind("00-database", 0) == 0;
@@ -65,7 +73,8 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
     }
     TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
     ++*entries;
-    sink->Entry(e.Headword, e.Translations, e.Article);
+    const std::string article = BracedToRich(e.Article.empty() ? JoinedLines(e.Translations) : e.Article);
+    sink->Entry(e.Headword, e.Translations, IsRichArticle(article) ? article : e.Article);
   }
   if (lines.Failed()) {
     *error = lines.Error();

@@ -8,6 +8,7 @@
 #include "dataset/table_paths.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
+#include "dictionary/rich_text.h"
 #include "dictionary/text_arena.h"
 #include "dictionary/translation_text.h"
 #include "engine/companion_names.h"
@@ -192,10 +193,23 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
   const bool headed = std::any_of(blocks.begin(), blocks.end(), [&](const TEntryTexts& b) {
     return b.Headword != blocks.front().Headword;
   });
+  // One formatted block makes the whole article the stored form: the other texts escaped.
+  const bool rich = std::any_of(blocks.begin(), blocks.end(),
+                                [](const TEntryTexts& b) { return IsRichArticle(b.Article); });
+  const size_t base = rich ? kRichMark.size() : 0;
+  if (rich) article->append(kRichMark);
+  auto put = [&](std::string_view text) {
+    if (rich) AppendEscapedRich(text, article);
+    else article->append(text);
+  };
   for (const TEntryTexts& b : blocks) {
-    if (!article->empty()) article->append("\n\n");
-    if (headed) article->append(b.Headword).push_back('\n');
-    article->append(b.Article);
+    if (article->size() > base) article->append("\n\n");
+    if (headed) {
+      put(b.Headword);
+      article->push_back('\n');
+    }
+    if (IsRichArticle(b.Article)) article->append(b.Article.substr(kRichMark.size()));
+    else put(b.Article);
   }
   // The lines are all made: views of them stay valid while repeats are found.
   seenLines_.clear();
@@ -214,7 +228,8 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
       ++stats_.Repeats;
       continue;
     }
-    article->append(!first ? "\n" : article->empty() ? "" : "\n\n").append(line);
+    article->append(!first ? "\n" : article->size() == base ? "" : "\n\n");
+    put(line);
     first = false;
   }
 }

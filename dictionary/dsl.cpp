@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "dictionary/article.h"
+#include "dictionary/rich_markup.h"
 #include "dictionary/progress.h"
 #include "dictionary/dict_text.h"
 
@@ -67,6 +69,83 @@ std::string StripDsl(std::string_view line, const std::string* tilde, bool dropU
     else if (c != '{' && c != '}') out.push_back(c);
   }
   return SquashBlanks(out);
+}
+
+// What a DSL tag gives; its index in kDslTags is its key.
+constexpr std::pair<std::string_view, TRichStyle> kDslTags[] = {
+    {"b", TRichStyle::Bold},          {"i", TRichStyle::Italic},
+    {"u", TRichStyle::Underline},     {"sub", TRichStyle::Sub},
+    {"sup", TRichStyle::Sup},         {"c", TRichStyle::Colour},
+    {"p", TRichStyle::Grammar},       {"ex", TRichStyle::Example},
+    {"trn", TRichStyle::Translation}, {"t", TRichStyle::Transcription},
+    {"com", TRichStyle::Comment},     {"ref", TRichStyle::WordLink},
+    {"url", TRichStyle::WebLink},
+};
+constexpr int kAngleLink = static_cast<int>(std::size(kDslTags));
+// How far the end of a link's text is looked for: a longer one links nothing.
+constexpr size_t kMaxDslLink = 1024;
+
+// A DSL tag ("c green", "/b", "m2") read into the writer; rest is the line after it.
+void DslTag(std::string_view tag, std::string_view rest, const std::string* tilde, TRichWriter* w) {
+  const bool closing = !tag.empty() && tag[0] == '/';
+  if (closing) tag.remove_prefix(1);
+  const std::string_view name = tag.substr(0, tag.find(' '));
+  if (name.size() == 2 && name[0] == 'm' && name[1] >= '0' && name[1] <= '9') {
+    if (!closing) w->Indent(name[1] - '0');
+    return;
+  }
+  const auto* e = std::find_if(std::begin(kDslTags), std::end(kDslTags),
+                               [&](const auto& t) { return t.first == name; });
+  if (e == std::end(kDslTags)) return;
+  const int key = static_cast<int>(e - std::begin(kDslTags));
+  if (closing) return w->Close(key);
+  if (e->second != TRichStyle::WordLink && e->second != TRichStyle::WebLink)
+    return w->Open(e->second, key);
+  const std::string end = "[/" + std::string(name) + "]";
+  const size_t at = rest.substr(0, kMaxDslLink).find(end);
+  if (at == std::string_view::npos) return w->Open(TRichStyle::None, key);
+  w->OpenLink(e->second, StripDsl(rest.substr(0, at), tilde, false), key);
+}
+
+// A card line into the writer, as StripDsl reads it, its markup kept.
+void DslLineToRich(std::string_view line, const std::string* tilde, TRichWriter* w) {
+  int media = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size()) {
+      if (!media) w->Text(line.substr(++i, 1));
+      else ++i;
+      continue;
+    }
+    if (c == '[') {
+      size_t close = line.find(']', i);
+      if (close == std::string_view::npos) close = line.size() - 1;
+      std::string_view tag = line.substr(i + 1, close - i - 1);
+      if (tag == "s") ++media;
+      else if (tag == "/s" && media > 0) --media;
+      else if (!media) DslTag(tag, line.substr(close + 1), tilde, w);
+      i = close;
+      continue;
+    }
+    if (media) continue;
+    if (line.substr(i, 2) == "<<" && !w->InLink()) {
+      const size_t end = line.substr(i + 2, kMaxDslLink).find(">>");
+      w->Text("<<");
+      if (end != std::string_view::npos)
+        w->OpenLink(TRichStyle::WordLink, StripDsl(line.substr(i + 2, end), tilde, false), kAngleLink);
+      ++i;
+      continue;
+    }
+    if (line.substr(i, 2) == ">>" && w->InLink()) {
+      w->Close(kAngleLink);
+      w->Text(">>");
+      ++i;
+      continue;
+    }
+    if (c == '~' && tilde) w->Text(*tilde);
+    else if (c != '{' && c != '}') w->Text(line.substr(i, 1));
+  }
+  w->EndLine();
 }
 
 }  // namespace
@@ -130,8 +209,11 @@ TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
     if (!key.empty()) card.Headwords.push_back(std::move(key));
   }
   const std::string tilde = card.Headwords.empty() ? std::string() : card.Headwords.front();
-  for (std::string_view line : body)
-    ArticleParts(StripDsl(line, &tilde, false), TArticleMarkup::Plain, &card.Parts);
+  TRichWriter writer;
+  for (std::string_view line : body) DslLineToRich(line, &tilde, &writer);
+  card.Article = writer.Finish();
+  AppendLines(RichToPlain(card.Article), &card.Parts);
+  if (!IsRichArticle(card.Article)) card.Article.clear();
   return card;
 }
 
@@ -162,7 +244,7 @@ bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t
     }
     for (const std::string& h : card.Headwords) {
       ++*entries;
-      sink->Entry(h, card.Parts, {});
+      sink->Entry(h, card.Parts, card.Article);
     }
   });
   progress.Advance(1);

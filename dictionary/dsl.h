@@ -21,6 +21,7 @@ std::string DslToUtf8(std::string_view bytes);
 struct TDslCard {
   std::vector<std::string> Headwords;  // keys: unsorted parts and escapes resolved
   std::vector<std::string> Parts;      // translation parts, one per card line
+  std::string Article;  // the card's lines in the stored form (rich_text.h); empty: Parts say all
 };
 
 // Cards of a DSL text (UTF-8): headers (#NAME ...) skipped, {{comments}}

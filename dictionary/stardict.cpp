@@ -11,6 +11,7 @@
 #include "dictionary/article_window.h"
 #include "dictionary/clip_text.h"
 #include "dictionary/progress.h"
+#include "dictionary/rich_markup.h"
 #include "dictionary/stardict.h"
 #include "dictionary/dict_text.h"
 
@@ -152,10 +153,33 @@ bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TSta
   return true;
 }
 
+namespace {
+
+// "[phonetic] " as a transcription at the start of the article's first line.
+void PutTranscription(std::string_view phonetic, std::string* stored) {
+  std::string mark = "<span class=\"trs\">[";
+  AppendEscapedRich(phonetic, &mark);
+  mark.append("]</span>");
+  if (!IsRichArticle(*stored)) {
+    std::string rich(kRichMark);
+    rich.append(mark).append(stored->empty() ? "" : " ");
+    AppendEscapedRich(*stored, &rich);
+    *stored = std::move(rich);
+    return;
+  }
+  size_t at = kRichMark.size();
+  if (stored->compare(at, 4, "<div") == 0) at = stored->find('>', at) + 1;
+  stored->insert(at, mark + " ");
+}
+
+}  // namespace
+
 bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
-                          std::vector<std::string>* parts, std::vector<char>* skippedTypes) {
+                          std::vector<std::string>* parts, std::vector<char>* skippedTypes,
+                          std::string* article) {
   std::string phonetic;
   std::vector<std::string> texts;
+  TRichWriter writer;
   size_t at = 0;
   auto field = [&](char type, bool last) -> bool {
     std::string_view body;
@@ -189,9 +213,10 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
     }
     const TArticleMarkup markup =
         type == 'm' || type == 'l' ? TArticleMarkup::Plain : TArticleMarkup::Tags;
-    ArticleParts(
-        body, markup, &texts,
-        type == 'x' ? std::vector<std::string_view>{"k"} : std::vector<std::string_view>{});
+    MarkupToRich(body, markup,
+                 type == 'x' ? std::vector<std::string_view>{"k"} : std::vector<std::string_view>{},
+                 &writer);
+    writer.CloseAll();
     return true;
   };
   if (!sameTypes.empty()) {
@@ -203,11 +228,15 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
       if (!field(type, false)) return false;
     }
   }
+  std::string stored = writer.Finish();
+  AppendLines(RichToPlain(stored), &texts);
   if (!phonetic.empty()) {
     if (texts.empty()) texts.push_back("[" + phonetic + "]");
     else texts.front() = "[" + phonetic + "] " + texts.front();
+    PutTranscription(phonetic, &stored);
   }
   parts->insert(parts->end(), texts.begin(), texts.end());
+  if (article) *article = IsRichArticle(stored) ? std::move(stored) : std::string();
   return true;
 }
 
@@ -255,6 +284,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
   sink->Expect(dict.TextSizeHint());
   TProgress progress("reading " + BaseNameOf(ifoPath), static_cast<int64_t>(words.size()));
   std::vector<std::string> parts;
+  std::string stored;
   std::vector<char> skipped;
   size_t nextSyn = 0;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -282,7 +312,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     }
     parts.clear();
     skipped.clear();
-    if (!StarDictArticleParts(article, info.SameTypeSequence, &parts, &skipped)) {
+    if (!StarDictArticleParts(article, info.SameTypeSequence, &parts, &skipped, &stored)) {
       *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
       return false;
     }
@@ -293,7 +323,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
     sink->Entry(SquashBlanks(w.Word), parts, {});
     for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
       ++*entries;
-      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts, {});
+      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts, stored);
     }
   }
   return dict.Finish(error);

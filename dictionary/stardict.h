@@ -39,6 +39,7 @@ bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TSta
 // Appends the translation parts of one article (sameTypes: the .ifo's
 // sametypesequence, or empty when each part has its type byte). Parts of
 // types that are not text are listed in skippedTypes. False when a part's
-// size runs past the article.
+// size runs past the article. With article, also the whole article in the
+// stored form (rich_text.h), or empty when nothing in it is formatted.
 bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
-                          std::vector<std::string>* parts, std::vector<char>* skippedTypes);
+                          std::vector<std::string>* parts, std::vector<char>* skippedTypes, std::string* article = nullptr);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dictionary/brackets.h"
+#include "dictionary/rich_text.h"
 
 namespace {
 
@@ -209,6 +210,11 @@ std::string ShortOfLines(const std::vector<std::string>& texts, size_t width) {
 
 void ShortOfArticleInto(std::string_view article, size_t width, std::string* out) {
   out->clear();
+  std::string plain;
+  if (IsRichArticle(article)) {
+    plain = RichToPlain(article);
+    article = plain;
+  }
   size_t lines = 0, chars = 0;
   for (size_t at = 0; at <= article.size() && lines * 2 <= width; ++lines) {
     const size_t end = std::min(article.find('\n', at), article.size());

@@ -25,6 +25,7 @@ std::string InvertedLine(std::string_view headword, std::string_view shortText);
 
 // The short translation (UTF-8) of texts joined with "; " (the lines of an
 // article, or translations): cut to width characters at a blank (CutAtBlank).
+// An article in the stored form (rich_text.h) gives its plain text's short translation.
 std::string ShortOfLines(const std::vector<std::string>& texts, size_t width);
 std::string ShortOfArticle(std::string_view article, size_t width);
 // As ShortOfArticle, into *out (its room kept from one call to the next).

@@ -7,6 +7,7 @@
 #include "dictionary/article.h"
 #include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/rich_markup.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_
   }
   sink->Expect(static_cast<int64_t>(text.size()));
   std::vector<std::string> keys, parts;
+  std::string stored;
   for (size_t at = FindTag(text, "<ar", 0); at != std::string::npos;) {
     const size_t end = text.find("</ar>", at);
     if (end == std::string::npos) {
@@ -69,11 +71,11 @@ bool ReadXdxf(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_
       continue;
     }
     parts.clear();
-    ArticleParts(article, TArticleMarkup::Tags, &parts, {"k"});
+    MarkupArticle(article, TArticleMarkup::Tags, {"k"}, &stored, &parts);
     if (keys.empty()) skips->Add("XDXF article without a <k> key", parts.empty() ? "" : parts[0]);
     for (const std::string& k : keys) {
       ++*entries;
-      sink->Entry(k, parts, {});
+      sink->Entry(k, parts, stored);
     }
   }
   return true;

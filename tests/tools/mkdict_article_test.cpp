@@ -11,6 +11,7 @@
 
 #include "base/codepage/codepage.h"
 #include "dictd_source.h"
+#include "dictionary/rich_text.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
 #include "tool_run.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct TEntry {
   std::string Short;    // Windows-1250, zero fill removed
-  std::string Article;  // UTF-8
+  std::string Article;  // UTF-8, the stored article's plain text
   bool operator==(const TEntry&) const = default;
 };
 
@@ -62,7 +63,7 @@ std::map<std::string, TEntry> ReadTable(const std::string& path, std::string* pr
     }
     const std::string key = Unpad(image.data(), keyWidth);
     TEntry e{Unpad(image.data() + keyWidth, textWidth),
-             std::string(content.begin(), content.end())};
+             RichToPlain(std::string(content.begin(), content.end()))};
     if (!out.emplace(key, e).second) out["!twice"] = e;
   }
   TblClose(h);

@@ -22,6 +22,7 @@
 #include "dataset/alp_article.h"
 #include "dataset/alp_table.h"
 #include "dataset/lookup_rule.h"
+#include "dictionary/rich_markup.h"
 #include "engine/memo.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
@@ -30,8 +31,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vexa-table locate TABLE KEY [--no-index] [--context N | --article] [--encoding NAME]\n"
-    "                          [--fold] [--forms] [--verbose]\n"
+    "usage: vexa-table locate TABLE KEY [--no-index] [--context N | --article [--html]]\n"
+    "                          [--encoding NAME] [--fold] [--forms] [--verbose]\n"
     "Finds the first record whose first column begins with KEY (UTF-8), as the\n"
     "dictionary window does, and prints it as {\"recno\": N, \"values\": {...}}.\n"
     "KEY is put in lower case first, as the window's search box does; a character\n"
@@ -43,6 +44,8 @@ constexpr const char* kHelp =
     "  --article       print the found headword, then its whole article as text: the\n"
     "                  article column's content as stored (UTF-8), or for a table without\n"
     "                  one the other columns of each of the headword's records, a line each\n"
+    "  --html          with --article: the headword and article as HTML, as the window's\n"
+    "                  article pane gets them (each line a <div>, formatting and links kept)\n"
     "  --encoding NAME code page of Paradox and EJM text (default windows-1250)\n"
     "  --fold          when no first column begins with KEY, the first record of the\n"
     "                  headword whose folded form (lower case, letters with diacritics\n"
@@ -66,6 +69,7 @@ struct TLocateArgs {
   bool Fold = false;
   bool Forms = false;
   bool Article = false;
+  bool Html = false;
   long Context = 0;
   std::string Encoding;  // empty: the table's own (TableTextEncoding)
 };
@@ -87,6 +91,8 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
       o.Forms = true;
     } else if (a == "--article") {
       o.Article = true;
+    } else if (a == "--html") {
+      o.Html = true;
     } else if (a == "--context" || a == "--encoding") {
       if (i + 1 >= args.size()) return UsageError("locate", a + " needs a value");
       const std::string& v = args[++i];
@@ -113,6 +119,7 @@ int ParseOptions(const std::vector<std::string>& args, TLocateArgs& o) {
   if (o.Table.empty()) return UsageError("locate", "TABLE missing");
   if (!o.HaveKey) return UsageError("locate", "KEY missing");
   if (o.Article && o.Context > 0) return UsageError("locate", "--article and --context together");
+  if (o.Html && !o.Article) return UsageError("locate", "--html without --article");
   return 0;
 }
 
@@ -209,8 +216,27 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
   std::string headword;
   if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
   out += headword + "\n";
-  out += article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text;
+  out += RichToPlain(article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
   if (out.back() != '\n') out.push_back('\n');
+  return true;
+}
+
+// The headword and article as AppendArticle finds them, as the article pane gets them.
+bool AppendArticleHtml(std::string& out, TALPTable& t, const std::string& encoding) {
+  TArticle article;
+  if (ReadArticle(t, &article) == TArticleRead::Read && !article.Text.empty()) {
+    std::string headword;
+    if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
+    out += PaneHtml(headword,
+                    article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
+    return true;
+  }
+  std::string text;
+  if (!AppendArticle(text, t, encoding)) return false;
+  const size_t head = text.find('\n');
+  std::string_view body = std::string_view(text).substr(head + 1);
+  if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+  out += PaneHtml(std::string_view(text).substr(0, head), body);
   return true;
 }
 
@@ -273,7 +299,8 @@ int RunLocate(const std::vector<std::string>& args) {
       if (!found) return NotFound({});
     }
     if (o.Article) {
-      if (!AppendArticle(out, t, encoding)) return Refuse(TblResultMessage(tblInvalidFieldDesc));
+      if (!(o.Html ? AppendArticleHtml(out, t, encoding) : AppendArticle(out, t, encoding)))
+        return Refuse(TblResultMessage(tblInvalidFieldDesc));
       std::fwrite(out.data(), 1, out.size(), stdout);
       return FinishOutput("locate");
     }
