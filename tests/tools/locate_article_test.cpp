@@ -111,4 +111,35 @@ TEST(LocateArticleMemo, DamagedMemoFileGivesTheTranslation) {
   EXPECT_NE(run.err.find("warning: memo file re.MB"), std::string::npos) << run.err;
 }
 
+// --html: the headword and article as the pane gets them; --article alone the
+// plain text of the same stored article; any element the stored form lacks is dropped.
+TEST(LocateArticleHtml, PrintsThePanesHtml) {
+  tb::TTempDir dir;
+  const std::string stored =
+      "<!--vexa-rich--><b>casă</b> <span class=\"gram\">s.f.</span>\n"
+      "<div class=\"m1\">vezi <a href=\"word:cas%C4%83\">casă</a></div><script>x</script>";
+  ASSERT_EQ(WriteTable(dir, {{"casa", "house", stored}, {"zi", "day", "a<b\n\nc"}}, pxtBlob), tblOk);
+  struct TCase {
+    std::string Key;
+    std::vector<std::string> Options;
+    std::string Out;
+  };
+  const std::vector<TCase> cases = {
+      {"casa", {"--article"}, "casa\ncasă s.f.\nvezi casăx\n"},
+      {"casa", {"--article", "--html"},
+       "<div><b>casa</b></div>\n<div><b>casă</b> <span class=\"gram\">s.f.</span></div>\n"
+       "<div class=\"m1\">vezi <a href=\"word:cas%C4%83\">casă</a>x</div>\n"},
+      {"zi", {"--html", "--article"},
+       "<div><b>zi</b></div>\n<div>a&lt;b</div>\n<br>\n<div>c</div>\n"},
+      {"ceas", {"--article", "--html"}, ""},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"locate", dir.PathOf("re.dat"), c.Key};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const tooltest::TRun run = RunTool(dir, args);
+    EXPECT_EQ(run.out, c.Out) << c.Key;
+  }
+  EXPECT_EQ(RunTool(dir, {"locate", dir.PathOf("re.dat"), "zi", "--html"}).exitCode, 2);
+}
+
 }  // namespace

@@ -128,6 +128,36 @@ TEST(MkdictArticle, EveryFormatKeepsTheWholeArticle) {
   }
 }
 
+// The formatting and cross-references of the sources reach the table in the
+// stored form, and locate --article --html prints them.
+TEST(MkdictArticle, FormattingReachesThePane) {
+  tb::TTempDir dir;
+  WriteText(dir.PathOf("s.dsl"),
+            "#NAME \"Test\"\n\nhouse\n\t[m1][b]casă[/b], [ex]o casă[/ex] <<home>>[/m]\n");
+  WriteDictd(dir, {{"apple", "apple\n   măr, see {Pyrus malus}\n"}});
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.dsl"), "--en-ro",
+                          dir.PathOf("d.index"), "--out", dir.PathOf("out")})
+                .exitCode,
+            0);
+  const std::map<std::string, std::string> expected = {
+      {"house",
+       "<div><b>house</b></div>\n<div class=\"m1\"><b>casă</b>, <span class=\"ex\">o casă</span> "
+       "&lt;&lt;<a href=\"word:home\">home</a>&gt;&gt;</div>\n"},
+      {"apple",
+       "<div><b>apple</b></div>\n<div>măr, see {<a href=\"word:Pyrus%20malus\">Pyrus malus</a>}"
+       "</div>\n"}};
+  for (const auto& [key, html] : expected) {
+    const tooltest::TRun run =
+        RunTool(dir, {"locate", dir.PathOf("out/er.dat"), key, "--article", "--html"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, html);
+  }
+  // The turned-around direction holds the plain lines, escaped within the stored form.
+  const tooltest::TRun turned =
+      RunTool(dir, {"locate", dir.PathOf("out/re.dat"), "casă", "--article"});
+  EXPECT_EQ(turned.out, "casă\nhouse — casă, o casă <<home>>\n");
+}
+
 // dictd: the headword from the .index; pronunciation, part of speech and the
 // numbering of the senses stay in the article.
 TEST(MkdictArticle, DictdKeepsPronunciationAndNumbering) {
