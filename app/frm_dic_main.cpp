@@ -12,12 +12,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include "app/article_view.h"
 #include "app/frm_word_popup.h"
 #include "dataset/lookup_rule.h"
 #include "platform/settings/form_settings.h"

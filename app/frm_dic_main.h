@@ -39,7 +39,7 @@ class TJustOne;
 class TTopMost;
 class QRadioButton;
 class QSplitter;
-class QPlainTextEdit;
+class TArticleView;
 class QToolButton;
 class TDBGrid;
 class TWordScan;
@@ -248,7 +248,7 @@ class TfrmDicMain : public QWidget {
   QRadioButton* rbER = nullptr;
   QSplitter* splDictionar = nullptr;  // the grid above, the article pane below
   TDBGrid* grdDictionar = nullptr;
-  QPlainTextEdit* memArticol = nullptr;
+  TArticleView* memArticol = nullptr;
   QGroupBox* gbButtons = nullptr;
   QToolButton* btnOnTop = nullptr;
   QToolButton* btnAbout = nullptr;

@@ -3,15 +3,13 @@
 // record (typing, keys, wheel, scroll bar, mouse), a held thumb or key once the list
 // settles; its share of the split is kept from one run to the next.
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <utility>
 
 #include "app/article_text.h"
+#include "app/article_view.h"
 #include "app/frm_dic_main.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_grid.h"
@@ -82,19 +80,7 @@ void TfrmDicMain::ShowArticle() {
   const QString shownNow = headword + QLatin1Char('\n') + article;
   if (shownNow == FArticleShown) return;  // the same entry again: nothing to redo
   FArticleShown = shownNow;
-  // Built through the document: no markup to parse on a keystroke.
-  QTextDocument* document = memArticol->document();
-  document->clear();
-  if (headword.isEmpty() && article.isEmpty()) return;
-  QTextCursor cursor(document);
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  cursor.insertText(headword, bold);
-  const QTextCharFormat plain;
-  for (const QString& line : ArticleLines(article)) {
-    cursor.insertBlock();
-    cursor.insertText(line, plain);
-  }
+  memArticol->ShowArticle(headword, ArticleLines(article).join(QLatin1Char('\n')));
 }
 
 int TfrmDicMain::ArticlePercent() const {

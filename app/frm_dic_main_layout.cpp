@@ -4,11 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QToolButton>
 
+#include "app/article_view.h"
 #include "app/frm_dic_main.h"
 #include "app/tool_pictures.h"
 #include "dataset/table_paths.h"
@@ -154,12 +154,11 @@ void TfrmDicMain::CreateGrid() {
 }
 
 void TfrmDicMain::CreateArticlePane() {
-  // Plain text with formats: its layout is cheap enough to follow every keystroke.
-  memArticol = Make<QPlainTextEdit>(splDictionar, "memArticol", QRect(0, 236, 649, 96));
-  memArticol->setFocusPolicy(Qt::ClickFocus);  // selectable and copyable, not in the tab order
-  memArticol->setReadOnly(true);
-  memArticol->setUndoRedoEnabled(false);
-  memArticol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Read-only rich text: selectable and copyable, links followed, not in the tab order.
+  memArticol = Make<TArticleView>(splDictionar, "memArticol", QRect(0, 236, 649, 96));
+  memArticol->setFocusPolicy(Qt::ClickFocus);
+  memArticol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                      Qt::LinksAccessibleByMouse);
   memArticol->setFont(TahomaFont(13, false));
   memArticol->setAccessibleName(tr("Article"));
   memArticol->setAccessibleDescription(tr("The selected entry's whole article"));
@@ -180,6 +179,9 @@ void TfrmDicMain::CreateTables() {
 
 void TfrmDicMain::ConnectHandlers() {
   connect(edCuvant, &QLineEdit::textChanged, this, &TfrmDicMain::edCuvantChange);
+  // A cross-reference looks its word up as if typed; in the popup on a middle or Ctrl+click.
+  connect(memArticol, &TArticleView::wordClicked, edCuvant, &QLineEdit::setText);
+  connect(memArticol, &TArticleView::wordForPopup, this, &TfrmDicMain::PopUpEntryFor);
   connect(rbRE, &QRadioButton::toggled, this, [this](bool checked) {
     if (checked) rbREClick();
   });

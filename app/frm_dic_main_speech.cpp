@@ -3,10 +3,10 @@
 // RO -> EN, English for EN -> RO). Where nothing can be spoken the button stays hidden and
 // F8 does nothing.
 #include <QAction>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "app/article_view.h"
 #include "app/frm_dic_main.h"
 #include "app/tool_pictures.h"
 #include "platform/speech/speech.h"

@@ -27,8 +27,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -103,7 +103,7 @@ struct TWindowFixture {
   std::unique_ptr<TfrmDicMain> window;
   QLineEdit* box = nullptr;
   TDBGrid* grid = nullptr;
-  QPlainTextEdit* pane = nullptr;
+  QTextEdit* pane = nullptr;
 
   TWindowFixture() {
     if (!BigTable().written) return;
@@ -112,7 +112,7 @@ struct TWindowFixture {
     if (!QTest::qWaitForWindowExposed(window.get())) return;
     box = window->findChild<QLineEdit*>(QStringLiteral("edCuvant"));
     grid = window->findChild<TDBGrid*>(QStringLiteral("grdDictionar"));
-    pane = window->findChild<QPlainTextEdit*>(QStringLiteral("memArticol"));
+    pane = window->findChild<QTextEdit*>(QStringLiteral("memArticol"));
     box->setFocus();
   }
   bool Ready() const { return box && grid && pane; }

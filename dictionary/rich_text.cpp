@@ -188,6 +188,7 @@ std::string TRichWriter::Finish() {
   out.swap(out_);
   if (layout_ == TRichLayout::Stored && !tagged_)
     out = escaped_ ? RichToPlain(out) : out.substr(kRichMark.size());
+  if (layout_ == TRichLayout::Blocks && !out.empty()) out.pop_back();  // the last line's "\n"
   elements_.clear();
   written_ = overflow_ = lines_ = 0;
   tagged_ = escaped_ = false;

@@ -50,7 +50,8 @@ enum class TRichStyle : uint8_t {
 };
 
 // How lines are written: the stored form (lines separated by "\n"), or as the
-// pane gets them (each line a <div>, an empty line a <br>, no mark).
+// pane gets them (each line a <div>, an empty line a <br>, "\n" between
+// them, no mark).
 enum class TRichLayout { Stored, Blocks };
 
 // Writes the stored form. Elements are opened only when text follows them and

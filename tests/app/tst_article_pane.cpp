@@ -3,7 +3,7 @@
 // article column, the article is blank or its memo file is missing), follows every move
 // of the selection, holds selectable and copyable text, and keeps its share between runs.
 #include <QClipboard>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
@@ -16,8 +16,8 @@
 class TestArticlePane : public QObject {
   Q_OBJECT
 
-  static QPlainTextEdit* Pane(const WindowUnderTest& w) {
-    return w.Control<QPlainTextEdit>("memArticol");
+  static QTextEdit* Pane(const WindowUnderTest& w) {
+    return w.Control<QTextEdit>("memArticol");
   }
   // The pane's text: headword, then one line per article line.
   static QString PaneText(const WindowUnderTest& w) { return Pane(w)->toPlainText(); }
@@ -207,7 +207,7 @@ class TestArticlePane : public QObject {
       send(QEvent::KeyPress, false);
       QCOMPARE(PaneText(w), ExpectedArticle(w));  // m011
     }
-    const QSignalSpy changes(Pane(w), &QPlainTextEdit::textChanged);
+    const QSignalSpy changes(Pane(w), &QTextEdit::textChanged);
     if (move == QLatin1String("thumb")) {
       bar->setSliderDown(true);
       for (int at = bar->maximum(); at >= bar->maximum() / 2; --at) bar->setSliderPosition(at);

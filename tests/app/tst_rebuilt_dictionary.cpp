@@ -2,7 +2,7 @@
 // it goes on showing the build it opened, correctly, and moves to the new build by
 // itself, the entry shown and the search text kept.
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProcess>
 #include <QtTest>
 
@@ -32,7 +32,7 @@ class TestRebuiltDictionary : public QObject {
            mkdict.exitCode() == 0;
   }
   static QString PaneText(const WindowUnderTest& w) {
-    return w.Control<QPlainTextEdit>("memArticol")->toPlainText();
+    return w.Control<QTextEdit>("memArticol")->toPlainText();
   }
 
  private slots:

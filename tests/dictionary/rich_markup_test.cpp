@@ -222,12 +222,12 @@ TEST(RichMarkup, StarDictTypesKeepTheirFormatting) {
 
 TEST(RichMarkup, PaneHtmlShowsEveryLine) {
   EXPECT_EQ(PaneHtml("a<b", "x & y\n\nz"),
-            "<div><b>a&lt;b</b></div>\n<div>x &amp; y</div>\n<br>\n<div>z</div>\n");
+            "<div><b>a&lt;b</b></div>\n<div>x &amp; y</div>\n<br>\n<div>z</div>");
   EXPECT_EQ(PaneHtml("h", kMark + "<b>x</b>\n\n<div class=\"m2\"><a href=\"word:y\">y</a></div>"),
             "<div><b>h</b></div>\n<div><b>x</b></div>\n<br>\n"
-            "<div class=\"m2\"><a href=\"word:y\">y</a></div>\n");
+            "<div class=\"m2\"><a href=\"word:y\">y</a></div>");
   EXPECT_EQ(PaneHtml("h", kMark + "<script>x</script><a href=\"javascript:y\">z</a>"),
-            "<div><b>h</b></div>\n<div>xz</div>\n");
+            "<div><b>h</b></div>\n<div>xz</div>");
 }
 
 TEST(RichMarkup, AddressesAreReadBack) {

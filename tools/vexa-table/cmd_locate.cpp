@@ -229,6 +229,7 @@ bool AppendArticleHtml(std::string& out, TALPTable& t, const std::string& encodi
     if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
     out += PaneHtml(headword,
                     article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
+    out += "\n";
     return true;
   }
   std::string text;
@@ -236,7 +237,7 @@ bool AppendArticleHtml(std::string& out, TALPTable& t, const std::string& encodi
   const size_t head = text.find('\n');
   std::string_view body = std::string_view(text).substr(head + 1);
   if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
-  out += PaneHtml(std::string_view(text).substr(0, head), body);
+  out += PaneHtml(std::string_view(text).substr(0, head), body) + "\n";
   return true;
 }
 
