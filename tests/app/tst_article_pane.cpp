@@ -10,6 +10,9 @@
 #include <QtTest>
 
 #include "app/article_text.h"
+#include "app/article_view.h"
+#include "app/frm_word_popup.h"
+#include "tests/components/shell_recorder.h"
 #include "tests/ui/offscreen_main.h"
 #include "window_fixture.h"
 
@@ -239,6 +242,61 @@ class TestArticlePane : public QObject {
     w.Box()->clear();
     w.Type(QStringLiteral("z"));  // an article kept in the record reads without the memo file
     QTRY_COMPARE(PaneText(w), QStringLiteral("zi\nday"));
+  }
+
+  // A formatted article: shown formatted, its cross-references and web links followed.
+  void formattedArticleShowsLinksAndFollowsThem() {
+    TableFolder tables(false, true);
+    const TArticleEntries entries = {
+        {"casă", "house",
+         QStringLiteral("<!--vexa-rich--><b>house</b>, see <a href=\"word:zi\">zi</a> or "
+                        "<a href=\"https://example.org/\">the web</a>")},
+        {"ceas", "clock", QString()},
+        {"zi", "day", QStringLiteral("day")}};
+    QVERIFY(WriteArticleTable(tables.Path(), "re", "ROMANA", 64, "ENGLEZA", 75, entries) == tblOk);
+    TShellRecorder shell;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.Show());
+    w.Type(QStringLiteral("cas"));
+    const QString shown = QStringLiteral("casă\nhouse, see zi or the web");
+    QTRY_COMPARE(PaneText(w), shown);
+    QVERIFY(Pane(w)->document()->toHtml().contains(QLatin1String("font-weight:700")));
+    // Where a text of the pane is drawn, in its viewport.
+    auto placeOf = [&](const QString& text) {
+      const QTextCursor found = Pane(w)->document()->find(text);
+      QTextCursor inside(Pane(w)->document());
+      inside.setPosition(found.selectionStart() + 1);
+      return Pane(w)->cursorRect(inside).center();
+    };
+    // Ctrl+C: the plain text and the HTML flavour.
+    Pane(w)->selectAll();
+    Pane(w)->copy();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), shown);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+    // A web link opens in the browser only when clicked.
+    QVERIFY(shell.opened.isEmpty());
+    QTest::mouseClick(Pane(w)->viewport(), Qt::LeftButton, {}, placeOf(QStringLiteral("the web")));
+    QTRY_COMPARE(shell.opened, QStringList{QStringLiteral("https://example.org/")});
+    // A middle click shows the word in the popup; the list stays.
+    QTest::mouseClick(Pane(w)->viewport(), Qt::MiddleButton, {}, placeOf(QStringLiteral("zi")));
+    TfrmWordPopup* popup = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TfrmWordPopup*>(widget)) popup = p;
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
+    popup->hide();
+    // A click looks the word up as if typed.
+    QTest::mouseClick(Pane(w)->viewport(), Qt::LeftButton, {}, placeOf(QStringLiteral("zi")));
+    QTRY_COMPARE(w.Box()->text(), QStringLiteral("zi"));
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("zi"));
+    QTRY_COMPARE(PaneText(w), QStringLiteral("zi\nday"));
+    QCOMPARE(shell.opened.size(), 1);
+    // Nothing is ever loaded.
+    auto* view = qobject_cast<TArticleView*>(Pane(w));
+    QVERIFY(view);
+    QVERIFY(!view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+    QVERIFY(!view->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.org/s.css"))).isValid());
   }
 
   void paneShareIsKeptForTheNextStart() {
