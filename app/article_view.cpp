@@ -33,6 +33,7 @@ TArticleView::TArticleView(QWidget* parent) : QTextBrowser(parent) {
 
 void TArticleView::ShowArticle(const QString& headword, const QString& article) {
   if (headword.isEmpty() && article.isEmpty()) return clear();
+  // Only PaneHtml's output is ever given as HTML.
   setHtml(QString::fromStdString(PaneHtml(headword.toStdString(), article.toStdString())));
 }
 

@@ -13,7 +13,8 @@ class TArticleView : public QTextBrowser {
   Q_OBJECT
  public:
   explicit TArticleView(QWidget* parent = nullptr);
-  // Shows the headword in bold, then the article (stored form or plain text, UTF-8).
+  // Shows the headword in bold (none when empty), then the article (stored form or
+  // plain text).
   void ShowArticle(const QString& headword, const QString& article);
   // Nothing is ever loaded: images, style sheets and the like stay away.
   QVariant loadResource(int type, const QUrl& name) override;

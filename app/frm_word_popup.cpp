@@ -5,12 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/article_view.h"
 #include "app/tool_pictures.h"
 #include "platform/speech/speech.h"
 #include "platform/ui/ansi_text.h"
@@ -50,7 +50,7 @@ int Beside(int p, int size, int low, int high) {
 
 // As high as the article's lines need at the popup's widest, at most kArticleHeight: a
 // one-line article gets a one-line box.
-int ArticleHeight(const QPlainTextEdit& box) {
+int ArticleHeight(const QTextEdit& box) {
   const QFontMetrics metrics(box.font());
   const int textWidth = std::max(1, kMaxWidth - 2 * kArticleSideRoom);
   int lines = 0;
@@ -86,9 +86,8 @@ void TfrmWordPopup::CreateControls() {
   layout->setSpacing(4);
   lblHeadword = MakeLabel(this, "lblHeadword", true);
   lblTranslation = MakeLabel(this, "lblTranslation", false);
-  txtArticle = new QPlainTextEdit(this);
+  txtArticle = new TArticleView(this);
   txtArticle->setObjectName(QStringLiteral("txtArticle"));
-  txtArticle->setReadOnly(true);
   txtArticle->setFocusPolicy(Qt::NoFocus);
   txtArticle->setMaximumHeight(kArticleHeight);
   txtArticle->hide();
@@ -126,7 +125,7 @@ void TfrmWordPopup::SetEntry(const TPopupEntry& entry) {
   setWindowTitle(WithCommaLetters(entry.headword) + kTitleTail);
   lblHeadword->setText(WithCommaLetters(entry.headword));
   lblTranslation->setText(WithCommaLetters(entry.translation));
-  txtArticle->setPlainText(WithCommaLetters(entry.article));
+  txtArticle->ShowArticle({}, WithCommaLetters(entry.article));
   txtArticle->setVisible(!entry.article.isEmpty());
   btnSpeak->setVisible(CurrentSpeech().Available());
   txtArticle->setFixedHeight(ArticleHeight(*txtArticle));

@@ -15,7 +15,7 @@
 #include "app/popup_lookup.h"
 
 class QLabel;
-class QPlainTextEdit;
+class TArticleView;
 class QToolButton;
 
 class TfrmWordPopup : public QFrame {
@@ -51,7 +51,7 @@ class TfrmWordPopup : public QFrame {
 
   QLabel* lblHeadword = nullptr;
   QLabel* lblTranslation = nullptr;
-  QPlainTextEdit* txtArticle = nullptr;
+  TArticleView* txtArticle = nullptr;
   QToolButton* btnOpenEntry = nullptr;
   QToolButton* btnSpeak = nullptr;  // shown where speech can be heard
   TPopupEntry FEntry;

@@ -256,10 +256,12 @@ std::string BracedToRich(std::string_view article) {
 std::string PaneHtml(std::string_view headword, std::string_view article) {
   TRichWriter w(TRichLayout::Blocks);
   constexpr int kHeadword = 0;
-  w.Open(TRichStyle::Bold, kHeadword);
-  w.Text(headword);
-  w.Close(kHeadword);
-  w.EndLine();
+  if (!headword.empty()) {
+    w.Open(TRichStyle::Bold, kHeadword);
+    w.Text(headword);
+    w.Close(kHeadword);
+    w.EndLine();
+  }
   if (IsRichArticle(article)) {
     MarkupToRich(article, TArticleMarkup::Stored, {}, &w);
   } else {

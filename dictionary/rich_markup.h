@@ -29,8 +29,8 @@ void MarkupArticle(std::string_view markup, TArticleMarkup kind,
 // kept as text around them); the article as it is when it holds no brace.
 std::string BracedToRich(std::string_view article);
 
-// What the article pane shows for an entry, as HTML: the headword in bold, then
-// every line of the article (stored form or plain text), each a <div>.
+// What the article pane shows for an entry, as HTML: the headword in bold (when
+// not empty), then every line of the article (stored form or plain text), each a <div>.
 std::string PaneHtml(std::string_view headword, std::string_view article);
 
 // The lines of plain text, empty ones left out, appended to parts.

@@ -252,7 +252,7 @@ class TestArticlePane : public QObject {
          QStringLiteral("<!--vexa-rich--><b>house</b>, see <a href=\"word:zi\">zi</a> or "
                         "<a href=\"https://example.org/\">the web</a>")},
         {"ceas", "clock", QString()},
-        {"zi", "day", QStringLiteral("day")}};
+        {"zi", "day", QStringLiteral("<!--vexa-rich--><i>day</i>")}};
     QVERIFY(WriteArticleTable(tables.Path(), "re", "ROMANA", 64, "ENGLEZA", 75, entries) == tblOk);
     TShellRecorder shell;
     WindowUnderTest w(tables.Path());
@@ -284,6 +284,9 @@ class TestArticlePane : public QObject {
       if (auto* p = qobject_cast<TfrmWordPopup*>(widget)) popup = p;
     QVERIFY(popup);
     QTRY_VERIFY(popup->isVisible());
+    auto* popupArticle = popup->findChild<QTextEdit*>(QStringLiteral("txtArticle"));
+    QCOMPARE(popupArticle->toPlainText(), QStringLiteral("day"));
+    QVERIFY(popupArticle->document()->toHtml().contains(QLatin1String("font-style:italic")));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
     popup->hide();
     // A click looks the word up as if typed.

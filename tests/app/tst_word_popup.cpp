@@ -8,7 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QToolButton>
@@ -193,7 +193,7 @@ class TestWordPopup : public QObject {
     QTRY_VERIFY(w.Shown());
     QCOMPARE(w.Text("lblHeadword"), copied);
     QCOMPARE(w.Text("lblTranslation"), translation);
-    auto* box = w.Popup()->findChild<QPlainTextEdit*>(QStringLiteral("txtArticle"));
+    auto* box = w.Popup()->findChild<QTextEdit*>(QStringLiteral("txtArticle"));
     QCOMPARE(box->isVisible(), !article.isEmpty());
     QCOMPARE(box->toPlainText(), article);
   }
@@ -569,7 +569,7 @@ class TestWordPopup : public QObject {
   void thePopupFitsItsArticle() {
     TfrmWordPopup popup;
     popup.SetEntry({QStringLiteral("zi"), QStringLiteral("day"), QStringLiteral("day"), true});
-    auto* article = popup.findChild<QPlainTextEdit*>(QStringLiteral("txtArticle"));
+    auto* article = popup.findChild<QTextEdit*>(QStringLiteral("txtArticle"));
     const int line = article->fontMetrics().lineSpacing();
     QVERIFY2(article->height() < 3 * line, qPrintable(QString::number(article->height())));
     QVERIFY2(popup.height() < 8 * line, qPrintable(QString::number(popup.height())));
