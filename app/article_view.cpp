@@ -40,8 +40,9 @@ void TArticleView::ShowArticle(const QString& headword, const QString& article) 
 QVariant TArticleView::loadResource(int, const QUrl&) { return {}; }
 
 void TArticleView::mouseReleaseEvent(QMouseEvent* event) {
-  const bool toPopup = event->button() == Qt::MiddleButton ||
-                       (event->button() == Qt::LeftButton && event->modifiers() & Qt::ControlModifier);
+  const bool toPopup =
+      event->button() == Qt::MiddleButton ||
+      (event->button() == Qt::LeftButton && event->modifiers() & Qt::ControlModifier);
   const QString anchor = anchorAt(event->position().toPoint());
   if (toPopup && !anchor.isEmpty()) {
     FollowLink(QUrl(anchor), true);

@@ -11,9 +11,9 @@
 #include <vector>
 
 enum class TArticleMarkup {
-  Plain,  // text; only line breaks end parts
-  Tags,   // HTML, Pango or XDXF markup: tags removed, entities decoded
-  Stored, // the stored form of rich_text.h: as Tags, every line kept
+  Plain,   // text; only line breaks end parts
+  Tags,    // HTML, Pango or XDXF markup: tags removed, entities decoded
+  Stored,  // the stored form of rich_text.h: as Tags, every line kept
 };
 
 // Appends the parts of article to parts. Under Tags, the contents of the

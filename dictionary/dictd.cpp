@@ -73,7 +73,8 @@ bool ReadDictd(const std::string& indexPath, TEntrySink* sink, TSkipLog* skips, 
     }
     TDictEntry e = ParseDictdBody(parts[0], dict.substr(offset, length));
     ++*entries;
-    const std::string article = BracedToRich(e.Article.empty() ? JoinedLines(e.Translations) : e.Article);
+    const std::string article =
+        BracedToRich(e.Article.empty() ? JoinedLines(e.Translations) : e.Article);
     sink->Entry(e.Headword, e.Translations, IsRichArticle(article) ? article : e.Article);
   }
   if (lines.Failed()) {

@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "dictionary/article.h"
-#include "dictionary/rich_markup.h"
-#include "dictionary/progress.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/progress.h"
+#include "dictionary/rich_markup.h"
 
 namespace {
 
@@ -132,7 +132,8 @@ void DslLineToRich(std::string_view line, const std::string* tilde, TRichWriter*
       const size_t end = line.substr(i + 2, kMaxDslLink).find(">>");
       w->Text("<<");
       if (end != std::string_view::npos)
-        w->OpenLink(TRichStyle::WordLink, StripDsl(line.substr(i + 2, end), tilde, false), kAngleLink);
+        w->OpenLink(TRichStyle::WordLink, StripDsl(line.substr(i + 2, end), tilde, false),
+                    kAngleLink);
       ++i;
       continue;
     }

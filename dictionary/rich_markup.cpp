@@ -31,8 +31,8 @@ constexpr TElementMeaning kElements[] = {
 };
 
 constexpr std::pair<std::string_view, TRichStyle> kClasses[] = {
-    {"pos", TRichStyle::PartOfSpeech}, {"gram", TRichStyle::Grammar},
-    {"ex", TRichStyle::Example},       {"tr", TRichStyle::Translation},
+    {"pos", TRichStyle::PartOfSpeech},  {"gram", TRichStyle::Grammar},
+    {"ex", TRichStyle::Example},        {"tr", TRichStyle::Translation},
     {"trs", TRichStyle::Transcription}, {"com", TRichStyle::Comment},
     {"col", TRichStyle::Colour},
 };
@@ -73,7 +73,8 @@ bool AttributeOf(std::string_view tag, std::string_view name, std::string* value
       const char quote = i < tag.size() && (tag[i] == '"' || tag[i] == '\'') ? tag[i] : 0;
       const size_t start = quote ? i + 1 : i;
       size_t end = start;
-      while (end < tag.size() && (quote ? tag[end] != quote : !IsSpace(tag[end]) && tag[end] != '>'))
+      while (end < tag.size() &&
+             (quote ? tag[end] != quote : !IsSpace(tag[end]) && tag[end] != '>'))
         ++end;
       v = tag.substr(start, end - start);
       i = quote && end < tag.size() ? end + 1 : end;
@@ -120,8 +121,8 @@ void OpenAnchor(std::string_view tag, int key, TRichWriter* w) {
   // "bword://" is how StarDict's HTML names another headword.
   constexpr std::string_view kBword = "bword://";
   if (href.size() > kBword.size() && href.compare(0, kBword.size(), kBword) == 0)
-    return w->OpenLink(TRichStyle::WordLink, InnerText(std::string_view(href).substr(kBword.size())),
-                       key);
+    return w->OpenLink(TRichStyle::WordLink,
+                       InnerText(std::string_view(href).substr(kBword.size())), key);
   if (WordOfAddress(href, &word)) return w->OpenLink(TRichStyle::WordLink, word, key);
   w->OpenLink(TRichStyle::WebLink, href, key);
 }
@@ -164,7 +165,7 @@ void MarkupToRich(std::string_view article, TArticleMarkup markup,
                   const std::vector<std::string_view>& dropElements, TRichWriter* w) {
   const bool tags = markup != TArticleMarkup::Plain, stored = markup == TArticleMarkup::Stored;
   if (stored && IsRichArticle(article)) article.remove_prefix(kRichMark.size());
-  int dropping = 0;  // depth inside elements whose content is left out
+  int dropping = 0;   // depth inside elements whose content is left out
   size_t nextGt = 0;  // the first '>' at or after the last tag looked at (npos: none)
   for (size_t i = 0; i < article.size();) {
     const char c = article[i];

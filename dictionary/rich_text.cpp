@@ -196,7 +196,9 @@ std::string TRichWriter::Finish() {
   return out;
 }
 
-bool IsRichArticle(std::string_view article) { return article.substr(0, kRichMark.size()) == kRichMark; }
+bool IsRichArticle(std::string_view article) {
+  return article.substr(0, kRichMark.size()) == kRichMark;
+}
 
 std::string RichToPlain(std::string_view article) {
   if (!IsRichArticle(article)) return std::string(article);
@@ -241,7 +243,9 @@ bool SafeWebAddress(std::string_view href, std::string* address) {
     if (!IsBlank(c)) clean.push_back(c);
   std::string lower = clean.substr(0, 8);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const size_t scheme = lower.rfind("http://", 0) == 0 ? 7 : lower.rfind("https://", 0) == 0 ? 8 : 0;
+  const size_t scheme = lower.rfind("http://", 0) == 0    ? 7
+                        : lower.rfind("https://", 0) == 0 ? 8
+                                                          : 0;
   if (scheme == 0 || clean.size() == scheme) return false;
   *address = "http" + std::string(scheme == 8 ? "s" : "") + "://" + clean.substr(scheme);
   return true;

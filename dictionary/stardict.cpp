@@ -10,10 +10,10 @@
 #include "dictionary/article.h"
 #include "dictionary/article_window.h"
 #include "dictionary/clip_text.h"
+#include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_markup.h"
 #include "dictionary/stardict.h"
-#include "dictionary/dict_text.h"
 
 namespace {
 

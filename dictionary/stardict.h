@@ -42,4 +42,5 @@ bool ParseStarDictSyn(std::string_view syn, uint64_t wordCount, std::vector<TSta
 // size runs past the article. With article, also the whole article in the
 // stored form (rich_text.h), or empty when nothing in it is formatted.
 bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
-                          std::vector<std::string>* parts, std::vector<char>* skippedTypes, std::string* article = nullptr);
+                          std::vector<std::string>* parts, std::vector<char>* skippedTypes,
+                          std::string* article = nullptr);

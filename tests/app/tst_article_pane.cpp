@@ -3,10 +3,10 @@
 // article column, the article is blank or its memo file is missing), follows every move
 // of the selection, holds selectable and copyable text, and keeps its share between runs.
 #include <QClipboard>
-#include <QTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "app/article_text.h"
@@ -19,9 +19,7 @@
 class TestArticlePane : public QObject {
   Q_OBJECT
 
-  static QTextEdit* Pane(const WindowUnderTest& w) {
-    return w.Control<QTextEdit>("memArticol");
-  }
+  static QTextEdit* Pane(const WindowUnderTest& w) { return w.Control<QTextEdit>("memArticol"); }
   // The pane's text: headword, then one line per article line.
   static QString PaneText(const WindowUnderTest& w) { return Pane(w)->toPlainText(); }
   static QString Expected(const WindowUnderTest& w) {
@@ -298,8 +296,12 @@ class TestArticlePane : public QObject {
     // Nothing is ever loaded.
     auto* view = qobject_cast<TArticleView*>(Pane(w));
     QVERIFY(view);
-    QVERIFY(!view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
-    QVERIFY(!view->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.org/s.css"))).isValid());
+    QVERIFY(!view->loadResource(QTextDocument::ImageResource,
+                                QUrl(QStringLiteral("file:///etc/hostname")))
+                 .isValid());
+    QVERIFY(!view->loadResource(QTextDocument::StyleSheetResource,
+                                QUrl(QStringLiteral("https://example.org/s.css")))
+                 .isValid());
   }
 
   void paneShareIsKeptForTheNextStart() {

@@ -8,9 +8,9 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 

@@ -69,8 +69,10 @@ TEST(RichMarkup, TagsBecomeTheStoredForm) {
        kMark + "<a href=\"https://ex.org/?a=1&amp;b=2\">w</a>", "w"},
       {"<font color=red>r</font>", kMark + "<span class=\"col\">r</span>", "r"},
       // XDXF
-      {"<k>apple</k> <tr>ˈæpl</tr> <abr>n.</abr> măr", kMark + "<span class=\"trs\">ˈæpl</span> "
-       "<span class=\"gram\">n.</span> măr", "ˈæpl n. măr"},
+      {"<k>apple</k> <tr>ˈæpl</tr> <abr>n.</abr> măr",
+       kMark + "<span class=\"trs\">ˈæpl</span> "
+               "<span class=\"gram\">n.</span> măr",
+       "ˈæpl n. măr"},
       {"<ex>an <kref>apple</kref></ex> <co>old</co> <dtrn>d</dtrn>",
        kMark + "<span class=\"ex\">an <a href=\"word:apple\">apple</a></span> "
                "<span class=\"com\">old</span> <span class=\"tr\">d</span>",
@@ -107,11 +109,13 @@ TEST(RichMarkup, HostileHtmlGivesNothingUnsafeAndKeepsTheText) {
       {"<svg><circle onload=\"x\"/></svg>t", "", "t"},
       {"<iframe src=\"http://evil.org\"></iframe>i", "", "i"},
       {"<object data=x><embed src=y><form><meta><base href=x><link href=y>o", "", "o"},
-      {"<b>unclosed <i>still text", kMark + "<b>unclosed <i>still text</i></b>", "unclosed still text"},
+      {"<b>unclosed <i>still text", kMark + "<b>unclosed <i>still text</i></b>",
+       "unclosed still text"},
       {"<!-- hidden --> kept", "", "kept"},
       {"a < b & c", "", "a < b & c"},
       {"a < b & c > d", "", "a d"},  // read as a tag, as the plain text always was
-      {"<span class=\"pos\" onmouseover=\"x\">n.</span>", kMark + "<span class=\"pos\">n.</span>", "n."},
+      {"<span class=\"pos\" onmouseover=\"x\">n.</span>", kMark + "<span class=\"pos\">n.</span>",
+       "n."},
       {"<a href=\"https://a.org\"><a href=\"https://b.org\">in</a>out</a>",
        kMark + "<a href=\"https://a.org\">inout</a>", "inout"},
   };
@@ -205,10 +209,14 @@ TEST(RichMarkup, StarDictTypesKeepTheirFormatting) {
       {"g", "<i>pango</i>", kMark + "<i>pango</i>", {"pango"}},
       {"x", "<k>w</k><kref>v</kref>", kMark + "<a href=\"word:v\">v</a>", {"v"}},
       {"m", "<b>not markup</b>", "", {"<b>not markup</b>"}},
-      {"tm", std::string("fon\0text", 8), kMark + "<span class=\"trs\">[fon]</span> text",
+      {"tm",
+       std::string("fon\0text", 8),
+       kMark + "<span class=\"trs\">[fon]</span> text",
        {"[fon] text"}},
-      {"th", std::string("a&b\0<div><b>x</b></div>", 23),
-       kMark + "<span class=\"trs\">[a&amp;b]</span> <b>x</b>", {"[a&b] x"}},
+      {"th",
+       std::string("a&b\0<div><b>x</b></div>", 23),
+       kMark + "<span class=\"trs\">[a&amp;b]</span> <b>x</b>",
+       {"[a&b] x"}},
   };
   for (const TStarCase& c : cases) {
     std::vector<std::string> parts;

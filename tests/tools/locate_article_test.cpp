@@ -118,7 +118,8 @@ TEST(LocateArticleHtml, PrintsThePanesHtml) {
   const std::string stored =
       "<!--vexa-rich--><b>casă</b> <span class=\"gram\">s.f.</span>\n"
       "<div class=\"m1\">vezi <a href=\"word:cas%C4%83\">casă</a></div><script>x</script>";
-  ASSERT_EQ(WriteTable(dir, {{"casa", "house", stored}, {"zi", "day", "a<b\n\nc"}}, pxtBlob), tblOk);
+  ASSERT_EQ(WriteTable(dir, {{"casa", "house", stored}, {"zi", "day", "a<b\n\nc"}}, pxtBlob),
+            tblOk);
   struct TCase {
     std::string Key;
     std::vector<std::string> Options;
@@ -126,10 +127,12 @@ TEST(LocateArticleHtml, PrintsThePanesHtml) {
   };
   const std::vector<TCase> cases = {
       {"casa", {"--article"}, "casa\ncasă s.f.\nvezi casăx\n"},
-      {"casa", {"--article", "--html"},
+      {"casa",
+       {"--article", "--html"},
        "<div><b>casa</b></div>\n<div><b>casă</b> <span class=\"gram\">s.f.</span></div>\n"
        "<div class=\"m1\">vezi <a href=\"word:cas%C4%83\">casă</a>x</div>\n"},
-      {"zi", {"--html", "--article"},
+      {"zi",
+       {"--html", "--article"},
        "<div><b>zi</b></div>\n<div>a&lt;b</div>\n<br>\n<div>c</div>\n"},
       {"ceas", {"--article", "--html"}, ""},
   };

@@ -227,8 +227,7 @@ bool AppendArticleHtml(std::string& out, TALPTable& t, const std::string& encodi
   if (ReadArticle(t, &article) == TArticleRead::Read && !article.Text.empty()) {
     std::string headword;
     if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
-    out += PaneHtml(headword,
-                    article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
+    out += PaneHtml(headword, article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
     out += "\n";
     return true;
   }
