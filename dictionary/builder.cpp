@@ -106,6 +106,7 @@ uint32_t TDictionaryBuilder::StoreEntry(std::string_view headword, std::string_v
     std::string joined;
     for (const std::string& line : lines)
       if (!line.empty()) joined.append(joined.empty() ? "" : "\n").append(line);
+    KeepPlainAsPlain(&joined);
     StoreRaw(joined);
     return at;
   }

@@ -232,6 +232,7 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
     put(line);
     first = false;
   }
+  if (!rich) KeepPlainAsPlain(article);
 }
 
 size_t TDictDirection::SourceOf(const TPair& pair) const {

@@ -223,7 +223,8 @@ void MarkupArticle(std::string_view markup, TArticleMarkup kind,
 }
 
 std::string BracedToRich(std::string_view article) {
-  if (article.find('{') == std::string_view::npos) return std::string(article);
+  if (article.find('{') == std::string_view::npos && !IsRichArticle(article))
+    return std::string(article);
   TRichWriter w;
   constexpr int kBrace = 0;
   for (size_t i = 0; i < article.size();) {

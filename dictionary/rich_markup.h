@@ -26,7 +26,8 @@ void MarkupArticle(std::string_view markup, TArticleMarkup kind,
                    std::vector<std::string>* parts);
 
 // A dictd article whose {braced} words become cross-references (the braces
-// kept as text around them); the article as it is when it holds no brace.
+// kept as text around them); the article as it is when it holds no brace (and
+// does not begin as the stored form does).
 std::string BracedToRich(std::string_view article);
 
 // What the article pane shows for an entry, as HTML: the headword in bold (when

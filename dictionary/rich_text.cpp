@@ -186,8 +186,11 @@ std::string TRichWriter::Finish() {
   EndLine();
   std::string out;
   out.swap(out_);
-  if (layout_ == TRichLayout::Stored && !tagged_)
-    out = escaped_ ? RichToPlain(out) : out.substr(kRichMark.size());
+  if (layout_ == TRichLayout::Stored && !tagged_) {
+    // Plain text that itself begins with the mark stays in the stored form.
+    std::string plain = escaped_ ? RichToPlain(out) : out.substr(kRichMark.size());
+    if (!IsRichArticle(plain)) out = std::move(plain);
+  }
   if (layout_ == TRichLayout::Blocks && !out.empty()) out.pop_back();  // the last line's "\n"
   elements_.clear();
   written_ = overflow_ = lines_ = 0;
@@ -224,6 +227,13 @@ std::string RichToPlain(std::string_view article) {
 
 void AppendEscapedRich(std::string_view plain, std::string* out) {
   for (char c : plain) AppendEscapedChar(out, c);
+}
+
+void KeepPlainAsPlain(std::string* text) {
+  if (!IsRichArticle(*text)) return;
+  std::string stored(kRichMark);
+  AppendEscapedRich(*text, &stored);
+  *text = std::move(stored);
 }
 
 bool SafeWebAddress(std::string_view href, std::string* address) {

@@ -109,6 +109,9 @@ bool IsRichArticle(std::string_view article);
 std::string RichToPlain(std::string_view article);
 // Plain text written as stored-form text (its lines kept), without kRichMark.
 void AppendEscapedRich(std::string_view plain, std::string* out);
+// Plain text that begins with kRichMark made the stored form of itself, so
+// that it is not read as one; other text is left as it is.
+void KeepPlainAsPlain(std::string* text);
 // The address of a web link when it is http or https ("&amp;"-style entities
 // and case tricks decoded first); false for any other.
 bool SafeWebAddress(std::string_view href, std::string* address);

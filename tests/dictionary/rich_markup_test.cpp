@@ -81,6 +81,8 @@ TEST(RichMarkup, TagsBecomeTheStoredForm) {
       {"fruct &amp; pom<br>  măr  ", "fruct & pom\nmăr", "fruct & pom\nmăr"},
       {"<span foreground=\"red\">r</span>", "r", "r"},
       {"<b></b>  <i> </i>", "", ""},
+      // Plain text that begins as the stored form does stays the stored form.
+      {"&lt;!--vexa-rich--&gt;x", kMark + "&lt;!--vexa-rich--&gt;x", "<!--vexa-rich-->x"},
   };
   for (const TCase& c : cases) {
     const std::string stored = Stored(c.Markup, TArticleMarkup::Tags, {"k"});
@@ -191,6 +193,7 @@ TEST(RichMarkup, DictdBracesBecomeCrossReferences) {
        "apple\n{Pyrus malus}"},
       {"no braces <here>", "no braces <here>", "no braces <here>"},
       {"{unclosed\nnext}", "{unclosed\nnext}", "{unclosed\nnext}"},
+      {kMark + "x", kMark + "&lt;!--vexa-rich--&gt;x", kMark + "x"},
       {"{a {b} c}", kMark + "{<a href=\"word:a%20%7Bb\">a {b</a>} c}", "{a {b} c}"},
   };
   for (const TCase& c : cases) {
