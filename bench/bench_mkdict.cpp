@@ -10,7 +10,10 @@
 //    too into a second table is printed beside (the same work), and the goal
 //    stays the ratio to the one-table import;
 //  - peak memory of each build against its source's size (goal: at most 2x);
-//  - the StarDict build against the TSV build (goal: at most 1.5x).
+//  - the StarDict build against the TSV build (goal: at most 1.5x);
+//  - the same StarDict entries as HTML (numbers bold, notes italic, the first
+//    term a cross-reference, lines ended by <br>), their formatting kept,
+//    against the plain StarDict build (goal: at most 1.2x).
 // mkdict runs as its own process (the vexa-table beside this program), so its
 // time and peak memory are the program's own.
 #include <benchmark/benchmark.h>
@@ -137,14 +140,29 @@ void PutBE32(std::string& s, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
 }
 
-// The same entries as StarDict 2.4.2 (sametypesequence=m, the lines kept),
-// words in StarDict order.
-void MakeStarDict(const fs::path& base) {
+// A line of Entry as HTML: "<b>1.</b> <a href="bword://term">term</a>, term <i>(note)</i>".
+std::string HtmlLine(const std::string& line) {
+  const size_t dot = line.find(". ");
+  std::string rest = line.substr(dot + 2), notes;
+  if (const size_t open = rest.find(" ("); open != std::string::npos) {
+    notes = " <i>" + rest.substr(open + 1) + "</i>";
+    rest.resize(open);
+  }
+  const std::string first = rest.substr(0, rest.find(", "));
+  return "<b>" + line.substr(0, dot + 1) + "</b> <a href=\"bword://" + first + "\">" + first +
+         "</a>" + rest.substr(first.size()) + notes;
+}
+
+// The same entries as StarDict 2.4.2 (sametypesequence=m, the lines kept; or
+// with html, sametypesequence=h, each line as HtmlLine), words in StarDict order.
+void MakeStarDict(const fs::path& base, bool html = false) {
   std::vector<std::pair<std::string, std::string>> entries(kLines);
   std::vector<std::string> lines;
   for (int i = 0; i < kLines; ++i) {
     Entry(i, &entries[i].first, &lines);
-    entries[i].second = Joined(lines, "\n");
+    if (html)
+      for (std::string& line : lines) line = HtmlLine(line);
+    entries[i].second = Joined(lines, html ? "<br>" : "\n");
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -160,7 +178,8 @@ void MakeStarDict(const fs::path& base) {
   std::ofstream(base.string() + ".dict", std::ios::binary) << dict;
   std::ofstream(base.string() + ".ifo", std::ios::binary)
       << "StarDict's dict ifo file\nversion=2.4.2\nwordcount=" << kLines
-      << "\nidxfilesize=" << idx.size() << "\nbookname=bench\nsametypesequence=m\n";
+      << "\nidxfilesize=" << idx.size() << "\nbookname=bench\nsametypesequence="
+      << (html ? "h" : "m") << "\n";
 }
 
 double CpuSecondsOf(const struct rusage& u) {
@@ -254,7 +273,7 @@ double SqliteImport(const std::vector<fs::path>& tables, double* cpuSeconds) {
   *cpuSeconds = OwnCpuSeconds() - cpuStart;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-TRun g_tsv, g_stardict;
+TRun g_tsv, g_stardict, g_html;
 double g_sqliteCpu = 0, g_sqliteBothCpu = 0;
 double g_sqlite = 0, g_sqliteBoth = 0, g_sourceMiB = 0, g_stardictMiB = 0;
 
@@ -324,6 +343,23 @@ BENCHMARK(BM_MkdictStarDictMillionEntries)
     ->Iterations(1)
     ->UseManualTime();
 
+// The same entries as HTML, their formatting and cross-references kept.
+void BM_MkdictStarDictHtmlMillionEntries(benchmark::State& state) {
+  const fs::path base = Scratch() / "html";
+  if (!fs::exists(base.string() + ".ifo")) MakeStarDict(base, true);
+  for (auto _ : state) {
+    g_html = RunMkdict(base.string() + ".ifo");
+    if (!g_html.Ok) state.SkipWithError("mkdict failed");
+    state.SetIterationTime(g_html.Seconds);
+  }
+  state.counters["peak MiB"] = g_html.PeakMiB;
+  state.counters["cpu s"] = g_html.CpuSeconds;
+}
+BENCHMARK(BM_MkdictStarDictHtmlMillionEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
@@ -370,6 +406,15 @@ int main(int argc, char** argv) {
     const double ratio = g_stardict.Seconds / g_tsv.Seconds;
     std::printf("mkdict 1M StarDict entries: %.2f s, ratio to TSV %.2f (goal <= 1.5): %s\n",
                 g_stardict.Seconds, ratio, Verdict(ratio <= 1.5));
+  }
+  if (g_stardict.Ok && g_html.Ok) {
+    const double ratio = g_html.Seconds / g_stardict.Seconds;
+    std::printf(
+        "mkdict 1M StarDict HTML entries, formatting kept: %.2f s, ratio to the plain "
+        "StarDict build %.2f (goal <= 1.2): %s\n",
+        g_html.Seconds, ratio, Verdict(ratio <= 1.2));
+    std::printf("  in processor time: HTML %.2f s, plain %.2f s, ratio %.2f\n", g_html.CpuSeconds,
+                g_stardict.CpuSeconds, g_html.CpuSeconds / g_stardict.CpuSeconds);
   }
   return 0;
 }

@@ -211,9 +211,11 @@ TDslCard MakeDslCard(const std::vector<std::string_view>& heads,
   }
   const std::string tilde = card.Headwords.empty() ? std::string() : card.Headwords.front();
   TRichWriter writer;
+  std::string plain;
+  writer.KeepPlain(&plain);
   for (std::string_view line : body) DslLineToRich(line, &tilde, &writer);
   card.Article = writer.Finish();
-  AppendLines(RichToPlain(card.Article), &card.Parts);
+  AppendLines(plain, &card.Parts);
   if (!IsRichArticle(card.Article)) card.Article.clear();
   return card;
 }

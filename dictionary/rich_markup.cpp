@@ -216,9 +216,11 @@ void MarkupArticle(std::string_view markup, TArticleMarkup kind,
                    const std::vector<std::string_view>& dropElements, std::string* article,
                    std::vector<std::string>* parts) {
   TRichWriter writer;
+  std::string plain;
+  writer.KeepPlain(&plain);
   MarkupToRich(markup, kind, dropElements, &writer);
   *article = writer.Finish();
-  AppendLines(RichToPlain(*article), parts);
+  AppendLines(plain, parts);
   if (!IsRichArticle(*article)) article->clear();
 }
 

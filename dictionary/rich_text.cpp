@@ -63,6 +63,7 @@ TRichWriter::TRichWriter(TRichLayout layout) : layout_(layout) {
 void TRichWriter::BeginLine() {
   if (layout_ == TRichLayout::Stored) {
     if (lines_ > 0) out_.push_back('\n');
+    if (lines_ > 0 && plain_) plain_->push_back('\n');
     if (indent_ > 0) out_.append("<div class=\"m").append(1, char('0' + indent_)).append("\">");
     tagged_ = tagged_ || indent_ > 0;
   } else {
@@ -88,18 +89,34 @@ void TRichWriter::CloseWritten(size_t down) {
 }
 
 void TRichWriter::Text(std::string_view utf8) {
-  for (size_t i = 0; i < utf8.size(); ++i) {
+  for (size_t i = 0; i < utf8.size();) {
     const char c = utf8[i];
     if (IsBlank(c)) {
       pendingSpace_ = lineOpen_;
+      ++i;
       continue;
     }
     if (!lineOpen_) BeginLine();
-    if (pendingSpace_) out_.push_back(' ');
+    if (pendingSpace_) {
+      out_.push_back(' ');
+      if (plain_) plain_->push_back(' ');
+    }
     pendingSpace_ = false;
     OpenWritten();
-    escaped_ = escaped_ || c == '&' || c == '<' || c == '>';
-    AppendEscapedChar(&out_, c);
+    // A run of characters that need no entity is written at once.
+    size_t end = i;
+    while (end < utf8.size() && !IsBlank(utf8[end]) && utf8[end] != '&' && utf8[end] != '<' &&
+           utf8[end] != '>')
+      ++end;
+    if (end == i) {
+      escaped_ = true;
+      AppendEscapedChar(&out_, c);
+      ++end;
+    } else {
+      out_.append(utf8.substr(i, end - i));
+    }
+    if (plain_) plain_->append(utf8.substr(i, end - i));
+    i = end;
   }
 }
 
@@ -111,6 +128,7 @@ void TRichWriter::EndLine(bool keepEmpty) {
     ++lines_;
   } else if (keepEmpty) {
     if (layout_ == TRichLayout::Stored && lines_ > 0) out_.push_back('\n');
+    if (lines_ > 0 && plain_) plain_->push_back('\n');
     if (layout_ == TRichLayout::Blocks) out_.append("<br>\n");
     ++lines_;
   }
@@ -188,13 +206,16 @@ std::string TRichWriter::Finish() {
   out.swap(out_);
   if (layout_ == TRichLayout::Stored && !tagged_) {
     // Plain text that itself begins with the mark stays in the stored form.
-    std::string plain = escaped_ ? RichToPlain(out) : out.substr(kRichMark.size());
+    std::string plain = plain_     ? *plain_
+                        : escaped_ ? RichToPlain(out)
+                                   : out.substr(kRichMark.size());
     if (!IsRichArticle(plain)) out = std::move(plain);
   }
   if (layout_ == TRichLayout::Blocks && !out.empty()) out.pop_back();  // the last line's "\n"
   elements_.clear();
   written_ = overflow_ = lines_ = 0;
   tagged_ = escaped_ = false;
+  plain_ = nullptr;
   if (layout_ == TRichLayout::Stored) out_ = kRichMark;
   return out;
 }

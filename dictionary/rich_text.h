@@ -75,6 +75,9 @@ class TRichWriter {
   void OpenLink(TRichStyle style, std::string_view target, int key);
   // Closes the innermost open element of key; nothing when none is open.
   void Close(int key);
+  // Also writes the plain text (what RichToPlain gives of the stored form) to
+  // *plain, until Finish.
+  void KeepPlain(std::string* plain) { plain_ = plain; }
   // Ends the line and closes every element.
   void CloseAll();
   // Whether a link is open (links do not nest).
@@ -94,6 +97,7 @@ class TRichWriter {
   void CloseWritten(size_t down);
   TRichLayout layout_;
   std::string out_;
+  std::string* plain_ = nullptr;
   std::vector<TElement> elements_;
   size_t written_ = 0;   // elements_[0, written_) are open in the line
   size_t overflow_ = 0;  // opens past kMaxDepth not yet closed

@@ -180,6 +180,8 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
   std::string phonetic;
   std::vector<std::string> texts;
   TRichWriter writer;
+  std::string plain;
+  writer.KeepPlain(&plain);
   size_t at = 0;
   auto field = [&](char type, bool last) -> bool {
     std::string_view body;
@@ -229,7 +231,7 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
     }
   }
   std::string stored = writer.Finish();
-  AppendLines(RichToPlain(stored), &texts);
+  AppendLines(plain, &texts);
   if (!phonetic.empty()) {
     if (texts.empty()) texts.push_back("[" + phonetic + "]");
     else texts.front() = "[" + phonetic + "] " + texts.front();
