@@ -31,7 +31,8 @@ inline std::string WordUtf8(const std::string& word) {
 }
 
 // The article of word: a short line in ASCII (kept in the record), or several numbered
-// senses with letters beyond Windows-1250 (in the memo file).
+// senses with letters beyond Windows-1250 (in the memo file), formatted: in the stored
+// form of dictionary/rich_text.h, with bold, italic, labels and a cross-reference a line.
 inline std::string ArticleOf(const std::string& word, bool longArticle) {
   if (!longArticle) {
     std::string plain = word.substr(0, kArticleLead - 3) + " n.";
@@ -40,11 +41,15 @@ inline std::string ArticleOf(const std::string& word, bool longArticle) {
     return plain;
   }
   const std::string utf8 = WordUtf8(word);
-  std::string article = utf8 + " /\u02C8w\u025C\u02D0d/ n.";
+  std::string article = "<!--vexa-rich--><b>" + utf8 +
+                        "</b> <span class=\"trs\">/\u02C8w\u025C\u02D0d/</span> "
+                        "<span class=\"pos\">n.</span>";
   for (int sense = 1; sense <= 8; ++sense) {
     const std::string n = std::to_string(sense);
-    article.append("\n").append(n).append(". sense ").append(n).append(" of ").append(utf8);
-    article.append(", \u0153uvre and acqu\u00EAt, with an example of its use in a sentence");
+    article.append("\n<div class=\"m1\"><b>").append(n).append(".</b> ");
+    article.append("<a href=\"word:sense\">sense</a> ").append(n).append(" of ").append(utf8);
+    article.append(", <i>\u0153uvre</i> and acqu\u00EAt, <span class=\"ex\">with an example of ");
+    article.append("its use in a sentence</span></div>");
   }
   return article;
 }
