@@ -82,6 +82,7 @@ void TfrmDicMain::FormCreate(const QStringList& tableFolders) {
     FEnPercent = ReadFormInteger(*this, QStringLiteral("EnPercent"), 50);
     FArticlePercent = ReadFormInteger(*this, QStringLiteral("ArticlePercent"), FArticlePercent);
     FArticleHundredths = ReadFormInteger(*this, QStringLiteral("ArticleShare"), -1);
+    SetZoom(ReadFormInteger(*this, QStringLiteral("Zoom"), 0));
   });
   MakeTableFolderCurrent(tableFolders);
   if (OpenTable(tblRE)) rbRE->setEnabled(true);
@@ -403,6 +404,7 @@ void TfrmDicMain::FormClose() {
     WriteFormInteger(*this, QStringLiteral("EnPercent"), FEnPercent);
     WriteFormInteger(*this, QStringLiteral("ArticlePercent"), ArticlePercent());
     WriteFormInteger(*this, QStringLiteral("ArticleShare"), ArticleHundredths());
+    WriteFormInteger(*this, QStringLiteral("Zoom"), FZoom);
   });
 }
 

@@ -213,6 +213,12 @@ class TfrmDicMain : public QWidget {
   // Builds the whole menu: later items join here.
   void CreateMainMenu();
   void CreateLanguageMenu();
+  // ---- Zoom (frm_dic_main_zoom.cpp) ------------------------------------------------
+  // The zoom items (a submenu of menu), their keys and Ctrl+wheel over the pane and the list.
+  void AddZoomItems(QMenu& menu);
+  // The pane's and the list's text steps larger (+) or smaller (-) than designed.
+  void SetZoom(int steps);
+  void ApplyZoom();
   void PlaceMenuButton();
   void OpenMainMenu();
   // F10, and Alt pressed and released alone: answers whether the key opened the menu.
@@ -287,6 +293,7 @@ class TfrmDicMain : public QWidget {
   int32_t FRoPercent = 50;
   int32_t FEnPercent = 50;
   int32_t FArticlePercent = 30;  // the article pane's share of the split
+  int32_t FZoom = 0;             // zoom steps of the pane's and the list's text
   bool FArticlePercentApplied = false;
   double FArticleShare = 30;  // the pane's share kept through resizes, in percent
   // The stored share in hundredths of a percent (ArticleShare), so that a split comes back

@@ -92,6 +92,7 @@ void TfrmDicMain::CreateMainMenu() {
   mnuMain->addAction(pmiScanCopy);
   mnuMain->addSeparator();
   CreateLanguageMenu();
+  AddZoomItems(*mnuMain);
   connect(AddItem(*mnuMain, "miDictionaries", tr("&Dictionaries…")), &QAction::triggered, this,
           &TfrmDicMain::ShowDictionaries);
   QAction* help = AddItem(*mnuMain, "miHelp", tr("&Help"), QKeySequence(Qt::Key_F1));

@@ -293,6 +293,26 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <translation>&amp;Ajutor</translation>
     </message>
     <message>
+        <location filename="../app/frm_dic_main_zoom.cpp" line="0" />
+        <source>&amp;Zoom</source>
+        <translation>&amp;Mărime</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_zoom.cpp" line="0" />
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Mărește</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_zoom.cpp" line="0" />
+        <source>Zoom &amp;Out</source>
+        <translation>Mi&amp;cșorează</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_zoom.cpp" line="0" />
+        <source>&amp;Normal Size</source>
+        <translation>Mărime &amp;normală</translation>
+    </message>
+    <message>
         <location filename="../app/frm_dic_main_menu.cpp" line="62" />
         <source>&amp;About</source>
         <translation>&amp;Despre</translation>
