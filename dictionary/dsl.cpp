@@ -35,16 +35,18 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-// The text of a card line or headword with its markup removed; media and
-// escapes resolved; ~ replaced by tilde (when not null).
-std::string StripDsl(std::string_view line, const std::string* tilde, bool dropUnsorted) {
-  std::string out;
-  int media = 0, unsorted = 0;
+// Walks a DSL line: an escaped character goes to onText(i, true) with i its
+// index; a tag ("b", "/c", "m2") to onTag(tag, the rest of the line after it);
+// media [s]...[/s] are skipped whole; any other character to onText(i, false),
+// which returns how many characters after it it took too.
+template <typename TOnText, typename TOnTag>
+void WalkDslLine(std::string_view line, TOnText onText, TOnTag onTag) {
+  int media = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '\\' && i + 1 < line.size()) {
-      if (!media && !unsorted) out.push_back(line[++i]);
-      else ++i;
+      if (!media) onText(i + 1, true);
+      ++i;
       continue;
     }
     if (c == '[') {
@@ -53,21 +55,34 @@ std::string StripDsl(std::string_view line, const std::string* tilde, bool dropU
       std::string_view tag = line.substr(i + 1, close - i - 1);
       if (tag == "s") ++media;
       else if (tag == "/s" && media > 0) --media;
+      else if (!media) onTag(tag, line.substr(close + 1));
       i = close;
       continue;
     }
-    if (dropUnsorted && c == '{') {
-      ++unsorted;
-      continue;
-    }
-    if (dropUnsorted && c == '}' && unsorted > 0) {
-      --unsorted;
-      continue;
-    }
-    if (media || unsorted) continue;
-    if (c == '~' && tilde) out += *tilde;
-    else if (c != '{' && c != '}') out.push_back(c);
+    if (!media) i += onText(i, false);
   }
+}
+
+// The text of a card line or headword with its markup removed; media and
+// escapes resolved; ~ replaced by tilde (when not null).
+std::string StripDsl(std::string_view line, const std::string* tilde, bool dropUnsorted) {
+  std::string out;
+  int unsorted = 0;
+  auto onText = [&](size_t i, bool escaped) -> size_t {
+    const char c = line[i];
+    if (escaped) {
+      if (!unsorted) out.push_back(c);
+    } else if (dropUnsorted && c == '{') {
+      ++unsorted;
+    } else if (dropUnsorted && c == '}' && unsorted > 0) {
+      --unsorted;
+    } else if (!unsorted) {
+      if (c == '~' && tilde) out += *tilde;
+      else if (c != '{' && c != '}') out.push_back(c);
+    }
+    return 0;
+  };
+  WalkDslLine(line, onText, [](std::string_view, std::string_view) {});
   return SquashBlanks(out);
 }
 
@@ -109,43 +124,30 @@ void DslTag(std::string_view tag, std::string_view rest, const std::string* tild
 
 // A card line into the writer, as StripDsl reads it, its markup kept.
 void DslLineToRich(std::string_view line, const std::string* tilde, TRichWriter* w) {
-  int media = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
+  auto onText = [&](size_t i, bool escaped) -> size_t {
     const char c = line[i];
-    if (c == '\\' && i + 1 < line.size()) {
-      if (!media) w->Text(line.substr(++i, 1));
-      else ++i;
-      continue;
-    }
-    if (c == '[') {
-      size_t close = line.find(']', i);
-      if (close == std::string_view::npos) close = line.size() - 1;
-      std::string_view tag = line.substr(i + 1, close - i - 1);
-      if (tag == "s") ++media;
-      else if (tag == "/s" && media > 0) --media;
-      else if (!media) DslTag(tag, line.substr(close + 1), tilde, w);
-      i = close;
-      continue;
-    }
-    if (media) continue;
-    if (line.substr(i, 2) == "<<" && !w->InLink()) {
+    if (escaped) {
+      w->Text(line.substr(i, 1));
+    } else if (line.substr(i, 2) == "<<" && !w->InLink()) {
       const size_t end = line.substr(i + 2, kMaxDslLink).find(">>");
       w->Text("<<");
       if (end != std::string_view::npos)
         w->OpenLink(TRichStyle::WordLink, StripDsl(line.substr(i + 2, end), tilde, false),
                     kAngleLink);
-      ++i;
-      continue;
-    }
-    if (line.substr(i, 2) == ">>" && w->InLink()) {
+      return 1;
+    } else if (line.substr(i, 2) == ">>" && w->InLink()) {
       w->Close(kAngleLink);
       w->Text(">>");
-      ++i;
-      continue;
+      return 1;
+    } else if (c == '~' && tilde) {
+      w->Text(*tilde);
+    } else if (c != '{' && c != '}') {
+      w->Text(line.substr(i, 1));
     }
-    if (c == '~' && tilde) w->Text(*tilde);
-    else if (c != '{' && c != '}') w->Text(line.substr(i, 1));
-  }
+    return 0;
+  };
+  WalkDslLine(line, onText,
+              [&](std::string_view tag, std::string_view rest) { DslTag(tag, rest, tilde, w); });
   w->EndLine();
 }
 
@@ -233,7 +235,8 @@ bool ReadDsl(const std::string& path, TEntrySink* sink, TSkipLog* skips, int64_t
     return false;
   }
   if (const size_t open = UnclosedDslComment(text); open != std::string::npos) {
-    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open), '\n');
+    const auto line =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open), '\n');
     *error = path + ": the {{comment}} begun on line " + std::to_string(line + 1) +
              " never ends (no }}); the file is refused";
     return false;
