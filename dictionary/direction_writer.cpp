@@ -266,17 +266,28 @@ void TDictDirection::ShortRangeOf(size_t* begin, size_t* end) const {
 }
 
 void TDictDirection::NamedArticleOf(size_t begin, size_t end, std::string* article) {
-  std::string whole;
+  std::vector<std::pair<size_t, std::string>> blocks;  // source, its block
   for (size_t from = begin; from < end;) {
     const size_t source = SourceOf(pairs_[from]);
     size_t to = from + 1;
     while (to < end && SourceOf(pairs_[to]) == source) ++to;
     ArticleOf(from, to, &block_);
-    if (!whole.empty()) whole.append("\n\n");
-    whole.append((*sources_)[source].Name).push_back('\n');
-    whole.append(block_);
+    blocks.emplace_back(source, block_);
     from = to;
   }
+  // One formatted block makes the whole article the stored form: the names in bold.
+  const bool rich = std::any_of(blocks.begin(), blocks.end(),
+                                [](const auto& b) { return IsRichArticle(b.second); });
+  std::string whole(rich ? kRichMark : std::string_view());
+  for (const auto& [source, block] : blocks) {
+    if (whole.size() > (rich ? kRichMark.size() : 0)) whole.append("\n\n");
+    const std::string& name = (*sources_)[source].Name;
+    whole.append(rich ? StoredLine(name, TRichStyle::Bold) : name).push_back('\n');
+    if (!rich) whole.append(block);
+    else if (IsRichArticle(block)) whole.append(std::string_view(block).substr(kRichMark.size()));
+    else AppendEscapedRich(block, &whole);
+  }
+  if (!rich) KeepPlainAsPlain(&whole);
   article->swap(whole);
 }
 

@@ -250,6 +250,19 @@ void AppendEscapedRich(std::string_view plain, std::string* out) {
   for (char c : plain) AppendEscapedChar(out, c);
 }
 
+std::string StoredLine(std::string_view text, TRichStyle style) {
+  TRichWriter w;
+  w.Open(style, 0);
+  w.Text(text);
+  std::string line = w.Finish();
+  if (!IsRichArticle(line)) {  // nothing formatted: plain text, escaped here
+    std::string escaped;
+    AppendEscapedRich(line, &escaped);
+    return escaped;
+  }
+  return line.substr(kRichMark.size());
+}
+
 void KeepPlainAsPlain(std::string* text) {
   if (!IsRichArticle(*text)) return;
   std::string stored(kRichMark);

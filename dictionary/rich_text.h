@@ -113,6 +113,8 @@ bool IsRichArticle(std::string_view article);
 std::string RichToPlain(std::string_view article);
 // Plain text written as stored-form text (its lines kept), without kRichMark.
 void AppendEscapedRich(std::string_view plain, std::string* out);
+// One line of text in style, as stored-form text without kRichMark.
+std::string StoredLine(std::string_view text, TRichStyle style);
 // Plain text that begins with kRichMark made the stored form of itself, so
 // that it is not read as one; other text is left as it is.
 void KeepPlainAsPlain(std::string* text);

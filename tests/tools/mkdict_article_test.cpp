@@ -158,6 +158,25 @@ TEST(MkdictArticle, FormattingReachesThePane) {
   EXPECT_EQ(turned.out, "casă\nhouse — casă, o casă <<home>>\n");
 }
 
+// Named sources: each block under its name; one formatted block makes the whole
+// article the stored form, the names in bold, the plain block's text kept as text.
+TEST(MkdictArticle, NamedBlocksOfFormattedAndPlainSources) {
+  tb::TTempDir dir;
+  WriteText(dir.PathOf("a.dsl"), "#NAME \"T\"\n\nhouse\n\t[b]casă[/b] <<home>>\n");
+  WriteText(dir.PathOf("b.tsv"), "house\tlocuință & a<b\n");
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--name", "DSL", "--en-ro", dir.PathOf("a.dsl"), "--name",
+                          "Lista", "--en-ro", dir.PathOf("b.tsv"), "--out", dir.PathOf("out")})
+                .exitCode,
+            0);
+  const std::string table = dir.PathOf("out/er.dat");
+  EXPECT_EQ(RunTool(dir, {"locate", table, "house", "--article"}).out,
+            "house\nDSL\ncasă <<home>>\n\nLista\nlocuință & a<b\n");
+  EXPECT_EQ(RunTool(dir, {"locate", table, "house", "--article", "--html"}).out,
+            "<div><b>house</b></div>\n<div><b>DSL</b></div>\n"
+            "<div><b>casă</b> &lt;&lt;<a href=\"word:home\">home</a>&gt;&gt;</div>\n<br>\n"
+            "<div><b>Lista</b></div>\n<div>locuință &amp; a&lt;b</div>\n");
+}
+
 // dictd: the headword from the .index; pronunciation, part of speech and the
 // numbering of the senses stay in the article.
 TEST(MkdictArticle, DictdKeepsPronunciationAndNumbering) {
