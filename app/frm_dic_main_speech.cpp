@@ -47,8 +47,9 @@ void TfrmDicMain::ShowSpeakButton() {
 }
 
 void TfrmDicMain::PlaceSpeakButton() {
-  const int scrollBar =
-      memArticol->verticalScrollBar()->isVisible() ? memArticol->verticalScrollBar()->width() : 0;
+  // Room for the scroll bar is kept whether it shows or not: it comes and goes with the
+  // article's length, after the button is placed.
+  const int scrollBar = memArticol->verticalScrollBar()->sizeHint().width();
   btnSpeak->setGeometry(
       memArticol->width() - memArticol->frameWidth() - scrollBar - kSpeakButtonSize - 2,
       memArticol->frameWidth() + 2, kSpeakButtonSize, kSpeakButtonSize);

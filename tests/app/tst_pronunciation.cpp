@@ -2,6 +2,8 @@
 // its language, the popup's button its entry's; where nothing can be spoken the buttons
 // stay hidden. A recorder stands in for the speech library.
 #include <QApplication>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,6 +39,25 @@ class TestPronunciation : public QObject {
     QTest::keyClick(w.Box(), Qt::Key_F8);
     QCOMPARE(speech.said,
              (TSaid{{"țară", TSpeechLanguage::Romanian}, {"house", TSpeechLanguage::English}}));
+  }
+
+  // The button stays clear of the pane's scroll bar, which comes with a long article.
+  void theButtonNeverLiesUnderTheScrollBar() {
+    TSpeechRecorder speech;
+    TableFolder tables;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.ShowActive());
+    auto* button = w.Control<QToolButton>("btnSpeak");
+    QTRY_VERIFY(button->isVisible());
+    auto* pane = w.Control<QTextEdit>("memArticol");
+    pane->setPlainText(QString("line\n").repeated(200));
+    QScrollBar* bar = pane->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    const QRect barRect(bar->mapTo(pane, QPoint(0, 0)), bar->size());
+    QVERIFY2(!button->geometry().intersects(barRect),
+             qPrintable(QStringLiteral("button %1,%2 %3x%4; bar at x %5")
+                            .arg(button->x()).arg(button->y()).arg(button->width())
+                            .arg(button->height()).arg(barRect.x())));
   }
 
   void withoutSpeechTheButtonStaysHidden() {
