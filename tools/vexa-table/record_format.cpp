@@ -289,20 +289,49 @@ void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t r
   }
 }
 
+// Whether text holds a byte JSON escapes: " \\ or a control byte. Eight bytes
+// at a time: a byte below 20h, or one that equals " or \\ (zero once XORed with
+// it), leaves its top bit set in the word's test.
+bool NeedsJsonEscape(const std::string& text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  const auto below = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kTops; };
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    if (below(x, 0x20) | below(x ^ (kOnes * '"'), 1) | below(x ^ (kOnes * '\\'), 1)) return true;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\' || c < 0x20) return true;
+  }
+  return false;
+}
+
+// Appends the runs of bytes that need no escape whole, each escape between them.
 void AppendJsonString(std::string& out, const std::string& text) {
   out.push_back('"');
-  for (unsigned char c : text) {
+  if (!NeedsJsonEscape(text)) {
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '"' && c != '\\' && c >= 0x20) continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
+    } else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out.append(buf);
-    } else {
-      out.push_back(static_cast<char>(c));
     }
   }
+  out.append(text, run, text.size() - run);
   out.push_back('"');
 }
 
