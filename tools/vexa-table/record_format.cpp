@@ -289,23 +289,32 @@ void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t r
   }
 }
 
-// Whether text holds a byte JSON escapes: " \\ or a control byte. Eight bytes
-// at a time: a byte below 20h, or one that equals " or \\ (zero once XORed with
-// it), leaves its top bit set in the word's test.
-bool NeedsJsonEscape(const std::string& text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  const auto below = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kTops; };
+// Eight bytes at a time: a word test sets the top bit of each byte (or of one
+// above it) that is below n or equal to b, so a zero word holds none of them.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+constexpr uint64_t BytesBelow(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kTops; }
+constexpr uint64_t BytesEqual(uint64_t x, uint8_t b) { return BytesBelow(x ^ (kOnes * b), 1); }
+
+// Whether a byte of text passes byteTest, wordTest deciding eight at once.
+template <typename TWordTest, typename TByteTest>
+bool HoldsByte(const std::string& text, TWordTest wordTest, TByteTest byteTest) {
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t x = 0;
     std::memcpy(&x, text.data() + i, 8);
-    if (below(x, 0x20) | below(x ^ (kOnes * '"'), 1) | below(x ^ (kOnes * '\\'), 1)) return true;
+    if (wordTest(x)) return true;
   }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\' || c < 0x20) return true;
-  }
+  for (; i < text.size(); ++i)
+    if (byteTest(static_cast<unsigned char>(text[i]))) return true;
   return false;
+}
+
+// Whether text holds a byte JSON escapes: " \\ or a control byte.
+bool NeedsJsonEscape(const std::string& text) {
+  return HoldsByte(
+      text,
+      [](uint64_t x) { return BytesBelow(x, 0x20) | BytesEqual(x, '"') | BytesEqual(x, '\\'); },
+      [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
 }
 
 // Appends the runs of bytes that need no escape whole, each escape between them.
@@ -353,9 +362,13 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
 // Whether text holds a byte that makes a CSV cell quoted: , " CR or LF. One
 // pass over the text (find_first_of would search the set once per byte).
 bool NeedsCsvQuotes(const std::string& text) {
-  for (const char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
+  return HoldsByte(
+      text,
+      [](uint64_t x) {
+        return BytesEqual(x, ',') | BytesEqual(x, '"') | BytesEqual(x, '\r') |
+               BytesEqual(x, '\n');
+      },
+      [](unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
 void AppendCsvText(std::string& out, const std::string& text) {
