@@ -25,14 +25,24 @@ void SetText(TCell* cell, TCell::TType type, const char* begin, const char* end)
   cell->Text.assign(begin, end);
 }
 
+// The two lowercase hex digits of every byte value, in the order they are written.
+struct THexPairs {
+  char Digits[256][2];
+  constexpr THexPairs() : Digits() {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      Digits[b][0] = kDigits[b >> 4];
+      Digits[b][1] = kDigits[b & 0x0F];
+    }
+  }
+};
+constexpr THexPairs kHexPairs;
+
 void SetHex(TCell* cell, const uint8_t* value, size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   cell->Type = TCell::ctText;
   cell->Text.resize(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    cell->Text[2 * i] = kDigits[value[i] >> 4];
-    cell->Text[2 * i + 1] = kDigits[value[i] & 0x0F];
-  }
+  char* out = cell->Text.data();
+  for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, kHexPairs.Digits[value[i]], 2);
 }
 
 template <typename T>
