@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,12 +25,6 @@ namespace {
 
 constexpr int kEntries = 1000000;
 constexpr double kGoal = 0.5;
-
-std::string Headword(int i) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
-  return text;
-}
 
 // The table's rows as a SQLite table t(ROMANA, ENGLEZA, ARTICOL BLOB).
 bool WriteSqlite(const std::string& path, const std::vector<std::string>& words) {
@@ -73,10 +66,7 @@ const TFixture& Fixture() {
     char tmpl[] = "/tmp/vexa-bench-dump-articles-XXXXXX";
     if (!mkdtemp(tmpl)) return made;
     made.Dir = tmpl;
-    std::vector<std::string> words;
-    words.reserve(kEntries);
-    for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
-    std::sort(words.begin(), words.end());
+    const std::vector<std::string> words = SortedHeadwords(kEntries);
     made.Ready = WriteArticleTable(made.Dir + "/re", words) && WriteSqlite(made.Sqlite(), words);
     return made;
   }();
