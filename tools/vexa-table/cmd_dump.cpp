@@ -131,7 +131,10 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TBlockValues
   for (const TFieldDesc& d : h->Fields) {
     reader.Read(d, values, row, &cell);
     if (d.Number > 1) out.push_back(',');
-    if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
+    if (cell.Type == TCell::ctHex)
+      out.append(cell.Text);
+    else if (cell.Type != TCell::ctNull)
+      AppendCsvText(out, cell.Text);
   }
   // A line of one empty cell is written "" so that it does not read as no cell at all.
   if (out.size() == lineStart) out.append("\"\"");

@@ -39,7 +39,7 @@ struct THexPairs {
 constexpr THexPairs kHexPairs;
 
 void SetHex(TCell* cell, const uint8_t* value, size_t n) {
-  cell->Type = TCell::ctText;
+  cell->Type = TCell::ctHex;
   cell->Text.resize(n * 2);
   char* out = cell->Text.data();
   for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, kHexPairs.Digits[value[i]], 2);
@@ -365,6 +365,11 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
       break;
     case TCell::ctText:
       AppendJsonString(out, cell.Text);
+      break;
+    case TCell::ctHex:
+      out.push_back('"');
+      out.append(cell.Text);
+      out.push_back('"');
       break;
   }
 }

@@ -130,6 +130,7 @@ int BindCell(sqlite3_stmt* s, int at, TColumnClass c, const TCell& cell) {
       return sqlite3_bind_double(s, at, std::strtod(cell.Text.c_str(), nullptr));
     }
     case TCell::ctText:
+    case TCell::ctHex:
       break;
   }
   if (c == ccBlob) {
