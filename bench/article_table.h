@@ -54,6 +54,19 @@ inline std::string ArticleOf(const std::string& word, bool longArticle) {
   return article;
 }
 
+// count distinct headwords of ten letters and digits, in ascending order.
+inline std::vector<std::string> SortedHeadwords(int count) {
+  std::vector<std::string> words;
+  words.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
+    words.push_back(text);
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
 // Writes <base>.dat, .dx, .MB and <base>-fold.dat/.dx from words in ascending order.
 inline bool WriteArticleTable(const std::string& base, const std::vector<std::string>& words) {
   TPdxTableDef def;

@@ -33,12 +33,6 @@ constexpr int kIterations = 100000;
 constexpr double kKeystrokeBudgetNs = 1e6;
 constexpr double kBudgetShareGoal = 5;  // percent of the keystroke's budget
 
-std::string Headword(int i) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%c%c%07d", 'a' + (i / 40000) % 26, 'a' + (i / 1600) % 25, i);
-  return text;
-}
-
 struct TFixture {
   std::string Dir;
   std::vector<std::string> InRecord, InMemoFile;  // random headwords of each kind
@@ -51,10 +45,7 @@ TFixture& Fixture() {
     char tmpl[] = "/tmp/vexa-bench-article-XXXXXX";
     if (!mkdtemp(tmpl)) return made;
     made.Dir = tmpl;
-    std::vector<std::string> words;
-    words.reserve(kEntries);
-    for (int i = 0; i < kEntries; ++i) words.push_back(Headword(i));
-    std::sort(words.begin(), words.end());
+    const std::vector<std::string> words = SortedHeadwords(kEntries);
     if (!WriteArticleTable(made.Dir + "/re", words)) return made;
     std::mt19937 rng(5);
     std::uniform_int_distribution<size_t> any(0, words.size() - 1);

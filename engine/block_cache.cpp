@@ -4,6 +4,7 @@
 
 void TBlockCache::Reset(const TFileStamp& stamp) {
   stamp_ = stamp;
+  ++generation_;
   trusted_ = false;
   for (const TKept& k : kept_) slotOf_[static_cast<size_t>(k.Number)] = 0;
   kept_.clear();

@@ -24,6 +24,8 @@ class TBlockCache {
   // Forgets every block and belongs to the file in the state stamp from now on.
   void Reset(const TFileStamp& stamp);
   const TFileStamp& Stamp() const { return stamp_; }
+  // Counts the Resets: what was read beside the blocks belongs to one count.
+  uint64_t Generation() const { return generation_; }
   // Trusted at epoch: found current at that epoch of the watch, not reset since.
   bool TrustedAt(uint64_t epoch) const { return trusted_ && epoch == epoch_; }
   bool Trusted() const { return trusted_; }
@@ -43,6 +45,7 @@ class TBlockCache {
     std::vector<uint8_t> Bytes;
   };
   TFileStamp stamp_;
+  uint64_t generation_ = 0;
   bool trusted_ = false;
   uint64_t epoch_ = 0;
   std::vector<int32_t> slotOf_;  // by block number: index into kept_ + 1, 0 when not kept

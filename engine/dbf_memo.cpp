@@ -14,10 +14,11 @@ uint16_t Damaged(std::string* why, const std::string& text) {
   return tblInvalidFile;
 }
 
-// Reads up to n bytes at offset (fewer at the end of the file) into out.
+// Reads up to n bytes at offset (fewer at the end of the file) into out, through
+// the memo file's window.
 bool ReadSome(const TMemoFile& m, int64_t offset, int32_t n, std::vector<uint8_t>* out) {
   out->assign(static_cast<size_t>(n), 0);
-  const int32_t got = m.File.ReadAt(offset, out->data(), n);
+  const int32_t got = m.Window.ReadAt(m.File, offset, out->data(), n);
   if (got < 0) return false;
   out->resize(static_cast<size_t>(got));
   return true;
@@ -129,8 +130,8 @@ uint16_t DbfReadMemo(const TMemoFile& m, TBytes stored, std::vector<uint8_t>* co
     return tblOk;
   }
   if (!m.File.IsOpen()) return tblFileNotFound;
-  const int64_t size = m.File.Size();
   const int64_t offset = int64_t{block} * m.BlockSize;
+  const int64_t size = m.Window.Size(m.File, offset + 1);
   if (m.BlockSize <= 0 || size < 0 || offset >= size)
     return Damaged(why, "the record's reference, block " + Num(block) + " at byte " + Num(offset) +
                             ", lies past the end of the file (" + Num(size) + " bytes)");

@@ -220,6 +220,7 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
     if (blank) *blank = 1;
     return tblOk;
   }
+  h->Memo.Window.Follow(h->DataBlocks.Generation());
   const TResult r = IsParadoxFamily(h->Format)
                         ? PdxReadMemo(h->Memo, d->Kind, stored, content, &isBlank, &why)
                         : DbfReadMemo(h->Memo, stored, content, &isBlank, &why);
@@ -248,8 +249,11 @@ TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes con
   }
   if (!h->Memo.File.IsOpen() || !h->Memo.Writable)
     return Fail(tblFileNotFound, h->Memo, "not open for writing", detail);
-  return IsParadoxFamily(h->Format) ? PutParadoxMemo(h, *d, image, content, detail)
-                                    : PutDBaseMemo(h, *d, image, content, detail);
+  h->Memo.Window.Forget();  // the bytes read so far may change
+  const TResult r = IsParadoxFamily(h->Format) ? PutParadoxMemo(h, *d, image, content, detail)
+                                               : PutDBaseMemo(h, *d, image, content, detail);
+  h->Memo.Window.Forget();
+  return r;
 }
 
 bool TblSyncMemoFile(TTableHandle* h) {
@@ -262,5 +266,6 @@ int64_t TblMemoFileSize(const TTableHandle* h) {
 
 bool TblCutMemoFile(TTableHandle* h, int64_t size) {
   if (!h || !h->Memo.File.IsOpen() || size < 0) return false;
+  h->Memo.Window.Forget();
   return ::ftruncate(h->Memo.File.Descriptor(), size) == 0;
 }

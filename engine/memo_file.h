@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file/os_file.h"
+#include "engine/memo_window.h"
 
 enum TMemoKind : uint8_t {
   mkNone = 0,     // the table has no column whose content lies in a memo file
@@ -27,4 +28,7 @@ struct TMemoFile {
   int32_t BlockSize = 0;   // bytes per block, from the layout or the memo file's header
   bool Writable = false;   // opened for writing
   bool Tried = false;      // TblOpenMemo ran: Path, LookedFor and File are settled
+  // The stretch of File read last and its size: the readers go through it, a
+  // const memo file included.
+  mutable TMemoWindow Window;
 };

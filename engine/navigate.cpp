@@ -31,10 +31,12 @@ void CopyOut(const TTableHandle* h, uint8_t* image, TRecordInfo* info) {
 }
 
 // Counts one block read in direction (+1 or -1); false when the walk has read
-// as many blocks as the file holds.
+// as many blocks as the file holds (its size asked again before the walk ends).
 bool CountWalkRead(TTableHandle* h, int direction) {
   if ((h->WalkReads > 0) != (direction > 0)) h->WalkReads = 0;
-  if (std::abs(int64_t{h->WalkReads}) >= TblWalkLimit(h, h->FileHandle.Size())) return false;
+  const int64_t reads = std::abs(int64_t{h->WalkReads});
+  if (reads >= h->WalkLimit) h->WalkLimit = TblWalkLimit(h, h->FileHandle.Size());
+  if (reads >= h->WalkLimit) return false;
   h->WalkReads += direction;
   return true;
 }

@@ -17,11 +17,11 @@ struct TPdxRef {
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
-// Reads n bytes at offset of the memo file into out; false (why set) when they
-// do not lie wholly inside the file or cannot be read.
+// Reads n bytes at offset of the memo file (through its window) into out; false
+// (why set) when they do not lie wholly inside the file or cannot be read.
 bool ReadRange(const TMemoFile& m, int64_t offset, int64_t n, std::vector<uint8_t>* out,
                std::string* why, uint16_t* code) {
-  const int64_t size = m.File.Size();
+  const int64_t size = m.Window.Size(m.File, offset >= 0 && n >= 0 ? offset + n : 0);
   if (size < 0 || offset < 0 || n < 0 || offset > size || n > size - offset || n > INT32_MAX) {
     *why = "bytes " + Num(offset) + " to " + Num(offset + n) + " lie past the end of the file (" +
            Num(size) + " bytes)";
@@ -29,7 +29,7 @@ bool ReadRange(const TMemoFile& m, int64_t offset, int64_t n, std::vector<uint8_
     return false;
   }
   out->assign(static_cast<size_t>(n), 0);
-  if (n > 0 && m.File.ReadAt(offset, out->data(), static_cast<int32_t>(n)) != n) {
+  if (n > 0 && m.Window.ReadAt(m.File, offset, out->data(), static_cast<int32_t>(n)) != n) {
     *why = "cannot read " + Num(n) + " bytes at byte " + Num(offset);
     *code = tblCannotRead;
     return false;

@@ -223,6 +223,10 @@ struct TTableHandle {
   // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
   // more blocks than the file holds (a Paradox chain that loops) ends there.
   int32_t WalkReads = 0;
+  // The most blocks a walk may read as of the file's size last asked (0: not
+  // asked yet); asked again only when a walk reaches it, so that a walk asks the
+  // system for the size once, not at every block.
+  int64_t WalkLimit = 0;
   TRecNoMap RecNoMap;
   // The sharing the table was opened with; its memo file is opened with the same.
   bool Exclusive = false;

@@ -185,11 +185,30 @@ bool TCodePageTable::Load(const std::string& codePage) {
     }
     if (!CodePageToUtf8(pairs, codePage, whole) || whole != expected) return false;
   }
+  asciiSame_ = true;
+  for (int b = 0; b < 0x80; ++b) {
+    const TSequence& s = table_[static_cast<size_t>(b)];
+    asciiSame_ &= s.Size == 1 && s.Bytes[0] == b;
+  }
   loaded_ = true;
   return true;
 }
 
 void TCodePageTable::AppendUtf8(std::string_view bytes, std::string& out) const {
+  // Text in ASCII alone (no byte's top bit set) is the same in UTF-8 when the
+  // code page keeps ASCII as it is.
+  uint64_t tops = asciiSame_ ? 0 : 0x80;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, bytes.data() + i, 8);
+    tops |= x;
+  }
+  for (; i < bytes.size(); ++i) tops |= static_cast<uint8_t>(bytes[i]);
+  if ((tops & 0x8080808080808080ull) == 0) {
+    out.append(bytes);
+    return;
+  }
   const size_t start = out.size();
   out.resize(start + bytes.size() * 4);
   char* at = out.data() + start;

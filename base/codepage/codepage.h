@@ -61,4 +61,5 @@ class TCodePageTable {
   };
   std::array<TSequence, 256> table_{};
   bool loaded_ = false;
+  bool asciiSame_ = false;  // bytes 00h to 7Fh read as the same bytes in UTF-8
 };

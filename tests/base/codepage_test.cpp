@@ -79,13 +79,19 @@ std::string SampleBytes() {
   return s + "a\xE3\xE2\xEE\xBA\xFE\x98z";
 }
 
+// Text in ASCII alone too, short and long, also in a code page (EBCDIC) that does
+// not keep ASCII as it is.
 TEST(CodePageTable, ReadsAsIconvDoesForSingleByteCodePages) {
-  for (const char* cp : {"windows-1250", "windows-1251", "CP866", "ISO-8859-2", "CP437"}) {
+  for (const char* cp :
+       {"windows-1250", "windows-1251", "CP866", "ISO-8859-2", "CP437", "IBM037"}) {
     TCodePageTable table;
     ASSERT_TRUE(table.Load(cp)) << cp;
-    std::string got = "kept ";
-    table.AppendUtf8(SampleBytes(), got);
-    EXPECT_EQ(got, "kept " + ToUtf8(SampleBytes(), cp)) << cp;
+    for (const std::string& text :
+         {SampleBytes(), std::string("ab"), std::string("plain text, longer than eight bytes")}) {
+      std::string got = "kept ";
+      table.AppendUtf8(text, got);
+      EXPECT_EQ(got, "kept " + ToUtf8(text, cp)) << cp << ": " << text;
+    }
   }
 }
 

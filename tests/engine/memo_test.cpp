@@ -1,8 +1,10 @@
 // Memo files beside Paradox and dBASE tables, built byte by byte in the test:
 // the memo a reference leads to, every damaged reference and memo file refused
-// with a message naming the file, and memos written through TblPutMemo read back.
+// with a message naming the file, memos written through TblPutMemo read back, and
+// memos read in storage order reading each stretch of the memo file once.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,136 @@ TEST_F(DBaseMemoFiles, ADBase3MemoCannotHoldItsEndMark) {
   EXPECT_EQ(PutFirst(path, "a\x1A" "b", &detail), tblInvalidFile);
   EXPECT_NE(detail.find("1A"), std::string::npos) << detail;
   EXPECT_EQ(tb::ReadFile(dir.PathOf("t.dbt")).size(), 512u);
+}
+
+// ---- Reading in storage order ---------------------------------------------------------------
+
+// The read system calls this process has made so far (Linux counts them).
+int64_t ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  int64_t value = -1;
+  while (io >> name >> value)
+    if (name == "syscr:") return value;
+  return -1;
+}
+
+// Memos longer than the field's 10-byte lead, so that they lie in the memo file.
+std::string SubMemo(int n) { return "sub-allocated " + std::to_string(n); }
+std::string LongMemo(int n) {
+  return "the memo of record " + std::to_string(n) + ", past the lead";
+}
+
+// A memo file of 40 single-blob blocks, then a sub-allocated block of 64 memos,
+// and the fields referring to them in that order.
+TByteVec ManyMemos(std::vector<TByteVec>* fields) {
+  TByteImage f;
+  f.Put8(0, 0);
+  f.Put16(1, 1);
+  f.Reserve(kChunk);
+  for (int i = 0; i < 40; ++i) {
+    const size_t at = kChunk * (1 + i);
+    const std::string memo = LongMemo(i);
+    f.Put8(at, 2);
+    f.Put16(at + 1, 1);
+    f.Put32(at + 3, static_cast<uint32_t>(memo.size()));
+    f.PutText(at + 9, memo);
+    f.Reserve(at + kChunk);
+    fields->push_back(
+        Field("", Reference(static_cast<uint32_t>(at) | 0xFF, static_cast<uint32_t>(memo.size()))));
+  }
+  const size_t sub = kChunk * 41;
+  f.Put8(sub, 3);
+  f.Put16(sub + 1, 1);
+  for (int i = 0; i < 64; ++i) {
+    const std::string memo = SubMemo(i);
+    const size_t entry = sub + 12 + 5 * i, start = 0x150 + 32 * i;
+    f.Put8(entry, static_cast<uint8_t>(start / 16));
+    f.Put8(entry + 1, static_cast<uint8_t>(memo.size() / 16 + 1));
+    f.Put8(entry + 4, static_cast<uint8_t>(memo.size() % 16));
+    f.PutText(sub + start, memo);
+    fields->push_back(Field("", Reference(static_cast<uint32_t>(sub) | static_cast<uint32_t>(i),
+                                          static_cast<uint32_t>(memo.size()))));
+  }
+  f.Reserve(sub + kChunk);
+  return f.bytes;
+}
+
+TEST_F(MemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
+  std::vector<TByteVec> fields;
+  const TByteVec mb = ManyMemos(&fields);
+  const std::string path = PdxTable(fields, mb);
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<uint8_t> image(h->DataSize);
+  TblFirst(h.get());
+  while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
+  ASSERT_EQ(images.size(), fields.size());
+  const int64_t first = ReadCalls(), before = ReadCalls();
+  if (first < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
+  const int64_t ownReads = before - first;  // what reading /proc/self/io costs
+  for (size_t i = 0; i < images.size(); ++i) {
+    std::vector<uint8_t> content;
+    uint8_t blank = 0;
+    std::string detail;
+    ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, &detail), tblOk) << detail;
+    const std::string want =
+        i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
+    EXPECT_EQ(std::string(content.begin(), content.end()), want);
+  }
+  EXPECT_LE(ReadCalls() - before - ownReads,
+            static_cast<int64_t>(mb.size() / TMemoWindow::kSpan + 1));
+  TblClose(h);
+}
+
+// Another program (one that takes no lock) appends a block to the memo file after
+// the reader has read from it: a record referring to the new block is read whole.
+TEST_F(MemoFiles, AMemoAppendedByAnotherProgramAfterAReadIsReadWhole) {
+  const TByteVec mb = MemoFile();
+  const std::string path = PdxTable({PdxCases()[2].Stored}, mb);
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+  const auto read = [&](const TByteVec& field) {
+    std::vector<uint8_t> image(h->DataSize), content;
+    std::copy(field.begin(), field.end(), image.begin() + h->Fields[1].Offset);
+    uint8_t blank = 0;
+    EXPECT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
+    return std::string(content.begin(), content.end());
+  };
+  EXPECT_EQ(read(PdxCases()[2].Stored), kSingle);
+  const std::string grown = "appended after the first read";
+  TByteImage block;
+  block.Put8(0, 2);
+  block.Put16(1, 1);
+  block.Put32(3, static_cast<uint32_t>(grown.size()));
+  block.PutText(9, grown);
+  block.Reserve(kChunk);
+  std::ofstream(dir.PathOf("t.MB"), std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(block.bytes.data()), kChunk);
+  const auto at = static_cast<uint32_t>(mb.size());
+  EXPECT_EQ(read(Field("", Reference(at | 0xFF, static_cast<uint32_t>(grown.size())))), grown);
+  TblClose(h);
+}
+
+TEST_F(MemoFiles, AMemoWrittenThroughTheReadingHandleIsReadBack) {
+  const std::string path = PdxTable({PdxCases()[3].Stored}, MemoFile());
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, false, true, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, true, nullptr), tblOk);
+  std::vector<uint8_t> image(h->DataSize), content;
+  uint8_t blank = 0;
+  TblFirst(h.get());
+  ASSERT_EQ(TblNext(h.get(), image.data(), nullptr), tblOk);
+  ASSERT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
+  EXPECT_EQ(std::string(content.begin(), content.end()), kSmall);
+  const std::string text = "written after the read, " + std::string(100, 'w');
+  ASSERT_EQ(TblPutMemo(h.get(), 2, image.data(), tb::Bytes(text), nullptr), tblOk);
+  ASSERT_EQ(TblGetMemo(h.get(), 2, image.data(), &content, &blank, nullptr), tblOk);
+  EXPECT_EQ(std::string(content.begin(), content.end()), text);
+  TblClose(h);
 }
 
 }  // namespace

@@ -122,6 +122,32 @@ TEST_F(DumpTool, BlankCellAloneOnItsLineIsQuoted) {
   EXPECT_EQ(r.out, "A\r\nx\r\n\"\"\r\ny\r\n");
 }
 
+// JSON text is escaped wherever in a long value the byte to escape lies (the
+// values are checked eight bytes at a time): at each place of the first and
+// second eight, and in the last few bytes.
+TEST_F(DumpTool, JsonEscapesABytePlacedAnywhereInALongText) {
+  struct TCase {
+    char Byte;
+    std::string Escaped;
+  };
+  const std::vector<TCase> cases = {{'"', "\\\""}, {'\\', "\\\\"}, {'\x01', "\\u0001"},
+                                    {'\x1F', "\\u001f"}, {' ', " "}, {'!', "!"}};
+  tb::TDbfBuilder b(0x03);
+  b.Field("T", 'C', 24);
+  std::vector<std::string> want;
+  for (const TCase& c : cases)
+    for (size_t at : {0, 1, 6, 7, 8, 9, 15, 16, 18}) {
+      std::string text = "abcdefghijklmnopqrst";  // 20 bytes
+      text[at] = c.Byte;
+      b.Record({text});
+      want.push_back("\"T\": \"" + std::string(text, 0, at) + c.Escaped +
+                     std::string(text, at + 1) + "\"}");
+    }
+  const TRun r = Run({dir.Write("t.dbf", b.Build()), "--format", "json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const std::string& w : want) EXPECT_NE(r.out.find(w), std::string::npos) << w;
+}
+
 TEST_F(DumpTool, EmptyTableHasOnlyItsHead) {
   tb::TDbfBuilder b;
   b.Field("A,B", 'C', 3);

@@ -131,25 +131,37 @@ void AppendCsvRecord(std::string& out, const TTableHandle* h, const TBlockValues
   for (const TFieldDesc& d : h->Fields) {
     reader.Read(d, values, row, &cell);
     if (d.Number > 1) out.push_back(',');
-    if (cell.Type != TCell::ctNull) AppendCsvText(out, cell.Text);
+    if (cell.Type == TCell::ctHex)
+      out.append(cell.Text);
+    else if (cell.Type != TCell::ctNull)
+      AppendCsvText(out, cell.Text);
   }
   // A line of one empty cell is written "" so that it does not read as no cell at all.
   if (out.size() == lineStart) out.append("\"\"");
   out.append("\r\n");
 }
 
-// {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once.
+// Each field's `"NAME": ` as a JSON record's values begin, decoded once for the dump.
+std::vector<std::string> JsonKeys(const TTableHandle* h, const std::string& encoding) {
+  std::vector<std::string> keys;
+  for (const TFieldDesc& d : h->Fields) {
+    std::string key = d.Number > 1 ? ", " : "";
+    AppendJsonString(key, FieldNameUtf8(d, encoding));
+    keys.push_back(key + ": ");
+  }
+  return keys;
+}
+
+// {"recno": N, "values": {FIELD: VALUE, ...}} of a record decoded at once; keys from JsonKeys.
 void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValues& values,
-                      size_t row, const std::string& encoding, TCellReader& reader,
+                      size_t row, const std::vector<std::string>& keys, TCellReader& reader,
                       TCell& cell) {
   out.append("{\"recno\": ");
   out.append(std::to_string(values.RecNos[row]));
   out.append(", \"values\": {");
-  for (const TFieldDesc& d : h->Fields) {
-    reader.Read(d, values, row, &cell);
-    if (d.Number > 1) out.append(", ");
-    AppendJsonString(out, FieldNameUtf8(d, encoding));
-    out.append(": ");
+  for (size_t i = 0; i < h->Fields.size(); ++i) {
+    reader.Read(h->Fields[i], values, row, &cell);
+    out.append(keys[i]);
     AppendJsonCell(out, cell);
   }
   out.append("}}");
@@ -162,6 +174,7 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
   values.WholeNumbers = true;  // dBASE numbers as their text says
   TCellReader reader(h, encoding, memo);
   TCell cell;
+  const std::vector<std::string> keys = o.Json ? JsonKeys(h, encoding) : std::vector<std::string>{};
   bool first = true;
   TblFirst(h);
   for (;;) {
@@ -172,7 +185,7 @@ TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& e
       memo->RecNo = values.RecNos[row];
       if (o.Json) {
         out.append(first ? "\n" : ",\n");
-        AppendJsonValues(out, h, values, row, encoding, reader, cell);
+        AppendJsonValues(out, h, values, row, keys, reader, cell);
       } else {
         AppendCsvRecord(out, h, values, row, reader, cell);
       }

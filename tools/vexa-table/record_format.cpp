@@ -25,14 +25,24 @@ void SetText(TCell* cell, TCell::TType type, const char* begin, const char* end)
   cell->Text.assign(begin, end);
 }
 
-void SetHex(TCell* cell, const uint8_t* value, size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  cell->Type = TCell::ctText;
-  cell->Text.resize(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    cell->Text[2 * i] = kDigits[value[i] >> 4];
-    cell->Text[2 * i + 1] = kDigits[value[i] & 0x0F];
+// The two lowercase hex digits of every byte value, in the order they are written.
+struct THexPairs {
+  char Digits[256][2];
+  constexpr THexPairs() : Digits() {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      Digits[b][0] = kDigits[b >> 4];
+      Digits[b][1] = kDigits[b & 0x0F];
+    }
   }
+};
+constexpr THexPairs kHexPairs;
+
+void SetHex(TCell* cell, const uint8_t* value, size_t n) {
+  cell->Type = TCell::ctHex;
+  cell->Text.resize(n * 2);
+  char* out = cell->Text.data();
+  for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, kHexPairs.Digits[value[i]], 2);
 }
 
 template <typename T>
@@ -289,20 +299,58 @@ void TCellReader::Read(const TFieldDesc& d, const TBlockValues& values, size_t r
   }
 }
 
+// Eight bytes at a time: a word test sets the top bit of each byte (or of one
+// above it) that is below n or equal to b, so a zero word holds none of them.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+constexpr uint64_t BytesBelow(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kTops; }
+constexpr uint64_t BytesEqual(uint64_t x, uint8_t b) { return BytesBelow(x ^ (kOnes * b), 1); }
+
+// Whether a byte of text passes byteTest, wordTest deciding eight at once.
+template <typename TWordTest, typename TByteTest>
+bool HoldsByte(const std::string& text, TWordTest wordTest, TByteTest byteTest) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    if (wordTest(x)) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (byteTest(static_cast<unsigned char>(text[i]))) return true;
+  return false;
+}
+
+// Whether text holds a byte JSON escapes: " \\ or a control byte.
+bool NeedsJsonEscape(const std::string& text) {
+  return HoldsByte(
+      text,
+      [](uint64_t x) { return BytesBelow(x, 0x20) | BytesEqual(x, '"') | BytesEqual(x, '\\'); },
+      [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
+}
+
+// Appends the runs of bytes that need no escape whole, each escape between them.
 void AppendJsonString(std::string& out, const std::string& text) {
   out.push_back('"');
-  for (unsigned char c : text) {
+  if (!NeedsJsonEscape(text)) {
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '"' && c != '\\' && c >= 0x20) continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
+    } else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out.append(buf);
-    } else {
-      out.push_back(static_cast<char>(c));
     }
   }
+  out.append(text, run, text.size() - run);
   out.push_back('"');
 }
 
@@ -318,15 +366,24 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
     case TCell::ctText:
       AppendJsonString(out, cell.Text);
       break;
+    case TCell::ctHex:
+      out.push_back('"');
+      out.append(cell.Text);
+      out.push_back('"');
+      break;
   }
 }
 
 // Whether text holds a byte that makes a CSV cell quoted: , " CR or LF. One
 // pass over the text (find_first_of would search the set once per byte).
 bool NeedsCsvQuotes(const std::string& text) {
-  for (const char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
+  return HoldsByte(
+      text,
+      [](uint64_t x) {
+        return BytesEqual(x, ',') | BytesEqual(x, '"') | BytesEqual(x, '\r') |
+               BytesEqual(x, '\n');
+      },
+      [](unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
 void AppendCsvText(std::string& out, const std::string& text) {

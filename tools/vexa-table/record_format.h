@@ -21,8 +21,9 @@
 #include "base/codepage/codepage.h"
 
 struct TCell {
-  enum TType { ctNull, ctNumber, ctBool, ctText } Type = ctNull;
-  std::string Text;  // the number, "true"/"false", or the UTF-8 text
+  // ctHex: bytes as lowercase hex digits, text that CSV never quotes and JSON never escapes.
+  enum TType { ctNull, ctNumber, ctBool, ctText, ctHex } Type = ctNull;
+  std::string Text;  // the number, "true"/"false", the UTF-8 text or the hex digits
 };
 
 // The code page in which the table's text is read: windows-1251 for dBASE and

@@ -96,10 +96,18 @@ std::string Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? "" : DbError(db);
 }
 
+// The value of a hex digit (0 for any other byte: the dump writes digits only).
+uint8_t Nibble(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  return 0;
+}
+
 std::vector<uint8_t> HexBytes(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  std::vector<uint8_t> out(hex.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<uint8_t>(Nibble(hex[2 * i]) << 4 | Nibble(hex[2 * i + 1]));
   return out;
 }
 
@@ -122,6 +130,7 @@ int BindCell(sqlite3_stmt* s, int at, TColumnClass c, const TCell& cell) {
       return sqlite3_bind_double(s, at, std::strtod(cell.Text.c_str(), nullptr));
     }
     case TCell::ctText:
+    case TCell::ctHex:
       break;
   }
   if (c == ccBlob) {

@@ -1,0 +1,36 @@
+// The part of a memo file read last, kept so that memos read one after another
+// (the articles of records in storage order) read each stretch of the file once:
+// a read that misses the window fills it with kSpan bytes from the offset asked
+// for onwards, and later reads inside it are served from memory. The file's size
+// is asked of the system once and kept; a range that lies past the kept size has
+// it asked again before the range is refused, so a file grown by another writer
+// is still read whole. Forget drops both: every write through the engine does,
+// and so does a change of the table's kept blocks (Follow), so that a table found
+// changed is never paired with memo bytes read before the change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/file/os_file.h"
+
+class TMemoWindow {
+ public:
+  static constexpr int32_t kSpan = 64 << 10;
+
+  void Forget();
+  // Forgets everything when generation differs from the one followed so far.
+  void Follow(uint64_t generation);
+  // The file's size as kept (asked of the system when not kept yet, or when
+  // atLeast lies past it); -1 when the system cannot tell.
+  int64_t Size(const TOsFile& file, int64_t atLeast = 0);
+  // Reads up to n bytes at offset as TOsFile::ReadAt does: the count delivered,
+  // fewer at the end of the file, -1 on failure.
+  int32_t ReadAt(const TOsFile& file, int64_t offset, void* buffer, int32_t n);
+
+ private:
+  int64_t size_ = -1;  // -1: not asked yet
+  int64_t start_ = 0;  // file offset of bytes_[0]
+  std::vector<uint8_t> bytes_;
+  uint64_t generation_ = 0;
+};
