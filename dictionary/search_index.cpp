@@ -62,10 +62,19 @@ TSearchIndexWriter::TSearchIndexWriter() = default;
 TSearchIndexWriter::~TSearchIndexWriter() = default;
 
 bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
-  FState = std::make_unique<TState>();
-  sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
                     SQLITE_OPEN_NOFOLLOW;
+  return Open(path, flags, error);
+}
+
+bool TSearchIndexWriter::CreateTemporary(std::string* error) {
+  // SQLite makes an unnamed file for an empty name and removes it at close.
+  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+}
+
+bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* error) {
+  FState = std::make_unique<TState>();
+  sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     Fail(db, error);
     sqlite3_close(db);
@@ -96,22 +105,39 @@ bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::stri
   return rc == SQLITE_DONE || Fail(FState->Db, error);
 }
 
-bool TSearchIndexWriter::Finish(std::string* error) {
-  sqlite3* db = FState->Db;
+bool TSearchIndexWriter::Merge(std::string* error) {
   FState->Insert.reset();
-  if (!Exec(db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error)) return false;
+  return Exec(FState->Db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error);
+}
+
+bool TSearchIndexWriter::Finish(std::string* error) {
+  if (!Merge(error)) return false;
+  sqlite3* db = FState->Db;
   if (sqlite3_close(db) != SQLITE_OK) return Fail(db, error);
   FState->Db = nullptr;
   FState->Finished = true;
   return true;
 }
 
+bool TSearchIndexWriter::FinishInto(TSearchIndex* index, std::string* error) {
+  if (!Merge(error)) return false;
+  index->Close();
+  index->FDb = FState->Db;
+  FState->Db = nullptr;
+  FState->Finished = true;
+  return true;
+}
+
 TSearchIndex::TSearchIndex() = default;
-TSearchIndex::~TSearchIndex() {
+TSearchIndex::~TSearchIndex() { Close(); }
+
+void TSearchIndex::Close() {
   if (FDb) sqlite3_close(FDb);
+  FDb = nullptr;
 }
 
 bool TSearchIndex::Open(const std::string& path, std::string* error) {
+  Close();
   const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
     Fail(FDb, error);
@@ -135,6 +161,10 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
                          std::vector<TSearchHit>* hits, std::string* error) const {
   hits->clear();
   if (words.empty() || limit == 0) return true;
+  if (!FDb) {
+    if (error) *error = "search index: not open";
+    return false;
+  }
   std::set<int32_t> seen;
   for (const bool headwordOnly : {true, false}) {
     sqlite3_stmt* raw = nullptr;

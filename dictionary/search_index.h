@@ -29,13 +29,19 @@ class TSearchIndexWriter {
 
   // Creates the index at path, which must not exist yet. False with *error on failure.
   bool Create(const std::string& path, std::string* error);
+  // Creates a private temporary index: on disk, never named, deleted when it closes.
+  bool CreateTemporary(std::string* error);
   // Adds a record's headword and article text (UTF-8).
   bool Add(int32_t recNo, std::string_view headword, std::string_view text, std::string* error);
   // Merges the index into its final compact form and closes it.
   bool Finish(std::string* error);
+  // Merges a temporary index into its final form and hands it to index for queries.
+  bool FinishInto(class TSearchIndex* index, std::string* error);
 
  private:
   struct TState;
+  bool Open(const std::string& path, int flags, std::string* error);
+  bool Merge(std::string* error);
   std::unique_ptr<TState> FState;
 };
 
@@ -62,6 +68,8 @@ class TSearchIndex {
              std::string* error) const;
 
  private:
+  friend class TSearchIndexWriter;
+  void Close();
   sqlite3* FDb = nullptr;
 };
 
