@@ -13,6 +13,19 @@ constexpr const char* kCreate =
     "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', "
     "tokenize='unicode61 remove_diacritics 2')";
 
+// Before anything is written: pages of 8 KB; pages freed by the final merge given back
+// at the commit (the file holds no free pages); no journal (a new file that takes
+// its place by rename once complete needs none); one transaction.
+constexpr const char* kFileSettings =
+    "PRAGMA page_size=8192; PRAGMA auto_vacuum=FULL; PRAGMA journal_mode=OFF; "
+    "PRAGMA synchronous=OFF; BEGIN";
+// While the records are added: no merging of the index's segments (the final
+// 'optimize' merges them all at once, less work than merging as they come), segment
+// pages as large as the file's, 64 MB of page cache.
+constexpr const char* kBuildSettings =
+    "INSERT INTO search(search, rank) VALUES('automerge', 0); "
+    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
+
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -45,6 +58,14 @@ std::string MatchOf(const std::vector<std::string>& words, bool headwordOnly) {
 }
 
 }  // namespace
+
+std::string SearchIndexPathOf(const std::string& tablePath) {
+  const size_t slash = tablePath.find_last_of("/\\");
+  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = tablePath.rfind('.');
+  const size_t stemEnd = dot == std::string::npos || dot < nameAt ? tablePath.size() : dot;
+  return tablePath.substr(0, stemEnd) + ".fts";
+}
 
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
@@ -82,9 +103,8 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
   }
   FState->Db = db;
   FState->Path = path;
-  // A new file that takes its place by rename once complete: no journal is needed.
-  if (!Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", error)) return false;
-  if (!Exec(db, kCreate, error)) return false;
+  if (!Exec(db, kFileSettings, error)) return false;
+  if (!Exec(db, kCreate, error) || !Exec(db, kBuildSettings, error)) return false;
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT INTO search(rowid, headword, text) VALUES(?, ?, ?)", -1,
                          &insert, nullptr) != SQLITE_OK) {
@@ -279,6 +299,8 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
   }
   return true;
 }
+
+std::string SearchTextOf(std::string_view storedArticle) { return std::string(storedArticle); }
 
 std::vector<std::string> SearchWords(std::string_view text) {
   std::vector<std::string> words;

@@ -19,6 +19,10 @@
 
 struct sqlite3;
 
+// The search index that belongs beside the table at tablePath: its name up to the
+// last "." followed by ".fts" (re.dat -> re.fts).
+std::string SearchIndexPathOf(const std::string& tablePath);
+
 // Writes a new index; nothing is visible at path until Finish succeeds.
 class TSearchIndexWriter {
  public:
@@ -86,6 +90,10 @@ struct TSearchResult {
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
                  const std::vector<std::string>& words, size_t limit, const std::string& open,
                  const std::string& close, std::vector<TSearchResult>* results, std::string* error);
+
+// The text an article is indexed and searched by: the plain text of its stored form
+// (UTF-8).
+std::string SearchTextOf(std::string_view storedArticle);
 
 // The words of a typed text, for Query: split at blanks; empty pieces dropped.
 std::vector<std::string> SearchWords(std::string_view text);

@@ -22,9 +22,6 @@ size_t PoolFor(size_t limit) {
   return std::max(limit * kPoolFactor, kLeastPool);
 }
 
-// The plain text of an article as it is stored (UTF-8).
-std::string ArticlePlainText(const std::string& stored) { return stored; }
-
 // A snippet on one line: each run of line breaks and the blanks beside them as one space.
 std::string OneLine(const std::string& snippet) {
   std::string out;
@@ -47,14 +44,6 @@ std::string OneLine(const std::string& snippet) {
 
 }  // namespace
 
-std::string SearchIndexPathOf(const std::string& tablePath) {
-  const size_t slash = tablePath.find_last_of("/\\");
-  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = tablePath.rfind('.');
-  const size_t stemEnd = dot == std::string::npos || dot < nameAt ? tablePath.size() : dot;
-  return tablePath.substr(0, stemEnd) + ".fts";
-}
-
 bool RecordSearchText(TALPTable& table, const std::string& codePage, std::string* headword,
                       std::string* text) {
   const TTableHandle* h = table.Handle();
@@ -64,7 +53,7 @@ bool RecordSearchText(TALPTable& table, const std::string& codePage, std::string
     text->clear();
     TArticle article;
     if (ReadArticle(table, &article) == TArticleRead::Read && !article.Text.empty()) {
-      *text = ArticlePlainText(article.InCodePage ? ToUtf8(article.Text, codePage) : article.Text);
+      *text = SearchTextOf(article.InCodePage ? ToUtf8(article.Text, codePage) : article.Text);
       return true;
     }
     for (int i = 1; i < table.FieldCount(); ++i) {

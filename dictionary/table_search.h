@@ -16,9 +16,6 @@
 #include "dataset/alp_table.h"
 #include "dictionary/search_index.h"
 
-// The search index that belongs beside the table at tablePath.
-std::string SearchIndexPathOf(const std::string& tablePath);
-
 // The headword (UTF-8) and the searched text of table's current record; codePage is
 // that of the table's text columns (and of a memo article). False when the record
 // cannot be read.

@@ -1,7 +1,7 @@
 // vexa-table search: against a reading of every article of the FreeDict tables (by
-// search_oracle.py over a dump), the usage and refusals, and the tables it answers
-// by reading every article: without a search index, with a damaged one, without an
-// article column.
+// search_oracle.py over a dump), through the search index mkdict writes and without
+// it; the usage and refusals; and the tables it answers by reading every article:
+// without a search index, with a damaged one, without an article column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,21 +28,33 @@ std::string DumpJson(const tb::TTempDir& dir, const std::string& table) {
   return path;
 }
 
-TEST(SearchTool, AgreesWithReadingEveryArticleOfFreeDict) {
+// search_oracle.py over the FreeDict tables, each searched as it is or, withIndex
+// false, a copy of it without its search index (every article read).
+void CheckFreeDict(bool withIndex) {
   const tb::TTempDir* tables = FreeDictTables();
   if (!tables) GTEST_SKIP() << "needs " << kFreeDictEngRom << " (dict-freedict-eng-rom)";
   const std::string python = tooltest::PythonWith("json unicodedata");
   if (python.empty()) GTEST_SKIP() << "needs python3";
   tb::TTempDir scratch;
-  for (const char* name : {"er.dat", "re.dat"}) {
-    const std::string table = tables->PathOf(name);
+  for (const std::string stem : {"er", "re"}) {
+    std::string table = tables->PathOf(stem + ".dat");
+    ASSERT_TRUE(fs::exists(tables->PathOf(stem + ".fts"))) << stem;
+    const std::string dump = DumpJson(scratch, table);
+    if (!withIndex) {
+      for (const char* extension : {".dat", ".dx", ".MB"})
+        fs::copy_file(tables->PathOf(stem + extension), scratch.PathOf(stem + extension));
+      table = scratch.PathOf(stem + ".dat");
+    }
     int exitCode = -1;
     const std::string out = tooltest::RunScript(
-        scratch, python, "search_oracle.py", {tooltest::kTool, table, DumpJson(scratch, table), "40"},
-        &exitCode);
-    EXPECT_EQ(exitCode, 0) << name << ":\n" << out;
+        scratch, python, "search_oracle.py", {tooltest::kTool, table, dump, "20"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << table << ":\n" << out;
   }
 }
+
+TEST(SearchTool, TheIndexMkdictWritesAgreesWithReadingEveryArticle) { CheckFreeDict(true); }
+
+TEST(SearchTool, ATableWithoutItsIndexAgreesWithReadingEveryArticle) { CheckFreeDict(false); }
 
 TEST(SearchTool, BadUsageAndRefusedFiles) {
   tb::TTempDir dir;

@@ -27,6 +27,7 @@
 #include "dictionary/file_set.h"
 #include "dictionary/fold_index.h"
 #include "dictionary/progress.h"
+#include "dictionary/search_index_job.h"
 #include "dictionary/source.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
@@ -37,8 +38,9 @@ constexpr const char* kHelp =
     "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... [--en SOURCE]...\n"
     "                         [--ro SOURCE]... --out DIR [--verbose | --skipped FILE]\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
-    "each with its article memo file (er.MB, re.MB) and its folded side index\n"
-    "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx). One record per headword: the\n"
+    "each with its article memo file (er.MB, re.MB), its folded side index\n"
+    "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx) and the search index of its\n"
+    "headwords and articles (er.fts, re.fts; see search). One record per headword: the\n"
     "headword, the short translation (the beginning of the article) and the whole\n"
     "article (ARTICOL, UTF-8, exactly as the source has it once markup is removed).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
@@ -184,9 +186,9 @@ uint32_t NewStamp() {
   return stamp != 0 ? stamp : 1;
 }
 
-// The files of a direction: table, index, folded side index.
+// The files of a direction: table, index, memo file, folded side index, search index.
 std::vector<std::string> FilesOf(const TDirectionLayout& l) {
-  return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile};
+  return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile, l.SearchFile};
 }
 
 // Writes a direction's table, index, memo file and folded side index under
@@ -196,7 +198,12 @@ int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
   // The memo file goes in place before its table.
   const std::string memo = files.Add(l.MemoFile);
   const std::string data = files.Add(l.TableFile, true), index = files.Add(l.IndexFile);
-  TResult r = d.Write(data, index, memo, stamp);
+  // The search index is written on a thread of its own while the table is.
+  TSearchIndexJob search;
+  std::string error;
+  if (!search.Start(files.Add(l.SearchFile), kDictCodePage, &error))
+    return Fail(files.FinalPath(l.SearchFile) + ": " + error);
+  TResult r = d.Write(data, index, memo, stamp, &search);
   d.Release();
   if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
   // The folded side index, read from the table just written, stamped like the pair; the
@@ -205,6 +212,7 @@ int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
   const std::string foldIndex = files.Add(l.FoldIndexFile);
   r = WriteFoldedIndex(data, foldData, foldIndex, stamp);
   if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+  if (!search.Finish(&error)) return Fail(files.FinalPath(l.SearchFile) + ": " + error);
   return kExitOk;
 }
 
