@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "dictd_source.h"
 #include "dictionary/search_index.h"
 #include "freedict_tables.h"
 #include "tools/tool_run.h"
@@ -55,6 +56,28 @@ void CheckFreeDict(bool withIndex) {
 TEST(SearchTool, TheIndexMkdictWritesAgreesWithReadingEveryArticle) { CheckFreeDict(true); }
 
 TEST(SearchTool, ATableWithoutItsIndexAgreesWithReadingEveryArticle) { CheckFreeDict(false); }
+
+// mkdict writes a search index for each direction; --no-search-index removes those of
+// the build before, and search then reads every article.
+TEST(SearchTool, MkdictWritesTheIndexesOrLeavesThemOut) {
+  tb::TTempDir dir;
+  WriteDictd(dir, {{"butterfly", "butterfly\n   fluture\n"}, {"file", "file\n   fişier\n"}});
+  const std::string out = dir.PathOf("out");
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("d.index"), "--out", out}).exitCode, 0);
+  for (const char* index : {"er.fts", "re.fts"}) EXPECT_TRUE(fs::exists(out + "/" + index));
+  TRun r = RunTool(dir, {"search", out + "/re.dat", "FLUTURE"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\"headword\": \"fluture\""), std::string::npos) << r.out;
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("d.index"), "--out", out,
+                          "--no-search-index"}).exitCode,
+            0);
+  for (const char* index : {"er.fts", "re.fts"}) EXPECT_FALSE(fs::exists(out + "/" + index));
+  r = RunTool(dir, {"search", out + "/er.dat", "fisier"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"headword\": \"file\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("slow"), std::string::npos) << r.err;
+}
 
 TEST(SearchTool, BadUsageAndRefusedFiles) {
   tb::TTempDir dir;
