@@ -233,6 +233,23 @@ bool SpanClasses(sqlite3* db, const std::vector<std::string>& words, size_t coun
   return true;
 }
 
+// The in-memory database of this thread where the hits' texts are ranked and snipped:
+// made at the first use, emptied by each use, closed when the thread ends.
+sqlite3* SnipDb(std::string* error) {
+  thread_local const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db = [] {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
+                   "tokenize='unicode61 remove_diacritics 2')", nullptr)) {
+      sqlite3_close(raw);
+      raw = nullptr;
+    }
+    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(raw, sqlite3_close);
+  }();
+  if (!db && error) *error = "search index: no room for ranking the hits";
+  return db.get();
+}
+
 }  // namespace
 
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
@@ -241,16 +258,8 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
                  std::string* error) {
   results->clear();
   if (hits.empty()) return true;
-  sqlite3* raw = nullptr;
-  if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(raw);
-    return Fail(nullptr, error);
-  }
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-  if (!Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
-                 "tokenize='unicode61 remove_diacritics 2')", error)) {
-    return false;
-  }
+  sqlite3* raw = SnipDb(error);
+  if (!raw || !Exec(raw, "DELETE FROM snip", error)) return false;
   {
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(raw, "INSERT INTO snip(rowid, text) VALUES(?, ?)", -1, &insert,

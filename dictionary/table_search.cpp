@@ -14,8 +14,8 @@ namespace {
 
 // The index is asked for more hits than are shown, so that the closest words among
 // them come first, not only the best bm25 scores.
-constexpr size_t kPoolFactor = 4;
-constexpr size_t kLeastPool = 100;
+constexpr size_t kPoolFactor = 2;
+constexpr size_t kLeastPool = 20;
 
 size_t PoolFor(size_t limit) {
   if (limit > SIZE_MAX / kPoolFactor) return limit;
