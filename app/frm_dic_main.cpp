@@ -181,6 +181,7 @@ QString TfrmDicMain::SearchKey() const {
 }
 
 void TfrmDicMain::edCuvantChange() {
+  if (FSearchMode) return FSearchTimer.start();  // the articles are searched once typing stops
   const QString text = SearchKey();
   bool found = false;
   if (Shows(tblRE)) {
@@ -360,7 +361,7 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (SuggestionKey(key)) return true;
+  if (SuggestionKey(key) || SearchModeKey(key, modifiers)) return true;
   if (lstSuggest && lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:

@@ -230,6 +230,17 @@ class TfrmDicMain : public QWidget {
 
  private:
 
+  // ---- Search in the articles (frm_dic_main_search.cpp) -----------------------------
+  struct TArticleSearch;
+  // The menu item (Ctrl+Shift+F) and the list of hits over the grid; returns the item.
+  QAction* CreateSearchMode();
+  void SetSearchMode(bool on);
+  TArticleSearch* ShownSearch();
+  void RunArticleSearch();
+  void ShowSearchHit(int row);
+  void MarkSearchWords();
+  bool SearchModeKey(int key, Qt::KeyboardModifiers modifiers);
+
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
@@ -319,4 +330,13 @@ class TfrmDicMain : public QWidget {
   bool FBoxAwaitsForms = false;  // the box's word-form step waits for a dictionary load
   QString FPendingPopup;         // a popup text waiting for the spelling dictionaries, or empty
   QTimer FSuggestTimer;
+
+  // Search in the articles: the mode, its item and list, the pause after typing, each
+  // direction's search (made at its first use) and the words searched last.
+  bool FSearchMode = false;
+  QAction* miSearchArticles = nullptr;
+  QListWidget* lstSearchHits = nullptr;
+  QTimer FSearchTimer;
+  std::shared_ptr<TArticleSearch> FSearchRE, FSearchER;
+  QStringList FSearchWords;
 };
