@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -43,6 +44,7 @@ const char* const kEmptyTextKey = "a";
 
 TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWidget(parent) {
   CreateControls();
+  CreateHistory();
   ConnectHandlers();
   GetMinMaxInfo();
   FormCreate(tableFolders.isEmpty() ? DefaultTableFolders() : tableFolders);
@@ -190,6 +192,7 @@ void TfrmDicMain::edCuvantChange() {
     found = LocateText(tblER, text);
   }
   AskForms(found);
+  AwaitSettledEntry(found);
 }
 
 // Like the lookup, with the text as it is, also when empty.
@@ -317,6 +320,9 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
     return true;
   // A browse key the window passes on to the grid (no key preview meanwhile) is the same key.
   if (keyEvent && FKeyPreview && ownKey) NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::MouseButtonPress && ownKey &&
+      HistoryMouse(*static_cast<QMouseEvent*>(event)))
+    return true;
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == grdDictionar && key->matches(QKeySequence::Copy)) return grdDictionarCopy();
@@ -361,7 +367,8 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (SuggestionKey(key) || SearchModeKey(key, modifiers)) return true;
+  if (SuggestionKey(key) || SearchModeKey(key, modifiers) || HistoryKey(key, modifiers))
+    return true;
   if (lstSuggest && lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:

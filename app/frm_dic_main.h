@@ -34,6 +34,9 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QMouseEvent;
+class THistoryStore;
+struct THistoryEntry;
 class TDCMinTray;
 class TJustOne;
 class TTopMost;
@@ -241,6 +244,15 @@ class TfrmDicMain : public QWidget {
   void MarkSearchWords();
   bool SearchModeKey(int key, Qt::KeyboardModifiers modifiers);
 
+  // ---- History (frm_dic_main_history.cpp) -------------------------------------------
+  static QString UserDataFolder();
+  void CreateHistory();
+  void AwaitSettledEntry(bool found);
+  void RecordShownEntry();
+  void GoToHistoryEntry(const THistoryEntry* entry);
+  bool HistoryKey(int key, Qt::KeyboardModifiers modifiers);
+  bool HistoryMouse(const QMouseEvent& click);
+
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
@@ -339,4 +351,10 @@ class TfrmDicMain : public QWidget {
   QTimer FSearchTimer;
   std::shared_ptr<TArticleSearch> FSearchRE, FSearchER;
   QStringList FSearchWords;
+
+  // History: the store, the second an entry must stand to be settled on, and whether the
+  // window is going to an entry of it (which records nothing).
+  std::shared_ptr<THistoryStore> FHistory;
+  QTimer FHistorySettle;
+  bool FGoingThroughHistory = false;
 };
