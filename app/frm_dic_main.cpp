@@ -45,6 +45,7 @@ const char* const kEmptyTextKey = "a";
 TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWidget(parent) {
   CreateControls();
   CreateHistory();
+  CreateFavourites();
   ConnectHandlers();
   GetMinMaxInfo();
   FormCreate(tableFolders.isEmpty() ? DefaultTableFolders() : tableFolders);

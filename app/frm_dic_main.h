@@ -35,6 +35,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QMouseEvent;
+class TFavouritesStore;
 class THistoryStore;
 struct THistoryEntry;
 class TDCMinTray;
@@ -252,6 +253,14 @@ class TfrmDicMain : public QWidget {
   void GoToHistoryEntry(const THistoryEntry* entry);
   bool HistoryKey(int key, Qt::KeyboardModifiers modifiers);
   bool HistoryMouse(const QMouseEvent& click);
+  // The shown entry's direction ("RO-EN", "EN-RO") and headword; false when none is shown.
+  bool ShownEntry(QString* direction, QString* headword);
+
+  // ---- Favourites (frm_dic_main_favourites.cpp) ---------------------------------------
+  void CreateFavourites();
+  void ToggleFavourite();
+  void ShowFavouriteState();
+  void PlaceFavouriteButton();
 
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
@@ -357,4 +366,7 @@ class TfrmDicMain : public QWidget {
   std::shared_ptr<THistoryStore> FHistory;
   QTimer FHistorySettle;
   bool FGoingThroughHistory = false;
+
+  std::shared_ptr<TFavouritesStore> FFavourites;
+  QToolButton* btnFavourite = nullptr;  // on the article pane: the star
 };

@@ -43,12 +43,18 @@ void TfrmDicMain::AwaitSettledEntry(bool found) {
   FHistorySettle.start();
 }
 
+bool TfrmDicMain::ShownEntry(QString* direction, QString* headword) {
+  TDataSet* shown = dsDictionar.DataSet();
+  if (!shown || !shown->Active() || shown->IsEmpty() || shown->FieldCount() == 0) return false;
+  *headword = WithCommaLetters(FromAnsiText(shown->Fields(0)->AsString()));
+  *direction = Shows(tblRE) ? kRoEn : kEnRo;
+  return !headword->isEmpty();
+}
+
 void TfrmDicMain::RecordShownEntry() {
   FHistorySettle.stop();
-  TDataSet* shown = dsDictionar.DataSet();
-  if (!FHistory || !shown || !shown->Active() || shown->IsEmpty()) return;
-  const QString headword = WithCommaLetters(FromAnsiText(shown->Fields(0)->AsString()));
-  FHistory->Record(Shows(tblRE) ? kRoEn : kEnRo, headword);
+  QString direction, headword;
+  if (FHistory && ShownEntry(&direction, &headword)) FHistory->Record(direction, headword);
 }
 
 void TfrmDicMain::GoToHistoryEntry(const THistoryEntry* entry) {

@@ -348,6 +348,17 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <translation>%1: se citește fiecare articol, ceea ce e lent</translation>
     </message>
     <message>
+        <location filename="../app/frm_dic_main_favourites.cpp" line="29" />
+        <source>Add to the favourites or remove (Ctrl+D)</source>
+        <translation>Adaugă la favorite sau scoate (Ctrl+D)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_favourites.cpp" line="30" />
+        <location filename="../app/frm_dic_main_favourites.cpp" line="32" />
+        <source>Favourite</source>
+        <translation>Favorit</translation>
+    </message>
+    <message>
         <location filename="../app/frm_dic_main_menu.cpp" line="83" />
         <source>Interface &amp;Language</source>
         <translation>&amp;Limba interfeței</translation>
