@@ -116,7 +116,8 @@ TfrmDicMain::TArticleSearch* TfrmDicMain::ShownSearch() {
   std::string note, error;
   bool ok = false;
   RunReportingExceptions([&] {
-    made->Table.SetTableName(shown.FullPath());
+    // The file the shown table was opened from: the search reads the same build.
+    made->Table.SetTableName(shown.Handle() ? shown.Handle()->Path : shown.FullPath());
     made->Table.SetReadOnly(true);
     made->Table.Open();
     ok = made->Search.Open(made->Table, SystemAnsiCodePage(), &note, &error);

@@ -59,14 +59,6 @@ std::string MatchOf(const std::vector<std::string>& words, bool headwordOnly) {
 
 }  // namespace
 
-std::string SearchIndexPathOf(const std::string& tablePath) {
-  const size_t slash = tablePath.find_last_of("/\\");
-  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = tablePath.rfind('.');
-  const size_t stemEnd = dot == std::string::npos || dot < nameAt ? tablePath.size() : dot;
-  return tablePath.substr(0, stemEnd) + ".fts";
-}
-
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
   TStmt Insert;

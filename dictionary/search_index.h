@@ -19,10 +19,6 @@
 
 struct sqlite3;
 
-// The search index that belongs beside the table at tablePath: its name up to the
-// last "." followed by ".fts" (re.dat -> re.fts).
-std::string SearchIndexPathOf(const std::string& tablePath);
-
 // Writes a new index; nothing is visible at path until Finish succeeds.
 class TSearchIndexWriter {
  public:

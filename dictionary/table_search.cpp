@@ -8,6 +8,7 @@
 
 #include "base/codepage/codepage.h"
 #include "dataset/alp_article.h"
+#include "engine/companion_names.h"
 #include "engine/memo.h"
 
 namespace {
@@ -73,12 +74,15 @@ bool TTableSearch::Open(TALPTable& table, const std::string& codePage, std::stri
   FCodePage = codePage;
   FScanned = false;
   if (note) note->clear();
-  const std::string path = SearchIndexPathOf(table.FullPath());
+  // Beside the file the table's name leads to: the index of the same build.
+  const TTableHandle* h = table.Handle();
+  const std::string path = TblCompanionNames(h ? h->Path : table.FullPath()).SearchIndex;
   std::string why;
   if (FIndex.Open(path, &why)) return true;
   if (note) {
     std::error_code ec;
-    *note = std::filesystem::exists(path, ec) ? why : "no search index " + path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    *note = std::filesystem::exists(path, ec) ? why : "no search index " + name;
   }
   return BuildTemporary(error);
 }
