@@ -368,17 +368,18 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (SuggestionKey(key) || SearchModeKey(key, modifiers) || HistoryKey(key, modifiers))
-    return true;
+  if (SuggestionKey(key) || SearchModeKey(key) || HistoryKey(key, modifiers)) return true;
   if (lstSuggest && lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Up:
     case Qt::Key_Down: {
-      FKeyPreview = false;  // else the grid's key would come straight back here
-      QKeyEvent gridKey(QEvent::KeyPress, key, modifiers);
-      RunReportingExceptions([&] { QCoreApplication::sendEvent(grdDictionar, &gridKey); });
+      FKeyPreview = false;  // else the key would come straight back here
+      QKeyEvent browseKey(QEvent::KeyPress, key, modifiers);
+      // The grid moves, or in the search in the articles the list of hits.
+      QWidget* moved = FSearchMode ? static_cast<QWidget*>(lstSearchHits) : grdDictionar;
+      RunReportingExceptions([&] { QCoreApplication::sendEvent(moved, &browseKey); });
       FKeyPreview = true;
       return true;
     }

@@ -243,7 +243,7 @@ class TfrmDicMain : public QWidget {
   void RunArticleSearch();
   void ShowSearchHit(int row);
   void MarkSearchWords();
-  bool SearchModeKey(int key, Qt::KeyboardModifiers modifiers);
+  bool SearchModeKey(int key);
 
   // ---- History (frm_dic_main_history.cpp) -------------------------------------------
   static QString UserDataFolder();

@@ -5,7 +5,6 @@
 // headword lookup. The search runs only in this mode, a moment after typing stops; it
 // reads the search index beside the table, or every article of a table without one.
 #include <QAction>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,24 +186,9 @@ void TfrmDicMain::MarkSearchWords() {
   memArticol->setExtraSelections(marks);
 }
 
-// In search mode: Escape goes back; the browse keys move the hit list.
-bool TfrmDicMain::SearchModeKey(int key, Qt::KeyboardModifiers modifiers) {
-  if (!FSearchMode) return false;
-  switch (key) {
-    case Qt::Key_Escape:
-      SetSearchMode(false);
-      return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-      FKeyPreview = false;  // else the list's key would come straight back here
-      QKeyEvent listKey(QEvent::KeyPress, key, modifiers);
-      QCoreApplication::sendEvent(lstSearchHits, &listKey);
-      FKeyPreview = true;
-      return true;
-    }
-    default:
-      return false;
-  }
+// In search mode Escape goes back to the lookup (the browse keys move the hits: FormKeyDown).
+bool TfrmDicMain::SearchModeKey(int key) {
+  if (!FSearchMode || key != Qt::Key_Escape) return false;
+  SetSearchMode(false);
+  return true;
 }

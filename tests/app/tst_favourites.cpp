@@ -2,7 +2,6 @@
 // the star follows the shown entry; read back from favourites.tsv in
 // $XDG_DATA_HOME/vexa-dictionary and kept for the next run.
 #include <QFile>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -12,10 +11,7 @@
 class TestFavourites : public QObject {
   Q_OBJECT
 
-  static QString FavouritesFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/vexa-dictionary/favourites.tsv");
-  }
+  static QString FavouritesFile() { return UserDataFile("favourites.tsv"); }
   static QString Stored() {
     QFile file(FavouritesFile());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -23,10 +19,6 @@ class TestFavourites : public QObject {
   static QToolButton* Star(const WindowUnderTest& w) { return w.Control<QToolButton>("btnFavourite"); }
   static void CtrlD(const WindowUnderTest& w) {
     QTest::keyClick(w.form.get(), Qt::Key_D, Qt::ControlModifier);
-  }
-  static void Retype(const WindowUnderTest& w, const QString& text) {
-    w.Box()->clear();
-    w.Type(text);
   }
 
  private slots:
@@ -42,14 +34,14 @@ class TestFavourites : public QObject {
       WindowUnderTest w(tables.Path());
       QVERIFY(w.ShowActive());
       QVERIFY(Star(w));
-      Retype(w, QStringLiteral("cas"));
+      w.Retype(QStringLiteral("cas"));
       QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("casă"));
       QVERIFY(Star(w)->isVisible());
       QVERIFY(!Star(w)->isChecked());
       CtrlD(w);
       QVERIFY(Star(w)->isChecked());
       QCOMPARE(Stored(), QStringLiteral("RO-EN\tcasă\n"));
-      Retype(w, QStringLiteral("zi"));
+      w.Retype(QStringLiteral("zi"));
       QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("zi"));
       QVERIFY(!Star(w)->isChecked());  // the star follows the shown entry
       Star(w)->click();
@@ -60,7 +52,7 @@ class TestFavourites : public QObject {
     }
     WindowUnderTest next(tables.Path());  // the next run knows them
     QVERIFY(next.ShowActive());
-    Retype(next, QStringLiteral("cas"));
+    next.Retype(QStringLiteral("cas"));
     QTRY_VERIFY(Star(next)->isChecked());
   }
 };

@@ -3,7 +3,6 @@
 // forward), and Alt+Left / Alt+Right and the mouse's back and forward buttons, read back
 // from history.tsv in $XDG_DATA_HOME/vexa-dictionary.
 #include <QFile>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include "tests/ui/offscreen_main.h"
@@ -12,10 +11,7 @@
 class TestHistory : public QObject {
   Q_OBJECT
 
-  static QString HistoryFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/vexa-dictionary/history.tsv");
-  }
+  static QString HistoryFile() { return UserDataFile("history.tsv"); }
   // "direction headword" of every line of the file, oldest first.
   static QStringList Recorded() {
     QFile file(HistoryFile());
@@ -28,10 +24,6 @@ class TestHistory : public QObject {
     return entries;
   }
   static void Enter(const WindowUnderTest& w) { QTest::keyClick(w.Box(), Qt::Key_Return); }
-  static void Retype(const WindowUnderTest& w, const QString& text) {
-    w.Box()->clear();
-    w.Type(text);
-  }
 
  private slots:
   void initTestCase() { SetUpApplicationTitle(); }
@@ -56,11 +48,11 @@ class TestHistory : public QObject {
     TableFolder tables;
     WindowUnderTest w(tables.Path());
     QVERIFY(w.Show());
-    Retype(w, QStringLiteral("zi"));
+    w.Retype(QStringLiteral("zi"));
     Enter(w);
     QCOMPARE(Recorded(), QStringList{"RO-EN zi"});
     w.EnRo()->setChecked(true);
-    Retype(w, QStringLiteral("hous"));
+    w.Retype(QStringLiteral("hous"));
     Enter(w);
     QCOMPARE(Recorded(), (QStringList{"RO-EN zi", "EN-RO house"}));
   }
@@ -70,11 +62,11 @@ class TestHistory : public QObject {
     WindowUnderTest w(tables.Path());
     QVERIFY(w.ShowActive());
     for (const char* word : {"abac", "casă", "zi"}) {
-      Retype(w, QString::fromUtf8(word));
+      w.Retype(QString::fromUtf8(word));
       Enter(w);
     }
     w.EnRo()->setChecked(true);
-    Retype(w, QStringLiteral("apple"));
+    w.Retype(QStringLiteral("apple"));
     Enter(w);
     const QStringList four = {"RO-EN abac", "RO-EN casă", "RO-EN zi", "EN-RO apple"};
     QCOMPARE(Recorded(), four);
