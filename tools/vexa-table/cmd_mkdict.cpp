@@ -399,7 +399,8 @@ int BuildDictionary(const TMkdictOptions& o) {
   if (listing && (std::fflush(listing.get()) != 0 || std::ferror(listing.get())))
     return Fail("cannot write " + o.Skipped + " (" + std::strerror(errno) + "); " + o.Out +
                 " left as it was");
-  if (int code = WriteAll(o.Out, plans, o.SearchIndex, &directions, &leftOut); code != kExitOk) return code;
+  if (int code = WriteAll(o.Out, plans, o.SearchIndex, &directions, &leftOut); code != kExitOk)
+    return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld",
               static_cast<long long>(read[0] + read[1] + read[2] + read[3]),
               static_cast<long long>(read[0]), static_cast<long long>(read[1]));
