@@ -3,9 +3,10 @@
 // favourites.tsv (app/favourites_store.h), in the order added. The star is filled while
 // the shown entry is a favourite.
 #include <QAction>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 
+#include "app/article_view.h"
 #include "app/favourites_store.h"
 #include "app/frm_dic_main.h"
 

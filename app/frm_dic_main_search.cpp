@@ -8,10 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "app/article_view.h"
 #include "app/frm_dic_main.h"
 #include "base/codepage/codepage.h"
 #include "dictionary/table_search.h"

@@ -1,5 +1,7 @@
 #include "dictionary/search_index.h"
 
+#include "dictionary/rich_text.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -301,7 +303,7 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
   return true;
 }
 
-std::string SearchTextOf(std::string_view storedArticle) { return std::string(storedArticle); }
+std::string SearchTextOf(std::string_view storedArticle) { return RichToPlain(storedArticle); }
 
 std::vector<std::string> SearchWords(std::string_view text) {
   std::vector<std::string> words;

@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "tests/ui/offscreen_main.h"
@@ -16,8 +16,8 @@ class TestSearchMode : public QObject {
   Q_OBJECT
 
   static QListWidget* Hits(const WindowUnderTest& w) { return w.Control<QListWidget>("lstSearchHits"); }
-  static QPlainTextEdit* Pane(const WindowUnderTest& w) {
-    return w.Control<QPlainTextEdit>("memArticol");
+  static QTextEdit* Pane(const WindowUnderTest& w) {
+    return w.Control<QTextEdit>("memArticol");
   }
   static void SearchKey(const WindowUnderTest& w) {
     QTest::keyClick(w.form.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
