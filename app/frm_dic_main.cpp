@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -43,6 +44,8 @@ const char* const kEmptyTextKey = "a";
 
 TfrmDicMain::TfrmDicMain(const QStringList& tableFolders, QWidget* parent) : QWidget(parent) {
   CreateControls();
+  CreateHistory();
+  CreateFavourites();
   ConnectHandlers();
   GetMinMaxInfo();
   FormCreate(tableFolders.isEmpty() ? DefaultTableFolders() : tableFolders);
@@ -181,6 +184,7 @@ QString TfrmDicMain::SearchKey() const {
 }
 
 void TfrmDicMain::edCuvantChange() {
+  if (FSearchMode) return FSearchTimer.start();  // the articles are searched once typing stops
   const QString text = SearchKey();
   bool found = false;
   if (Shows(tblRE)) {
@@ -189,6 +193,7 @@ void TfrmDicMain::edCuvantChange() {
     found = LocateText(tblER, text);
   }
   AskForms(found);
+  AwaitSettledEntry(found);
 }
 
 // Like the lookup, with the text as it is, also when empty.
@@ -316,6 +321,9 @@ bool TfrmDicMain::eventFilter(QObject* watched, QEvent* event) {
     return true;
   // A browse key the window passes on to the grid (no key preview meanwhile) is the same key.
   if (keyEvent && FKeyPreview && ownKey) NoteKeyRepeat(*static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::MouseButtonPress && ownKey &&
+      HistoryMouse(*static_cast<QMouseEvent*>(event)))
+    return true;
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == grdDictionar && key->matches(QKeySequence::Copy)) return grdDictionarCopy();
@@ -360,16 +368,18 @@ bool TfrmDicMain::grdDictionarTypeAhead(const QKeyEvent& key) {
 
 // The browse keys go to the grid, whichever control has the focus, and no further.
 bool TfrmDicMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (SuggestionKey(key)) return true;
+  if (SuggestionKey(key) || SearchModeKey(key) || HistoryKey(key, modifiers)) return true;
   if (lstSuggest && lstSuggest->hasFocus()) return false;  // the list moves its own rows
   switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Up:
     case Qt::Key_Down: {
-      FKeyPreview = false;  // else the grid's key would come straight back here
-      QKeyEvent gridKey(QEvent::KeyPress, key, modifiers);
-      RunReportingExceptions([&] { QCoreApplication::sendEvent(grdDictionar, &gridKey); });
+      FKeyPreview = false;  // else the key would come straight back here
+      QKeyEvent browseKey(QEvent::KeyPress, key, modifiers);
+      // The grid moves, or in the search in the articles the list of hits.
+      QWidget* moved = FSearchMode ? static_cast<QWidget*>(lstSearchHits) : grdDictionar;
+      RunReportingExceptions([&] { QCoreApplication::sendEvent(moved, &browseKey); });
       FKeyPreview = true;
       return true;
     }

@@ -34,6 +34,10 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QMouseEvent;
+class TFavouritesStore;
+class THistoryStore;
+struct THistoryEntry;
 class TDCMinTray;
 class TJustOne;
 class TTopMost;
@@ -230,6 +234,34 @@ class TfrmDicMain : public QWidget {
 
  private:
 
+  // ---- Search in the articles (frm_dic_main_search.cpp) -----------------------------
+  struct TArticleSearch;
+  // The menu item (Ctrl+Shift+F) and the list of hits over the grid; returns the item.
+  QAction* CreateSearchMode();
+  void SetSearchMode(bool on);
+  TArticleSearch* ShownSearch();
+  void RunArticleSearch();
+  void ShowSearchHit(int row);
+  void MarkSearchWords();
+  bool SearchModeKey(int key);
+
+  // ---- History (frm_dic_main_history.cpp) -------------------------------------------
+  static QString UserDataFolder();
+  void CreateHistory();
+  void AwaitSettledEntry(bool found);
+  void RecordShownEntry();
+  void GoToHistoryEntry(const THistoryEntry* entry);
+  bool HistoryKey(int key, Qt::KeyboardModifiers modifiers);
+  bool HistoryMouse(const QMouseEvent& click);
+  // The shown entry's direction ("RO-EN", "EN-RO") and headword; false when none is shown.
+  bool ShownEntry(QString* direction, QString* headword);
+
+  // ---- Favourites (frm_dic_main_favourites.cpp) ---------------------------------------
+  void CreateFavourites();
+  void ToggleFavourite();
+  void ShowFavouriteState();
+  void PlaceFavouriteButton();
+
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
@@ -319,4 +351,22 @@ class TfrmDicMain : public QWidget {
   bool FBoxAwaitsForms = false;  // the box's word-form step waits for a dictionary load
   QString FPendingPopup;         // a popup text waiting for the spelling dictionaries, or empty
   QTimer FSuggestTimer;
+
+  // Search in the articles: the mode, its item and list, the pause after typing, each
+  // direction's search (made at its first use) and the words searched last.
+  bool FSearchMode = false;
+  QAction* miSearchArticles = nullptr;
+  QListWidget* lstSearchHits = nullptr;
+  QTimer FSearchTimer;
+  std::shared_ptr<TArticleSearch> FSearchRE, FSearchER;
+  QStringList FSearchWords;
+
+  // History: the store, the second an entry must stand to be settled on, and whether the
+  // window is going to an entry of it (which records nothing).
+  std::shared_ptr<THistoryStore> FHistory;
+  QTimer FHistorySettle;
+  bool FGoingThroughHistory = false;
+
+  std::shared_ptr<TFavouritesStore> FFavourites;
+  QToolButton* btnFavourite = nullptr;  // on the article pane: the star
 };

@@ -80,6 +80,7 @@ void TfrmDicMain::ShowArticle() {
   const QString shownNow = headword + QLatin1Char('\n') + article;
   if (shownNow == FArticleShown) return;  // the same entry again: nothing to redo
   FArticleShown = shownNow;
+  ShowFavouriteState();
   memArticol->ShowArticle(headword, ArticleLines(article).join(QLatin1Char('\n')));
 }
 

@@ -219,6 +219,7 @@ void TfrmDicMain::TakeSuggestion(QListWidgetItem* item) {
   HideSuggestions();
   edCuvant->setFocus();
   edCuvant->setText(headword);
+  RecordShownEntry();  // a suggestion taken is settled on
 }
 
 // Keys while the suggestions are shown: Down in the box goes to the list; in the list,

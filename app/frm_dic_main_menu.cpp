@@ -91,6 +91,8 @@ void TfrmDicMain::CreateMainMenu() {
   mnuMain->addAction(pmiScanSelection);  // the tray menu's own items: one state, two menus
   mnuMain->addAction(pmiScanCopy);
   mnuMain->addSeparator();
+  mnuMain->addAction(CreateSearchMode());
+  mnuMain->addSeparator();
   CreateLanguageMenu();
   AddZoomItems(*mnuMain);
   connect(AddItem(*mnuMain, "miDictionaries", tr("&Dictionaries…")), &QAction::triggered, this,

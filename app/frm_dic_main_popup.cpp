@@ -145,6 +145,7 @@ void TfrmDicMain::frmWordPopupOpenEntry(const TPopupEntry& entry) {
   QRadioButton* direction = entry.roEn ? rbRE : rbER;
   if (direction->isEnabled()) direction->setChecked(true);
   edCuvant->setText(entry.headword);
+  RecordShownEntry();  // an entry opened from the popup is settled on
   pmiRestoreClick();
 }
 

@@ -54,6 +54,7 @@ void TfrmDicMain::PlaceSpeakButton() {
       memArticol->width() - memArticol->frameWidth() - scrollBar - kSpeakButtonSize - 2,
       memArticol->frameWidth() + 2, kSpeakButtonSize, kSpeakButtonSize);
   btnSpeak->raise();
+  PlaceFavouriteButton();
 }
 
 void TfrmDicMain::SpeakHeadword() {

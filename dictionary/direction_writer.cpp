@@ -9,6 +9,8 @@
 #include "dictionary/dict_text.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_text.h"
+#include "dictionary/search_index.h"
+#include "dictionary/search_index_job.h"
 #include "dictionary/text_arena.h"
 #include "dictionary/translation_text.h"
 #include "engine/companion_names.h"
@@ -27,9 +29,9 @@ constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides 
 TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
   const std::string foldTable = FoldedTableName(table);
   const TPdxField article{"ARTICOL", pxtBlob, static_cast<uint8_t>(kPdxMemoRefSize + kArticleLead)};
-  const std::string memo = TblCompanionNames(table).ParadoxMemo;
-  return {table,  IndexFileName(table), foldTable, IndexFileName(foldTable), memo, key, text,
-          article};
+  const TCompanionNames names = TblCompanionNames(table);
+  return {table, IndexFileName(table), foldTable, IndexFileName(foldTable), names.ParadoxMemo,
+          names.SearchIndex, key, text, article};
 }
 
 }  // namespace
@@ -357,7 +359,8 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
 }
 
 TResult TDictDirection::Write(const std::string& dataPath, const std::string& indexPath,
-                              const std::string& memoPath, uint32_t stamp) {
+                              const std::string& memoPath, uint32_t stamp,
+                              TSearchIndexJob* search) {
   TPdxTableDef def;
   def.MemoPath = memoPath;
   def.TableName = layout_.TableFile;
@@ -368,8 +371,10 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   if (r != tblOk) return r;
   std::vector<uint8_t> record(writer.RecordSize());
   TProgress progress("writing " + layout_.TableFile, PairCount());
+  int32_t recNo = 0;
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
+    if (search) search->Add(++recNo, key, SearchTextOf(article));
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), key.size());
     std::memcpy(record.data() + layout_.Key.Size, text.data(), text.size());

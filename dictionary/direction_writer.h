@@ -24,6 +24,8 @@
 
 #include "engine/pdx_writer.h"
 
+class TSearchIndexJob;
+
 // The widest headword a direction can hold: the widest Paradox alpha column.
 constexpr size_t kMaxHeadwordBytes = 255;
 
@@ -33,6 +35,7 @@ struct TDirectionLayout {
   std::string FoldTableFile;  // "er-fold.dat": folded side index, table part
   std::string FoldIndexFile;  // "er-fold.dx"
   std::string MemoFile;       // "er.MB": the articles
+  std::string SearchFile;     // "er.fts": the search index of the articles
   TPdxField Key;              // headword column (its width set by Plan)
   TPdxField Text;             // short translation column
   TPdxField Article;          // whole article: blob, UTF-8
@@ -122,9 +125,11 @@ class TDictDirection {
   // that is more than the format can hold.
   bool Plan(std::string* error);
   // Writes the table, its index and its memo file at the paths given (table
-  // and index stamped with stamp); the pairs are let go once written.
+  // and index stamped with stamp); the pairs are let go once written. Each
+  // record's headword (as stored) and article's search text also go to search
+  // when it is given.
   TResult Write(const std::string& dataPath, const std::string& indexPath,
-                const std::string& memoPath, uint32_t stamp);
+                const std::string& memoPath, uint32_t stamp, TSearchIndexJob* search = nullptr);
   void Release();  // frees the pairs
 
   const TDirectionLayout& Layout() const { return layout_; }

@@ -1,5 +1,7 @@
 #include "dictionary/search_index.h"
 
+#include "dictionary/rich_text.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +14,19 @@ namespace {
 constexpr const char* kCreate =
     "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', "
     "tokenize='unicode61 remove_diacritics 2')";
+
+// Before anything is written: pages of 8 KB; pages freed by the final merge given back
+// at the commit (the file holds no free pages); no journal (a new file that takes
+// its place by rename once complete needs none); one transaction.
+constexpr const char* kFileSettings =
+    "PRAGMA page_size=8192; PRAGMA auto_vacuum=FULL; PRAGMA journal_mode=OFF; "
+    "PRAGMA synchronous=OFF; BEGIN";
+// While the records are added: no merging of the index's segments (the final
+// 'optimize' merges them all at once, less work than merging as they come), segment
+// pages as large as the file's, 64 MB of page cache.
+constexpr const char* kBuildSettings =
+    "INSERT INTO search(search, rank) VALUES('automerge', 0); "
+    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -62,10 +77,19 @@ TSearchIndexWriter::TSearchIndexWriter() = default;
 TSearchIndexWriter::~TSearchIndexWriter() = default;
 
 bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
-  FState = std::make_unique<TState>();
-  sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
                     SQLITE_OPEN_NOFOLLOW;
+  return Open(path, flags, error);
+}
+
+bool TSearchIndexWriter::CreateTemporary(std::string* error) {
+  // SQLite makes an unnamed file for an empty name and removes it at close.
+  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+}
+
+bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* error) {
+  FState = std::make_unique<TState>();
+  sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     Fail(db, error);
     sqlite3_close(db);
@@ -73,9 +97,8 @@ bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
   }
   FState->Db = db;
   FState->Path = path;
-  // A new file that takes its place by rename once complete: no journal is needed.
-  if (!Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", error)) return false;
-  if (!Exec(db, kCreate, error)) return false;
+  if (!Exec(db, kFileSettings, error)) return false;
+  if (!Exec(db, kCreate, error) || !Exec(db, kBuildSettings, error)) return false;
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT INTO search(rowid, headword, text) VALUES(?, ?, ?)", -1,
                          &insert, nullptr) != SQLITE_OK) {
@@ -96,22 +119,39 @@ bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::stri
   return rc == SQLITE_DONE || Fail(FState->Db, error);
 }
 
-bool TSearchIndexWriter::Finish(std::string* error) {
-  sqlite3* db = FState->Db;
+bool TSearchIndexWriter::Merge(std::string* error) {
   FState->Insert.reset();
-  if (!Exec(db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error)) return false;
+  return Exec(FState->Db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error);
+}
+
+bool TSearchIndexWriter::Finish(std::string* error) {
+  if (!Merge(error)) return false;
+  sqlite3* db = FState->Db;
   if (sqlite3_close(db) != SQLITE_OK) return Fail(db, error);
   FState->Db = nullptr;
   FState->Finished = true;
   return true;
 }
 
+bool TSearchIndexWriter::FinishInto(TSearchIndex* index, std::string* error) {
+  if (!Merge(error)) return false;
+  index->Close();
+  index->FDb = FState->Db;
+  FState->Db = nullptr;
+  FState->Finished = true;
+  return true;
+}
+
 TSearchIndex::TSearchIndex() = default;
-TSearchIndex::~TSearchIndex() {
+TSearchIndex::~TSearchIndex() { Close(); }
+
+void TSearchIndex::Close() {
   if (FDb) sqlite3_close(FDb);
+  FDb = nullptr;
 }
 
 bool TSearchIndex::Open(const std::string& path, std::string* error) {
+  Close();
   const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
     Fail(FDb, error);
@@ -135,6 +175,10 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
                          std::vector<TSearchHit>* hits, std::string* error) const {
   hits->clear();
   if (words.empty() || limit == 0) return true;
+  if (!FDb) {
+    if (error) *error = "search index: not open";
+    return false;
+  }
   std::set<int32_t> seen;
   for (const bool headwordOnly : {true, false}) {
     sqlite3_stmt* raw = nullptr;
@@ -183,6 +227,23 @@ bool SpanClasses(sqlite3* db, const std::vector<std::string>& words, size_t coun
   return true;
 }
 
+// The in-memory database of this thread where the hits' texts are ranked and snipped:
+// made at the first use, emptied by each use, closed when the thread ends.
+sqlite3* SnipDb(std::string* error) {
+  thread_local const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db = [] {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
+                   "tokenize='unicode61 remove_diacritics 2')", nullptr)) {
+      sqlite3_close(raw);
+      raw = nullptr;
+    }
+    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(raw, sqlite3_close);
+  }();
+  if (!db && error) *error = "search index: no room for ranking the hits";
+  return db.get();
+}
+
 }  // namespace
 
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
@@ -191,16 +252,8 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
                  std::string* error) {
   results->clear();
   if (hits.empty()) return true;
-  sqlite3* raw = nullptr;
-  if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(raw);
-    return Fail(nullptr, error);
-  }
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-  if (!Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
-                 "tokenize='unicode61 remove_diacritics 2')", error)) {
-    return false;
-  }
+  sqlite3* raw = SnipDb(error);
+  if (!raw || !Exec(raw, "DELETE FROM snip", error)) return false;
   {
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(raw, "INSERT INTO snip(rowid, text) VALUES(?, ?)", -1, &insert,
@@ -249,6 +302,8 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
   }
   return true;
 }
+
+std::string SearchTextOf(std::string_view storedArticle) { return RichToPlain(storedArticle); }
 
 std::vector<std::string> SearchWords(std::string_view text) {
   std::vector<std::string> words;

@@ -29,13 +29,19 @@ class TSearchIndexWriter {
 
   // Creates the index at path, which must not exist yet. False with *error on failure.
   bool Create(const std::string& path, std::string* error);
+  // Creates a private temporary index: on disk, never named, deleted when it closes.
+  bool CreateTemporary(std::string* error);
   // Adds a record's headword and article text (UTF-8).
   bool Add(int32_t recNo, std::string_view headword, std::string_view text, std::string* error);
   // Merges the index into its final compact form and closes it.
   bool Finish(std::string* error);
+  // Merges a temporary index into its final form and hands it to index for queries.
+  bool FinishInto(class TSearchIndex* index, std::string* error);
 
  private:
   struct TState;
+  bool Open(const std::string& path, int flags, std::string* error);
+  bool Merge(std::string* error);
   std::unique_ptr<TState> FState;
 };
 
@@ -62,6 +68,8 @@ class TSearchIndex {
              std::string* error) const;
 
  private:
+  friend class TSearchIndexWriter;
+  void Close();
   sqlite3* FDb = nullptr;
 };
 
@@ -78,6 +86,10 @@ struct TSearchResult {
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
                  const std::vector<std::string>& words, size_t limit, const std::string& open,
                  const std::string& close, std::vector<TSearchResult>* results, std::string* error);
+
+// The text an article is indexed and searched by: the plain text of its stored form
+// (UTF-8).
+std::string SearchTextOf(std::string_view storedArticle);
 
 // The words of a typed text, for Query: split at blanks; empty pieces dropped.
 std::vector<std::string> SearchWords(std::string_view text);

@@ -333,6 +333,32 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
         <translation>Deschide meniul; F10 sau Alt îl deschid de la tastatură</translation>
     </message>
     <message>
+        <location filename="../app/frm_dic_main_search.cpp" line="65" />
+        <source>&amp;Search in the articles</source>
+        <translation>&amp;Caută în articole</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_search.cpp" line="75" />
+        <source>Articles found</source>
+        <translation>Articole găsite</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_search.cpp" line="126" />
+        <source>%1: every article is read, which is slow</source>
+        <translation>%1: se citește fiecare articol, ceea ce e lent</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_favourites.cpp" line="29" />
+        <source>Add to the favourites or remove (Ctrl+D)</source>
+        <translation>Adaugă la favorite sau scoate (Ctrl+D)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_favourites.cpp" line="30" />
+        <location filename="../app/frm_dic_main_favourites.cpp" line="32" />
+        <source>Favourite</source>
+        <translation>Favorit</translation>
+    </message>
+    <message>
         <location filename="../app/frm_dic_main_menu.cpp" line="83" />
         <source>Interface &amp;Language</source>
         <translation>&amp;Limba interfeței</translation>

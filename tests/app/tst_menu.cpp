@@ -46,8 +46,8 @@ class TestMenu : public QObject {
     QVERIFY(button->isVisible());
     // "": the interface language's submenu.
     QCOMPARE(ItemNames(*menu),
-             (QStringList{"pmiScanSelection", "pmiScanCopy", "", "miZoom", "miDictionaries",
-                          "miHelp", "miAbout", "miClose"}));
+             (QStringList{"pmiScanSelection", "pmiScanCopy", "miSearchArticles", "", "miZoom",
+                          "miDictionaries", "miHelp", "miAbout", "miClose"}));
     // The button stands right of the tool buttons; the status line right of it.
     const QRect group = w.Control<QGroupBox>("gbButtons")->geometry();
     QVERIFY(button->geometry().left() > group.right());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -69,6 +70,12 @@ inline bool WriteArticleRoEn(const QString& folder) {
          tblOk;
 }
 
+// A file of the user's own in $XDG_DATA_HOME/vexa-dictionary (history.tsv, favourites.tsv).
+inline QString UserDataFile(const char* name) {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/vexa-dictionary/") + QLatin1String(name);
+}
+
 inline QString SettingsFile() {
   return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Zarvo/Vexa Dictionary.conf");
 }
@@ -122,6 +129,11 @@ struct WindowUnderTest {
                                   : QString();
   }
 
+  // Empties the search box, then types text into it.
+  void Retype(const QString& text) const {
+    Box()->clear();
+    Type(text);
+  }
   // Types text into the search box, one character at a time, as the keyboard would.
   void Type(const QString& text) const {
     for (QChar c : text)

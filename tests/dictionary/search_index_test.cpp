@@ -2,6 +2,7 @@
 // matches first, words never read as query syntax; and every query against a
 // brute-force reading of every article.
 #include "dictionary/search_index.h"
+#include "dictionary/search_index_job.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -236,6 +237,41 @@ TEST(RankAndSnip, SnippetsCutLongArticlesAroundTheWordsIgnoringDiacritics) {
   EXPECT_NE(results[0].Snippet.find("<fișier>"), std::string::npos) << results[0].Snippet;
   EXPECT_LT(results[0].Snippet.size(), 200u);
   EXPECT_NE(results[0].Snippet.find("…"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Records handed over in many batches (more text than one batch holds) are all
+// indexed, headwords converted from their code page; a job that is not finished
+// leaves no file.
+TEST_F(SearchIndexTest, TheJobIndexesEveryRecordHandedOver) {
+  std::remove(path.c_str());
+  std::string error;
+  {
+    TSearchIndexJob job;
+    ASSERT_TRUE(job.Start(path, "windows-1250", &error)) << error;
+    const std::string filler(3000, 'x');
+    for (int32_t i = 1; i <= 2000; ++i)
+      job.Add(i, i == 1777 ? "\xBA" "ar" : "w" + std::to_string(i), filler + " n" + std::to_string(i));
+    ASSERT_TRUE(job.Finish(&error)) << error;
+  }
+  EXPECT_EQ(Find("n1"), std::vector<int32_t>({1}));
+  EXPECT_EQ(Find("n2000"), std::vector<int32_t>({2000}));
+  EXPECT_EQ(Find("w1999"), std::vector<int32_t>({1999}));
+  EXPECT_EQ(Find("șar"), std::vector<int32_t>({1777}));
+  EXPECT_EQ(Find("xxx").size(), 0u);
+  const std::string other = path + ".unfinished";
+  {
+    TSearchIndexJob job;
+    ASSERT_TRUE(job.Start(other, "windows-1250", &error)) << error;
+    for (int32_t i = 1; i <= 1000; ++i) job.Add(i, "w", std::string(3000, 'y'));
+  }
+  EXPECT_NE(access(other.c_str(), F_OK), 0);
+  TSearchIndexJob refused;
+  EXPECT_FALSE(refused.Start(path, "windows-1250", &error));  // the index is there already
+  EXPECT_FALSE(refused.Finish(&error));
 }
 
 }  // namespace

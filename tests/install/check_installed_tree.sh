@@ -24,6 +24,7 @@ for f in bin/vexa-dictionary bin/vexa-table \
   share/vexa-dictionary/re.dat share/vexa-dictionary/re.dx \
   share/vexa-dictionary/er.dat share/vexa-dictionary/er.dx \
   share/vexa-dictionary/re.MB share/vexa-dictionary/er.MB \
+  share/vexa-dictionary/re.fts share/vexa-dictionary/er.fts \
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/48x48/apps/$id.png" \
   "share/icons/hicolor/128x128/apps/$id.png" "share/icons/hicolor/256x256/apps/$id.png" \

@@ -204,7 +204,7 @@ TEST_F(InfoTool, ALineForEveryCompanion) {
   EXPECT_EQ(CompanionLine(r.out, "side index"), "side index: er.dx");
   EXPECT_EQ(CompanionLine(r.out, "folded side index"), "folded side index: er-fold.dat, er-fold.dx");
   EXPECT_EQ(CompanionLine(r.out, "memo file"), "memo file: er.MB (Paradox memo file, block size 4096)");
-  EXPECT_EQ(CompanionLine(r.out, "search index"), "search index: er.fts (none)");
+  EXPECT_EQ(CompanionLine(r.out, "search index"), "search index: er.fts");
   // The folded side index table is a table too: its own companions are absent.
   r = Run({"info", dir.PathOf("d/er-fold.dat")});
   EXPECT_EQ(CompanionLine(r.out, "side index"), "side index: er-fold.dx");

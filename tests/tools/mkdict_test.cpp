@@ -538,11 +538,11 @@ TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
   const std::string out = dir / "out";
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "good.tsv") + " --out " + out).Exit, 0);
   const auto before = FolderBytes(out);
-  // Two tables, their indexes, memo files and folded side indexes: in the current set,
+  // Two tables, their indexes, memo files, folded side indexes and search indexes: in the current set,
   // and the fixed links to them.
   std::string names;
   for (const auto& [name, bytes] : before) names += name + " ";
-  ASSERT_EQ(before.size(), 10u + 2 + 10) << names;
+  ASSERT_EQ(before.size(), 12u + 2 + 12) << names;
 
   WriteText(dir / "empty.tsv", "# nothing but a comment\n");
   WriteText(dir / "ifo.txt", "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n");

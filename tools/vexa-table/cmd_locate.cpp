@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/locate_forms.h"
 #include "tools/vexa-table/record_format.h"
+#include "tools/vexa-table/table_open.h"
 
 namespace {
 
@@ -258,17 +258,9 @@ int RunLocate(const std::vector<std::string>& args) {
   TLocateArgs o;
   if (int code = ParseOptions(args, o)) return code < 0 ? kExitOk : code;
 
-  std::filesystem::path table(o.Table);
-  std::error_code ec;
-  if (table.has_parent_path()) {
-    std::filesystem::current_path(table.parent_path(), ec);
-    if (ec) return Refuse(TblResultMessage(tblCannotOpen));
-  }
   TALPTable t;
-  t.SetTableName(table.filename().string());
-  t.SetReadOnly(true);
   try {
-    t.Open();
+    if (!OpenTableLikeWindow(o.Table, t)) return Refuse(TblResultMessage(tblCannotOpen));
     TTableHandle* h = t.Handle();
     if (o.NoIndex) h->Index.Forgo();
     std::string key;

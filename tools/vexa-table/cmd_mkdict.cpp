@@ -27,6 +27,7 @@
 #include "dictionary/file_set.h"
 #include "dictionary/fold_index.h"
 #include "dictionary/progress.h"
+#include "dictionary/search_index_job.h"
 #include "dictionary/source.h"
 #include "engine/tbl.h"
 #include "tools/vexa-table/command.h"
@@ -36,9 +37,11 @@ namespace {
 constexpr const char* kHelp =
     "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... [--en SOURCE]...\n"
     "                         [--ro SOURCE]... --out DIR [--verbose | --skipped FILE]\n"
+    "                         [--no-search-index]\n"
     "Builds er.dat/er.dx (English->Romanian) and re.dat/re.dx (Romanian->English) in DIR,\n"
-    "each with its article memo file (er.MB, re.MB) and its folded side index\n"
-    "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx). One record per headword: the\n"
+    "each with its article memo file (er.MB, re.MB), its folded side index\n"
+    "(er-fold.dat/er-fold.dx, re-fold.dat/re-fold.dx) and the search index of its\n"
+    "headwords and articles (er.fts, re.fts; see search). One record per headword: the\n"
     "headword, the short translation (the beginning of the article) and the whole\n"
     "article (ARTICOL, UTF-8, exactly as the source has it once markup is removed).\n"
     "Each direction takes the sources given for it and the inversion of the other's.\n"
@@ -73,7 +76,9 @@ constexpr const char* kHelp =
     "(DIR/.vexa-set-STAMP) behind one pointer (DIR/.vexa-set), switched by one rename;\n"
     "the names in DIR are links through it, and a program that opened a table reads\n"
     "its build to the end. While another program writes one of the tables, mkdict\n"
-    "waits up to 3 s, then refuses (exit 3).\n";
+    "waits up to 3 s, then refuses (exit 3). --no-search-index leaves the search\n"
+    "indexes out (a quicker build; search then reads every article), removing those\n"
+    "of an older build.\n";
 
 struct TMkdictOptions {
   std::vector<std::string> EnRo, RoEn;
@@ -86,6 +91,7 @@ struct TMkdictOptions {
   bool Named = false;  // some source has a --name
   std::string Out;
   bool Verbose = false;
+  bool SearchIndex = true;
   std::string Skipped;  // file listing every entry left out or changed
 };
 
@@ -100,6 +106,10 @@ int ParseOptions(const std::vector<std::string>& args, TMkdictOptions& o) {
     }
     if (a == "--verbose") {
       o.Verbose = true;
+      continue;
+    }
+    if (a == "--no-search-index") {
+      o.SearchIndex = false;
       continue;
     }
     if (a != "--en-ro" && a != "--ro-en" && a != "--en" && a != "--ro" && a != "--out" &&
@@ -184,19 +194,24 @@ uint32_t NewStamp() {
   return stamp != 0 ? stamp : 1;
 }
 
-// The files of a direction: table, index, folded side index.
+// The files of a direction: table, index, memo file, folded side index, search index.
 std::vector<std::string> FilesOf(const TDirectionLayout& l) {
-  return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile};
+  return {l.TableFile, l.IndexFile, l.MemoFile, l.FoldTableFile, l.FoldIndexFile, l.SearchFile};
 }
 
-// Writes a direction's table, index, memo file and folded side index under
-// temporary names of files, then lets go of its pairs.
-int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
+// Writes a direction's table, index, memo file, folded side index and (when
+// searchIndex) search index under temporary names of files, then lets go of its pairs.
+int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp, bool searchIndex) {
   const TDirectionLayout& l = d.Layout();
   // The memo file goes in place before its table.
   const std::string memo = files.Add(l.MemoFile);
   const std::string data = files.Add(l.TableFile, true), index = files.Add(l.IndexFile);
-  TResult r = d.Write(data, index, memo, stamp);
+  // The search index is written on a thread of its own while the table is.
+  TSearchIndexJob search;
+  std::string error;
+  if (searchIndex && !search.Start(files.Add(l.SearchFile), kDictCodePage, &error))
+    return Fail(files.FinalPath(l.SearchFile) + ": " + error);
+  TResult r = d.Write(data, index, memo, stamp, searchIndex ? &search : nullptr);
   d.Release();
   if (r != tblOk) return Fail(files.FinalPath(l.TableFile) + ": " + TblResultMessage(r));
   // The folded side index, read from the table just written, stamped like the pair; the
@@ -205,6 +220,9 @@ int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp) {
   const std::string foldIndex = files.Add(l.FoldIndexFile);
   r = WriteFoldedIndex(data, foldData, foldIndex, stamp);
   if (r != tblOk) return Fail(files.FinalPath(l.FoldTableFile) + ": " + TblResultMessage(r));
+  if (searchIndex && !search.Finish(&error))
+    return Fail(files.FinalPath(l.SearchFile) + ": " + error);
+  if (!searchIndex) files.Drop(l.SearchFile);
   return kExitOk;
 }
 
@@ -236,7 +254,7 @@ int Decide(TPlanned& p, const std::string& out, std::vector<TDictDirection*>* le
 // them, so no older build's stay beside. The second direction is sorted and
 // written on a thread of its own while the first is written; nothing is put in
 // place unless both plans hold.
-int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
+int WriteFiles(const std::string& out, std::vector<TPlanned>& plans, bool searchIndex,
                std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
   TPlanned &first = plans[0], &second = plans[1];
   first.Ok = first.Direction->Plan(&first.Error);
@@ -249,11 +267,11 @@ int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
   std::string error;
   if (!files.Begin(&error)) return Fail(error + "; " + out + " left as it was");
   // Waited for before files goes: it writes there.
-  auto secondJob = std::async(std::launch::async, [&files, &second, stamp] {
+  auto secondJob = std::async(std::launch::async, [&files, &second, stamp, searchIndex] {
     second.Ok = second.Direction->Plan(&second.Error);
-    return second.Ok ? WriteDirection(files, *second.Direction, stamp) : kExitOk;
+    return second.Ok ? WriteDirection(files, *second.Direction, stamp, searchIndex) : kExitOk;
   });
-  int code = first.Ok ? WriteDirection(files, *first.Direction, stamp) : kExitOk;
+  int code = first.Ok ? WriteDirection(files, *first.Direction, stamp, searchIndex) : kExitOk;
   const int secondCode = secondJob.get();
   if (code != kExitOk) return code;
   if (first.Ok) written->push_back(first.Direction);
@@ -271,13 +289,13 @@ int WriteFiles(const std::string& out, std::vector<TPlanned>& plans,
 }
 
 // As WriteFiles; a folder it had to create is removed again when the build fails.
-int WriteAll(const std::string& out, std::vector<TPlanned>& plans,
+int WriteAll(const std::string& out, std::vector<TPlanned>& plans, bool searchIndex,
              std::vector<TDictDirection*>* written, std::vector<TDictDirection*>* leftOut) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(out, ec);
   int code = kExitRefused;
   try {
-    code = WriteFiles(out, plans, written, leftOut);
+    code = WriteFiles(out, plans, searchIndex, written, leftOut);
   } catch (const TBuildStopped&) {
     if (!existed) std::filesystem::remove(out, ec);  // only when empty
     throw;
@@ -381,7 +399,8 @@ int BuildDictionary(const TMkdictOptions& o) {
   if (listing && (std::fflush(listing.get()) != 0 || std::ferror(listing.get())))
     return Fail("cannot write " + o.Skipped + " (" + std::strerror(errno) + "); " + o.Out +
                 " left as it was");
-  if (int code = WriteAll(o.Out, plans, &directions, &leftOut); code != kExitOk) return code;
+  if (int code = WriteAll(o.Out, plans, o.SearchIndex, &directions, &leftOut); code != kExitOk)
+    return code;
   std::printf("entries read: %lld (en-ro %lld, ro-en %lld",
               static_cast<long long>(read[0] + read[1] + read[2] + read[3]),
               static_cast<long long>(read[0]), static_cast<long long>(read[1]));

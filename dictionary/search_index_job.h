@@ -1,0 +1,61 @@
+// A search index (search_index.h) written on a thread of its own while a table is
+// written: the records are handed over in batches of copied text, and at most a few
+// batches wait at once (the one adding waits for room), so the memory taken stays small
+// whatever the table's size.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/codepage/codepage.h"
+#include "dictionary/search_index.h"
+
+class TSearchIndexJob {
+ public:
+  TSearchIndexJob() = default;
+  // Stops the thread; an index not finished is removed.
+  ~TSearchIndexJob();
+  TSearchIndexJob(const TSearchIndexJob&) = delete;
+  TSearchIndexJob& operator=(const TSearchIndexJob&) = delete;
+
+  // Creates the index at path (which must not exist yet) and starts the thread.
+  // Headwords are given in headwordCodePage (a single-byte code page) and indexed as UTF-8.
+  bool Start(const std::string& path, const std::string& headwordCodePage, std::string* error);
+  // Hands over a record: its headword (in the code page given to Start) and its
+  // article's plain text (UTF-8). Both are copied.
+  void Add(int32_t recNo, std::string_view headword, std::string_view text);
+  // Waits for every record to be written and merges the index into its final form.
+  // False with *error when any step failed.
+  bool Finish(std::string* error);
+
+ private:
+  struct TItem {
+    int32_t RecNo;
+    uint32_t HeadwordSize;
+    uint32_t TextSize;
+  };
+  struct TBatch {
+    std::string Bytes;  // each item's headword then text, one after the other
+    std::vector<TItem> Items;
+  };
+  void Hand(TBatch batch);
+  void Run();
+  void Stop();
+
+  TSearchIndexWriter FWriter;
+  TCodePageTable FHeadwordCode;
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TBatch> FQueue;  // under FLock
+  bool FNoMore = false;       // under FLock: every batch handed over
+  bool FFailed = false;       // under FLock
+  std::string FError;         // under FLock
+  TBatch FFilling;            // the batch being filled by Add
+};

@@ -1,0 +1,142 @@
+#include "dictionary/table_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+
+#include "base/codepage/codepage.h"
+#include "dataset/alp_article.h"
+#include "engine/companion_names.h"
+#include "engine/memo.h"
+
+namespace {
+
+// The index is asked for more hits than are shown, so that the closest words among
+// them come first, not only the best bm25 scores.
+constexpr size_t kPoolFactor = 2;
+constexpr size_t kLeastPool = 20;
+
+size_t PoolFor(size_t limit) {
+  if (limit > SIZE_MAX / kPoolFactor) return limit;
+  return std::max(limit * kPoolFactor, kLeastPool);
+}
+
+// A snippet on one line: each run of line breaks and the blanks beside them as one space.
+std::string OneLine(const std::string& snippet) {
+  std::string out;
+  out.reserve(snippet.size());
+  bool breakRun = false;
+  for (size_t i = 0; i < snippet.size(); ++i) {
+    const char c = snippet[i];
+    const bool blank = c == ' ' || c == '\t';
+    if (c == '\n' || c == '\r') {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      breakRun = true;
+    } else if (!(breakRun && blank)) {
+      if (breakRun && !out.empty()) out.push_back(' ');
+      breakRun = false;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool RecordSearchText(TALPTable& table, const std::string& codePage, std::string* headword,
+                      std::string* text) {
+  const TTableHandle* h = table.Handle();
+  if (!h || table.FieldCount() == 0 || table.IsEmpty()) return false;
+  try {
+    *headword = ToUtf8(table.Fields(0)->AsString(), codePage);
+    text->clear();
+    TArticle article;
+    if (ReadArticle(table, &article) == TArticleRead::Read && !article.Text.empty()) {
+      *text = SearchTextOf(article.InCodePage ? ToUtf8(article.Text, codePage) : article.Text);
+      return true;
+    }
+    for (int i = 1; i < table.FieldCount(); ++i) {
+      if (size_t(i) < h->Fields.size() && TblIsMemoField(h, h->Fields[size_t(i)])) continue;
+      const std::string cell = table.Fields(i)->AsString();
+      if (!cell.empty()) *text += ToUtf8(cell, codePage) + "\n";
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TTableSearch::Open(TALPTable& table, const std::string& codePage, std::string* note,
+                        std::string* error) {
+  FTable = &table;
+  FCodePage = codePage;
+  FScanned = false;
+  if (note) note->clear();
+  // Beside the file the table's name leads to: the index of the same build.
+  const TTableHandle* h = table.Handle();
+  const std::string path = TblCompanionNames(h ? h->Path : table.FullPath()).SearchIndex;
+  std::string why;
+  if (FIndex.Open(path, &why)) return true;
+  if (note) {
+    std::error_code ec;
+    const std::string name = std::filesystem::path(path).filename().string();
+    *note = std::filesystem::exists(path, ec) ? why : "no search index " + name;
+  }
+  return BuildTemporary(error);
+}
+
+bool TTableSearch::BuildTemporary(std::string* error) {
+  TSearchIndexWriter writer;
+  if (!writer.CreateTemporary(error)) return false;
+  std::string headword, text;
+  try {
+    for (FTable->First(); !FTable->Eof(); FTable->Next()) {
+      if (!RecordSearchText(*FTable, FCodePage, &headword, &text)) {
+        if (error) *error = "record " + std::to_string(FTable->RecNo()) + " cannot be read";
+        return false;
+      }
+      if (!writer.Add(FTable->RecNo(), headword, text, error)) return false;
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  if (!writer.FinishInto(&FIndex, error)) return false;
+  FScanned = true;
+  return true;
+}
+
+bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
+                        const std::string& open, const std::string& close,
+                        std::vector<TTableSearchResult>* results, std::string* error) {
+  results->clear();
+  if (!FTable || words.empty() || limit == 0) return true;
+  std::vector<TSearchHit> hits;
+  if (!FIndex.Query(words, PoolFor(limit), &hits, error)) return false;
+  std::vector<TSearchHit> held;
+  std::vector<std::string> texts;
+  std::map<int32_t, std::string> headwords;
+  std::string headword, text;
+  try {
+    for (const TSearchHit& hit : hits) {
+      if (hit.RecNo < 1) continue;
+      // On the last record Eof is set as well: the record number alone tells.
+      FTable->SetRecNo(hit.RecNo);
+      if (FTable->IsEmpty() || FTable->RecNo() != hit.RecNo) continue;
+      if (!RecordSearchText(*FTable, FCodePage, &headword, &text)) continue;
+      held.push_back(hit);
+      texts.push_back(text);
+      headwords[hit.RecNo] = headword;
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  std::vector<TSearchResult> ranked;
+  if (!RankAndSnip(held, texts, words, limit, open, close, &ranked, error)) return false;
+  for (TSearchResult& r : ranked)
+    results->push_back({r.RecNo, headwords[r.RecNo], OneLine(r.Snippet)});
+  return true;
+}
