@@ -59,5 +59,6 @@ bool TALPTable::LocateKey(const std::string& key, bool wholeKey, bool sync) {
     return true;
   }
   (void)TblGotoPosition(h, saved);
+  if (r == tblInvalidFile) RaiseOnWalkError(r);  // damage on the way is an error, not "not found"
   return false;
 }

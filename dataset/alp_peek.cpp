@@ -29,15 +29,16 @@ bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor
   int32_t saved = 0;
   (void)TblGetPosition(h, &saved);
   const bool found = LocateKey(key, false, false);
+  TResult c = tblOk;
   if (found) {
     uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
-    TResult c = tblOk;
     for (int n = 0; c == tblOk && n < most; ++n) {
       if (!visit(ColumnText(FScanImage, *h, 0), ColumnText(FScanImage, *h, 1))) break;
       c = TblNext(h, image, nullptr);
     }
   }
   (void)TblGotoPosition(h, saved);
+  if (c == tblInvalidFile) RaiseOnWalkError(c);  // damage cuts no list short
   return found;
 }
 
@@ -51,9 +52,9 @@ bool TALPTable::PeekFolded(const std::string& foldedKey, int most, const TPeekVi
   (void)TblGetPosition(h, &saved);
   (void)TblGetPosition(f, &savedFolded);
   const bool found = folded->LocateKey(foldedKey, false, false);
+  TResult c = tblOk;
   if (found) {
     uint8_t* image = folded->FScanImage.empty() ? nullptr : folded->FScanImage.data();
-    TResult c = tblOk;
     for (int n = 0; c == tblOk && n < most; ++n) {
       const std::string headword = HeadwordAt(folded->FoldedPosition());
       if (!headword.empty() &&
@@ -64,5 +65,6 @@ bool TALPTable::PeekFolded(const std::string& foldedKey, int most, const TPeekVi
   }
   (void)TblGotoPosition(f, savedFolded);
   (void)TblGotoPosition(h, saved);
+  if (c == tblInvalidFile) folded->RaiseOnWalkError(c);
   return found;
 }

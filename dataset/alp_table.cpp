@@ -11,7 +11,6 @@
 
 #include "dataset/alp_table.h"
 
-#include "engine/block_chain.h"
 
 namespace {
 
@@ -124,13 +123,14 @@ void TALPTable::OpenEngineTable() {
     RaiseOnEngineError(r);
   }
   if (FWatchChanges) TblWatchChanges(FHandle.get());
-  // A damaged block chain is refused as a whole, never shown as a shorter list.
-  TChainReport chain;
-  if ((r = TblCheckBlockChain(FHandle.get(), &chain)) != tblOk) {
-    FHandle.reset();
-    if (chain.Message.empty()) RaiseOnEngineError(r);
-    throw ZARERazidovaz(std::string(TblResultMessage(r)) + ": " + chain.Message);
-  }
+}
+
+// A damaged block chain met by a walk is raised with its check and block, so
+// that it is never shown as a shorter list; other failures as their result's message.
+void TALPTable::RaiseOnWalkError(TResult code) const {
+  if (code == tblInvalidFile && FHandle && !FHandle->ChainDamage.empty())
+    throw ZARERazidovaz(std::string(TblResultMessage(code)) + ": " + FHandle->ChainDamage);
+  RaiseOnEngineError(code);
 }
 
 void TALPTable::CloseEngineTable() {
@@ -282,7 +282,7 @@ TGetResult TALPTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
   }
   if (r == tblAtBegin) return grBOF;
   if (r == tblAtEnd) return grEOF;
-  if (doCheck) RaiseOnEngineError(r);
+  if (doCheck || r == tblInvalidFile) RaiseOnWalkError(r);
   return grError;
 }
 
@@ -296,7 +296,7 @@ void TALPTable::InternalLast() { (void)TblLast(FHandle.get()); }
 void TALPTable::InternalGotoBookmark(const void* bookmark) {
   int32_t position;
   std::memcpy(&position, bookmark, 4);
-  RaiseOnEngineError(TblGotoPosition(FHandle.get(), position));
+  RaiseOnWalkError(TblGotoPosition(FHandle.get(), position));
   // The engine keeps the number of its last step; the record now current gets its own.
   TblUpdateRecordNumber(FHandle.get());
 }

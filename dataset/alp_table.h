@@ -125,6 +125,7 @@ class TALPTable : public TDataSet {
 
  private:
   void OpenEngineTable();
+  void RaiseOnWalkError(TResult code) const;
   void CloseEngineTable();
   void BuildFullPath();
   // The side index file to open (see alp_table.cpp).

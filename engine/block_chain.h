@@ -5,10 +5,15 @@
 // header inside the file, none is reached twice, no block states more records than
 // it can hold, and the records it holds add up to the header's record count.
 // The other families keep their records back to back: no chain to check.
+// A walk through the records (engine/navigate.cpp) makes the same checks on
+// the blocks it moves to, one at a time, so that a search reads only the few
+// blocks it needs and still never passes damage for the end of the table.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "engine/bytes.h"
 
 struct TTableHandle;
 using TResult = uint16_t;
@@ -16,6 +21,7 @@ using TResult = uint16_t;
 enum TChainCheck : uint8_t {
   chainSound = 0,
   chainFirstPastEnd,  // the header's first block lies past the end of the file
+  chainLastPastEnd,   // the header's last block lies past the end of the file (walks back)
   chainLinkPastEnd,   // a block links to one past the end of the file
   chainRevisits,      // a block links to one the walk has met before
   chainOverfull,      // a block states more records than it can hold
@@ -35,3 +41,14 @@ struct TChainReport {
 // fills report. Results: 0 when sound; 4 (tblInvalidFile) when a check fails;
 // 9 when a block header cannot be read; 5 without a handle or report.
 TResult TblCheckBlockChain(TTableHandle* h, TChainReport* report);
+
+// The checks of a walk, each made where TblCheckBlockChain makes it. On a
+// failed check they set h->ChainDamage to its message and return 4
+// (tblInvalidFile); else 0. Only Paradox tables have a chain to check.
+// Before a walk moves from block `from` (0: from the header, after TblFirst or
+// TblLast) to block `to` in direction (+1 forward, -1 back), having read
+// `walked` blocks in that direction: `to` lies inside the file, and the walk
+// has not read as many blocks as the file holds (it would then go round a loop).
+TResult TblCheckChainStep(TTableHandle* h, int32_t from, int32_t to, int direction, int64_t walked);
+// After block `block` was read: it states no more records than a block holds.
+TResult TblCheckBlockFill(TTableHandle* h, int32_t block, TBytes header);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/block_chain.h"
 #include "engine/family.h"
 #include "engine/key_compare.h"
 #include "engine/paradox.h"
@@ -82,7 +83,8 @@ int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
 // Reads block n into the buffer: 0, 8 or 9. keep: the block is one that
 // positioning lands on, taken from and kept among the table's kept blocks;
 // so is every block a search steps onto. On failure the buffer keeps the
-// block it held.
+// block it held; a Paradox block stating more records than a block holds is
+// held with the records it has room for and refused (tblInvalidFile).
 TResult ReadBlock(TTableHandle* h, int32_t n, bool keep = false) {
   IBuffer& b = *h->Buffer;
   const int64_t offset = TblBlockOffset(h, n);
@@ -95,7 +97,18 @@ TResult ReadBlock(TTableHandle* h, int32_t n, bool keep = false) {
   h->BufferPos = static_cast<int32_t>(offset);
   h->BytesRead = got;
   TblLoadBlock(h);
-  return tblOk;
+  return TblCheckBlockFill(h, n, TBytes(b.Block.data(), static_cast<size_t>(got)));
+}
+
+// Before a walk reads block `to` in direction: the chain checks of the step
+// (engine/block_chain.h). A walk just begun by TblFirst or TblLast steps from the header.
+TResult CheckStep(TTableHandle* h, int32_t to, int direction) {
+  const bool fromHeader = h->WalkReads == 0 && h->Buffer->Count == 0 &&
+                          (direction > 0 ? h->PrevBlock == 0 && to == h->FirstBlock
+                                         : h->NextBlock == 0 && to == h->LastBlock);
+  const bool sameWay = (h->WalkReads > 0) == (direction > 0);
+  const int64_t walked = sameWay ? std::abs(int64_t{h->WalkReads}) : 0;
+  return TblCheckChainStep(h, fromHeader ? 0 : h->CurBlock, to, direction, walked);
 }
 
 // The end of a walk. A Paradox table ends where its block chain ends: its blocks
@@ -117,6 +130,7 @@ bool NoBlockBefore(const TTableHandle* h, bool held) {
 TResult ReadForward(TTableHandle* h) {
   for (;;) {
     if (NoBlockAfter(h, false)) return tblAtEnd;
+    if (TResult r = CheckStep(h, h->NextBlock, +1)) return r;
     if (!CountWalkRead(h, +1)) return tblAtEnd;
     if (TResult r = ReadBlock(h, h->NextBlock)) return r;
     if (!h->Buffer->IsEmpty()) return tblOk;
@@ -128,6 +142,7 @@ TResult ReadForward(TTableHandle* h) {
 TResult ReadBackward(TTableHandle* h) {
   for (;;) {
     if (NoBlockBefore(h, false)) return tblAtBegin;
+    if (TResult r = CheckStep(h, h->PrevBlock, -1)) return r;
     if (!CountWalkRead(h, -1)) return tblAtBegin;
     if (TResult r = ReadBlock(h, h->PrevBlock)) return r;
     h->Buffer->GoLast();

@@ -219,9 +219,13 @@ struct TTableHandle {
   TSideIndex Index;  // the side index file and its state
   // Why the open refused the file, in words, while TblOpen runs (empty when it did not).
   std::string Refusal;
+  // Why the last walk refused the table's block chain, in words (engine/block_chain.h);
+  // set with its tblInvalidFile, empty until a walk meets damage.
+  std::string ChainDamage;
   // Blocks read by consecutive steps in one direction: positive forward, negative
-  // back; 0 after TblFirst, TblLast and TblGotoPosition. A walk that would read
-  // more blocks than the file holds (a Paradox chain that loops) ends there.
+  // back; 0 after TblFirst, TblLast and TblGotoPosition. A Paradox walk that would
+  // read as many blocks as the file holds goes round a loop and is refused
+  // (engine/block_chain.h); a walk of another family ends there.
   int32_t WalkReads = 0;
   // The most blocks a walk may read as of the file's size last asked (0: not
   // asked yet); asked again only when a walk reaches it, so that a walk asks the
@@ -316,6 +320,8 @@ int64_t TblWalkLimit(const TTableHandle* h, int64_t fileSize);
 void TblLoadBlock(TTableHandle* h);
 
 // ---- Navigation (image: DataSize bytes, may be null; info may be null) ----
+// A walk that meets a damaged Paradox block chain returns tblInvalidFile with
+// the check and the block in h->ChainDamage (engine/block_chain.h).
 TResult TblFirst(TTableHandle* h);
 TResult TblLast(TTableHandle* h);
 TResult TblNext(TTableHandle* h, uint8_t* image, TRecordInfo* info);

@@ -94,8 +94,9 @@ TEST_F(AlpTable, UnknownFormatRaisesUnsupported) {
       ZARERazidovaz);
 }
 
-// A damaged block chain is refused as the open's error, never shown as a shorter list.
-TEST_F(AlpTable, ADamagedBlockChainRaisesInvalidFile) {
+// A damaged block chain opens (the open reads no block), gives the records
+// before the damage, and raises the refusal when a walk reaches it: never a shorter list.
+TEST_F(AlpTable, ADamagedBlockChainRaisesInvalidFileWhereTheWalkMeetsIt) {
   tb::TPxBuilder b(0x0C, 1);
   b.Field("WORD", tb::pxAlpha, 4).RecordsPerBlock(2);
   for (const char* w : {"a", "b", "c", "d"}) b.Record(tb::PdxAlpha(w, 4));
@@ -106,15 +107,24 @@ TEST_F(AlpTable, ADamagedBlockChainRaisesInvalidFile) {
   dir.Write("loop.dat", bytes);
   TALPTable t;
   Point(t, "loop.dat");
+  ASSERT_NO_THROW(t.Open());
+  EXPECT_EQ(t.FieldByName("WORD")->AsString(), "a");
+  EXPECT_TRUE(t.Locate("WORD", TVariant(std::string("d")), {}));
+  EXPECT_EQ(t.FieldByName("WORD")->AsString(), "d");
+  EXPECT_THROW(t.Locate("WORD", TVariant(std::string("z")), {}), ZARERazidovaz);  // not "not found"
+  t.First();
+  std::vector<std::string> seen;
   EXPECT_THROW(
-      try { t.Open(); } catch (const ZARERazidovaz& e) {
+      try {
+        for (; !t.Eof(); t.Next()) seen.push_back(t.FieldByName("WORD")->AsString());
+      } catch (const ZARERazidovaz& e) {
         EXPECT_STREQ(e.what(),
                      "Invalid file: block chain: block 2 links to block 2, which the chain has "
                      "reached before");
         throw;
       },
       ZARERazidovaz);
-  EXPECT_FALSE(t.Active());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST_F(AlpTable, NamesAndFolderOnlyChangeWhileClosed) {

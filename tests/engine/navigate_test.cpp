@@ -33,7 +33,8 @@ std::string Key(const std::vector<uint8_t>& image, size_t width) {
   return s.substr(0, s.find_first_of(std::string(" \0", 2)));
 }
 
-std::vector<TSeen> Walk(TTableHandle* h, bool forward, size_t width = 4) {
+// end: receives the result that ended the walk; without it the walk must end at the table's end.
+std::vector<TSeen> Walk(TTableHandle* h, bool forward, size_t width = 4, TResult* end = nullptr) {
   std::vector<TSeen> seen;
   std::vector<uint8_t> image(h->DataSize);
   TRecordInfo info;
@@ -41,7 +42,11 @@ std::vector<TSeen> Walk(TTableHandle* h, bool forward, size_t width = 4) {
   for (int i = 0; i < 100000; ++i) {
     TResult r = forward ? TblNext(h, image.data(), &info) : TblPrior(h, image.data(), &info);
     if (r != tblOk) {
-      EXPECT_EQ(r, forward ? tblAtEnd : tblAtBegin);
+      if (end) {
+        *end = r;
+      } else {
+        EXPECT_EQ(r, forward ? tblAtEnd : tblAtBegin);
+      }
       break;
     }
     seen.push_back({Key(image, width), info.RecNo});
@@ -382,33 +387,39 @@ TEST(ParadoxNavigation, WalksFollowTheChainWhateverTheBlockNumbers) {
   EXPECT_EQ(Key(image, 4), "r6");
 }
 
-TEST(ParadoxNavigation, BlockPromisingTooManyRecordsIsClamped) {
+// Damage a walk meets ends it with tblInvalidFile and the check in ChainDamage,
+// never at the table's end: the records before it are given, nothing past a block is read.
+TEST(ParadoxNavigation, BlockPromisingTooManyRecordsIsRefused) {
   tb::TTempDir dir;
   auto b = PxOf(3, 3);
   TByteVec bytes = b.Build();
   SetLastOffset(bytes, b, 1, 30000);  // far more than the 50 that fit
   THandlePtr h = Open(dir.Write("t.db", bytes));
-  const auto seen = Walk(h.get(), true);
-  ASSERT_EQ(seen.size(), 50u);
-  EXPECT_EQ(seen[2], (TSeen{"r3", 3}));
-  EXPECT_EQ(seen[3], (TSeen{"", 4}));  // zero bytes of the block, nothing beyond it
+  TResult end = tblOk;
+  EXPECT_TRUE(Walk(h.get(), true, 4, &end).empty());
+  EXPECT_EQ(end, tblInvalidFile);
+  EXPECT_EQ(h->ChainDamage, "block chain: block 1 states more records than a block holds");
+  EXPECT_LE(h->Buffer->Count, 50);  // held with the records the block has room for
 }
 
-TEST(ParadoxNavigation, ChainThatLoopsEndsTheWalk) {
+TEST(ParadoxNavigation, ChainThatLoopsIsRefused) {
   tb::TTempDir dir;
   auto b = PxOf(4, 2);
   TByteVec bytes = b.Build();
   SetChain(bytes, b, 2, 1, 1);  // 1 -> 2 -> 1 -> ...
   SetChain(bytes, b, 1, 2, 2);
   THandlePtr h = Open(dir.Write("t.db", bytes));
-  const auto forward = Walk(h.get(), true);
-  EXPECT_GE(forward.size(), 4u);
-  EXPECT_LE(forward.size(), 8u);  // at most every block of the file and one more
-  const auto backward = Walk(h.get(), false);
-  EXPECT_LE(backward.size(), 8u);
+  for (bool forward : {true, false}) {
+    TResult end = tblOk;
+    const auto seen = Walk(h.get(), forward, 4, &end);
+    EXPECT_LE(seen.size(), 8u) << forward;  // at most every block of the file
+    EXPECT_EQ(end, tblInvalidFile) << forward;
+    EXPECT_NE(h->ChainDamage.find("which the chain has reached before"), std::string::npos)
+        << h->ChainDamage;
+  }
 }
 
-TEST(ParadoxNavigation, EmptyBlocksThatLoopEndTheWalk) {
+TEST(ParadoxNavigation, EmptyBlocksThatLoopAreRefused) {
   tb::TTempDir dir;
   auto b = PxOf(4, 2);
   TByteVec bytes = b.Build();
@@ -419,8 +430,12 @@ TEST(ParadoxNavigation, EmptyBlocksThatLoopEndTheWalk) {
   THandlePtr h = Open(dir.Write("t.db", bytes));
   h->LastBlock = 1000;  // the walk would go on by block numbers alone
   h->FirstBlock = 1;
-  EXPECT_TRUE(Walk(h.get(), true).empty());
-  EXPECT_TRUE(Walk(h.get(), false).empty());
+  TResult end = tblOk;
+  EXPECT_TRUE(Walk(h.get(), true, 4, &end).empty());
+  EXPECT_EQ(end, tblInvalidFile);
+  EXPECT_TRUE(Walk(h.get(), false, 4, &end).empty());
+  EXPECT_EQ(end, tblInvalidFile);
+  EXPECT_EQ(h->ChainDamage, "block chain: the header's last block 1000 lies past the end of the file");
 }
 
 TEST(ParadoxNavigation, GotoPositionsInBlocks) {

@@ -391,9 +391,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"Ejm", "t.ejm", EjmTable, 40}),
     CaseName);
 
-// A dBASE file cut inside its last record, and a Paradox block whose header
-// promises more records than the block holds: both give what TblNext gives,
-// reading nothing outside the block.
+// A dBASE file cut inside its last record gives what TblNext gives, reading
+// nothing outside the block; a Paradox block whose header promises more records
+// than the block holds is refused by every walk that reaches it.
 TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
   tb::TTempDir dir;
   TByteVec dbf = DBaseTable(0x03);
@@ -406,12 +406,17 @@ TEST(RecordValuesDamaged, CutFileAndOverpromisingBlock) {
     SCOPED_TRACE(file);
     THandlePtr h;
     ASSERT_EQ(TblOpen(dir.Write(file, bytes), true, false, h), tblOk);
+    const bool refused = std::string(file) == "over.db";
     for (bool whole : {false, true}) {
       const std::vector<TRead> expected = ByFields(h.get(), whole);
       TResult end = tblOk;
       EXPECT_EQ(ByRecords(h.get(), &end, whole), expected);
-      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(expected.empty(), refused);
       EXPECT_EQ(ByBlocks(h.get(), &end, whole), expected);
+      EXPECT_EQ(end, refused ? tblInvalidFile : tblAtEnd);
+    }
+    if (refused) {
+      EXPECT_EQ(h->ChainDamage, "block chain: block 1 states more records than a block holds");
     }
   }
 }

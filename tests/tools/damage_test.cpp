@@ -45,13 +45,17 @@ struct TDamage {
   const char* name;
   void (*apply)(TByteVec&);
   const char* message;
+  // What a walk through the records says, when it meets the damage elsewhere (null: the same).
+  const char* walkMessage = nullptr;
 };
 
 const TDamage kDamages[] = {
     {"a block linking to itself", [](TByteVec& b) { Put16(b, BlockAt(b, 2), 2); },
      "block chain: block 2 links to block 2, which the chain has reached before"},
     {"a block linking back", [](TByteVec& b) { Put16(b, BlockAt(b, 3), 1); },
-     "block chain: block 3 links to block 1, which the chain has reached before"},
+     "block chain: block 3 links to block 1, which the chain has reached before",
+     // the walk counts its reads: it tells the loop once it has read as many blocks as the file has
+     "block chain: block 1 links to block 2, which the chain has reached before"},
     {"a block linking past the end", [](TByteVec& b) { Put16(b, BlockAt(b, 2), 40); },
      "block chain: block 2 links to block 40, past the end of the file"},
     {"a first block past the end", [](TByteVec& b) { Put16(b, 14, 40); },
@@ -64,7 +68,9 @@ const TDamage kDamages[] = {
 
 class DamagedChain : public ::testing::Test {
  protected:
-  TRun Run(const std::vector<std::string>& args) { return RunTool(dir, args); }
+  TRun Run(const std::vector<std::string>& args, const std::string& prefix = "") {
+    return RunTool(dir, args, prefix);
+  }
   tb::TTempDir dir;
 };
 
@@ -91,6 +97,54 @@ TEST_F(DamagedChain, DumpAndInfoRefuseWithTheCheckAndTheBlock) {
     EXPECT_EQ(info.err, "vexa-table info: " + refusal) << d.name;
     EXPECT_NE(info.out.find("record count:"), std::string::npos) << d.name;
   }
+}
+
+// locate opens without reading every block: a key before the damage is found;
+// a key that is not there walks to the damage and is refused with the check and
+// the block, never answered "not found".
+TEST_F(DamagedChain, LocateRefusesWhereItsWalkMeetsTheDamage) {
+  for (const TDamage& d : kDamages) {
+    const std::string name = d.name;
+    if (name == "a header count too high") continue;  // no walk can tell; dump and info refuse it
+    TByteVec bytes = ThreeBlocks();
+    d.apply(bytes);
+    const std::string table = dir.Write("t.db", bytes);
+    const TRun far = Run({"locate", table, "r7"});
+    EXPECT_EQ(far.exitCode, 3) << d.name;
+    EXPECT_EQ(far.out, "") << d.name;
+    EXPECT_EQ(far.err, std::string("vexa-table locate: Invalid file: ") +
+                           (d.walkMessage ? d.walkMessage : d.message) + "\n")
+        << d.name;
+    // Block 1 is sound and reached when only a later block's link is damaged.
+    if (name == "a first block past the end" || name == "an overfull block") continue;
+    const TRun near = Run({"locate", table, "r1"});
+    EXPECT_EQ(near.exitCode, 0) << d.name << ": " << near.err;
+    EXPECT_NE(near.out.find("\"r1\""), std::string::npos) << d.name << ": " << near.out;
+  }
+}
+
+// A one-shot locate on a table of hundreds of blocks reads a few of them: the
+// side index leads to the block, and the open checks no chain.
+TEST_F(DamagedChain, ALocateOnALargeTableReadsAFewBlocks) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  std::string tsv;
+  for (int i = 0; i < 20000; ++i) tsv += "w" + std::to_string(100000 + i) + "\tt\n";
+  const std::string source = dir.Write("en.tsv", TByteVec(tsv.begin(), tsv.end()));
+  ASSERT_EQ(Run({"mkdict", "--en-ro", source, "--out", dir.PathOf("out")}).exitCode, 0);
+  const std::string table = dir.PathOf("out/er.dat"), trace = dir.PathOf("trace");
+  const int64_t blocks = static_cast<int64_t>(std::filesystem::file_size(table)) / 4096;
+  ASSERT_GT(blocks, 200);
+  const TRun r = Run({"locate", table, "w113333"},
+                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -e trace=pread64 "
+                     "-o " + tooltest::Quoted(trace));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("w113333"), std::string::npos);
+  const std::string lines = tooltest::TextOf(trace);
+  int64_t reads = 0;
+  for (size_t at = lines.find("pread64("); at != std::string::npos; at = lines.find("pread64(", at + 1))
+    ++reads;
+  EXPECT_GT(reads, 0);
+  EXPECT_LE(reads, 16) << "of " << blocks << " blocks:\n" << lines;
 }
 
 TEST_F(DamagedChain, SetRepairsAWrongCountAndRefusesOtherDamage) {
