@@ -25,7 +25,7 @@ std::string ScratchDir() {
   return dir.string();
 }
 
-// Builds the table; answers the writer's result.
+// Builds the table; returns the writer's result.
 TResult BuildTable(const std::string& dir, int entries) {
   TPdxTableDef def;
   def.TableName = "er.dat";

@@ -66,7 +66,7 @@ std::string Record(int i) {
   return r;
 }
 
-// Writes the table once per run; answers its path.
+// Writes the table once per run; returns its path.
 std::string BuildTable() {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("vexa-bench-foxpro-" + std::to_string(::getpid()) + ".dbf"))

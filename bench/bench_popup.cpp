@@ -104,7 +104,7 @@ struct TPopupFixture {
     if (scan) scan->SetScanSelection(true);
   }
   bool Ready() const { return scan && !roDiacritics.empty(); }
-  // One selection change, through to the popup painted; answers whether it showed. The
+  // One selection change, through to the popup painted; returns whether it showed. The
   // popup window is made at its first showing.
   bool Select(const QString& text) {
     scan->TextArrived(QClipboard::Selection, text);

@@ -60,7 +60,7 @@ std::string Record(int i) {
   return std::string(buf, RecordSize());
 }
 
-// Writes the table once per run; answers its path.
+// Writes the table once per run; returns its path.
 std::string BuildTable() {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("vexa-bench-scan-" + std::to_string(::getpid()) + ".dbf"))

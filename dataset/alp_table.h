@@ -76,7 +76,7 @@ class TALPTable : public TDataSet {
 
   // Reads, without moving the dataset, up to most records from the first one whose first
   // column begins with key, in table order: visit gets the text of the first and second
-  // columns (as stored, up to a zero byte) and answers whether to go on. The records the
+  // columns (as stored, up to a zero byte) and returns whether to go on. The records the
   // framework holds and the engine's position stay as they were. False when no record
   // begins with key (see alp_peek.cpp).
   using TPeekVisitor = std::function<bool(std::string_view first, std::string_view second)>;

@@ -21,8 +21,8 @@ enum class TArticleMarkup {
 void ArticleParts(std::string_view article, TArticleMarkup markup, std::vector<std::string>* parts,
                   const std::vector<std::string_view>& dropElements = {});
 
-// Decodes one entity at text[0] ('&'); answers its UTF-8 text and sets *length
-// to the bytes it took, or answers "&" with *length 1 when it is none.
+// Decodes one entity at text[0] ('&'); returns its UTF-8 text and sets *length
+// to the bytes it took, or returns "&" with *length 1 when it is none.
 std::string DecodeEntity(std::string_view text, size_t* length);
 
 // The UTF-8 form of a code point (U+FFFD for one that is not valid).

@@ -36,7 +36,7 @@
 
 class TFileSet {
  public:
-  // How long Commit waits for a writer to let go of a current table.
+  // How long Commit waits for a writer to release a current table.
   static constexpr std::chrono::milliseconds kWriterWait{3000};
 
   explicit TFileSet(std::string dir) : dir_(std::move(dir)) {}

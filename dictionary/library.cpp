@@ -342,7 +342,7 @@ std::vector<std::string> FindDictionarySources(const std::vector<std::string>& f
 }
 
 TLibraryLock::~TLibraryLock() {
-  if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 
 bool TLibraryLock::Take(const std::string& dir, std::string* error) {

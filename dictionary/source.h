@@ -1,4 +1,4 @@
-// Dictionary sources of the builder. The format is told by the file name and
+// Dictionary sources of the builder. The format is known by the file name and
 // checked against the content by its reader; a mismatch is an error, never
 // "no entries":
 //   NAME.index         dictd (.dict or .dict.dz beside it)     dictd.h

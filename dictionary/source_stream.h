@@ -28,7 +28,7 @@ class TSourceStream {
 
   // Opens path. False (error set) when it cannot be opened, is a folder or is empty.
   bool Open(const std::string& path, std::string* error);
-  // Copies up to n bytes of text into buffer; answers the count, 0 at the end.
+  // Copies up to n bytes of text into buffer; returns the count, 0 at the end.
   // -1 (Error() tells why, naming the file) when reading fails, the compressed
   // data is damaged or cut short, or the text passes kMaxSourceText.
   int64_t Read(char* buffer, size_t n);

@@ -1,4 +1,4 @@
-// Texts told by their bytes, for the builder's tables of texts met again: an
+// Texts known by their bytes, for the builder's tables of texts met again: an
 // open-addressing table of 32-bit values, each slot holding its text's hash
 // beside the value, so a lookup reads the text itself only when the hashes
 // agree and growing never reads a text. The caller keeps the texts; a value

@@ -43,8 +43,8 @@ struct TChainReport {
 TResult TblCheckBlockChain(TTableHandle* h, TChainReport* report);
 
 // The checks of a walk, each made where TblCheckBlockChain makes it. On a
-// failed check they set h->ChainDamage to its message and return 4
-// (tblInvalidFile); else 0. Only Paradox tables have a chain to check.
+// failed check they set h->ChainDamage to its message and return
+// tblInvalidFile; else tblOk. Only Paradox tables have a chain to check.
 // Before a walk moves from block `from` (0: from the header, after TblFirst or
 // TblLast) to block `to` in direction (+1 forward, -1 back), having read
 // `walked` blocks in that direction: `to` lies inside the file, and the walk

@@ -1,5 +1,5 @@
 // Bounds-checked readers and writers of fixed-width integers in byte spans.
-// Each answers false (and leaves the output alone) when the field does not lie
+// Each returns false (and leaves the output alone) when the field does not lie
 // wholly inside the span; the answer must be looked at. Values are put together
 // byte by byte, so they read the same on any host.
 #pragma once

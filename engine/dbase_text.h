@@ -1,7 +1,7 @@
 // One-pass readers of the plain forms of dBASE number, date and text columns.
 // Each reads the stored bytes of one column once, the blank test with them, and
 // writes nothing until it knows the answer. A column that is not of the plain
-// form answers dtOther: the general reader (engine/values.cpp) decides its value.
+// form returns dtOther: the general reader (engine/values.cpp) decides its value.
 // Inline: they run once per field of every record read.
 #pragma once
 
@@ -159,7 +159,7 @@ inline bool ReadRightAligned(const uint8_t* s, size_t width, size_t reach, int32
   return true;
 }
 
-// Reads digits from i; answers the position after them. A value past 64 bits
+// Reads digits from i; returns the position after them. A value past 64 bits
 // wraps: callers refuse more digits than they can hold.
 inline size_t ReadDigits(const uint8_t* s, size_t i, size_t width, uint64_t* v) {
   for (; i < width; ++i) {

@@ -348,7 +348,7 @@ struct TRows {
 };
 
 // Field i of rows [0, *limit), each image readable to DataSize + kBufferSlack. A
-// value TblGetField fails on lowers *limit to its row, and its result is answered.
+// value TblGetField fails on lowers *limit to its row, and its result is returned.
 template <TValueReader kReader>
 TResult DecodeColumn(TTableHandle* h, size_t i, const TRows& rows, uint32_t offset,
                      size_t* limit) {

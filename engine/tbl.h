@@ -1,7 +1,7 @@
 // Public interface of the table engine: the handle, result codes, format kinds,
 // field descriptors, the block buffer and every Tbl routine.
-// The engine never throws: each routine answers a TResult and hands data out
-// through out-parameters. A null handle answers tblInvalidHandle (5).
+// The engine never throws: each routine returns a TResult and hands data out
+// through out-parameters. A null handle returns tblInvalidHandle.
 #pragma once
 
 #include <array>
@@ -475,7 +475,7 @@ struct TBlockValues {
 TResult TblNextBlockValues(TTableHandle* h, TBlockValues* values);
 
 // ---- Writing -------------------------------------------------------------
-// Routines on the current record answer 13 and change nothing when none is current.
+// Routines on the current record return tblBufferEmpty and change nothing when none is current.
 TResult TblBlankRecord(TTableHandle* h, uint8_t* image);
 TResult TblSetField(TTableHandle* h, uint16_t fieldNo, uint8_t* image, const uint8_t* value);
 // As TblSetField for a record image of the caller's own (a new record): the current
@@ -497,7 +497,7 @@ TResult TblSetNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
 TResult TblSetImageNumber(TTableHandle* h, uint16_t fieldNo, uint8_t* image,
                           const TNumberValue& number);
 TResult TblWriteRecord(TTableHandle* h, const uint8_t* image);
-// A record that is deleted already answers 16 and changes nothing.
+// A record that is deleted already returns tblRecordDeleted and changes nothing.
 TResult TblDeleteRecord(TTableHandle* h);
 TResult TblAppendRecord(TTableHandle* h, const uint8_t* image);
 // Stores the record at the end, as TblAppendRecord does.

@@ -11,7 +11,7 @@
 //   Clarion  kClaDeletedAt                       delete
 //   EJM      kEjmRecordsAt                       append
 //
-// Every routine that acts on the current record answers 13 and changes
+// Every routine that acts on the current record returns tblBufferEmpty and changes
 // nothing when no record is current. A failed file write leaves the buffered
 // records as they were, so the view keeps matching the file.
 #include <algorithm>

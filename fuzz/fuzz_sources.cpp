@@ -48,7 +48,7 @@ void StarDict(std::string_view bytes, bool wide) {
   ParseStarDictIfo(bytes, &info, &error);
 }
 
-// A file in memory holding bytes; answers a path to it, or empty.
+// A file in memory holding bytes; returns a path to it, or empty.
 class TMemoryFile {
  public:
   explicit TMemoryFile(std::string_view bytes) : fd_(::memfd_create("source", 0)) {

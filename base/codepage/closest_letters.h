@@ -21,7 +21,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // The closest letters of one character the code page may lack, as UTF-8 text in
 // ASCII; empty when it is left out for that use. A character with no rule of its
-// own (an ASCII one included) answers itself as UTF-8.
+// own (an ASCII one included) returns itself as UTF-8.
 std::string ClosestLetters(char32_t cp, TClosestFor use);
 
 // utf8 converted to codePage (Romanian s and t with comma below become the cedilla

@@ -49,7 +49,7 @@ size_t Utf8SequenceLength(unsigned char lead) {
 }
 
 // Runs iconv over the whole input. onBad(in, left, out) is called for an input
-// sequence that cannot be converted; it appends a replacement and answers how many
+// sequence that cannot be converted; it appends a replacement and returns how many
 // input bytes to skip (at least 1).
 template <typename TOnBad>
 void Convert(TIconv* conv, std::string_view input, std::string& out, TOnBad onBad) {

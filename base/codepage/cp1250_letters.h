@@ -25,7 +25,7 @@ inline constexpr TCp1250Letter kCp1250Letters[] = {
 };
 
 // A byte table: every byte to itself, ASCII capitals to small letters, and each
-// capital and small letter above to what pick answers for its row.
+// capital and small letter above to what pick returns for its row.
 template <typename TPick>
 constexpr std::array<uint8_t, 256> Cp1250ByteTable(TPick pick) {
   std::array<uint8_t, 256> table{};

@@ -144,7 +144,7 @@ bool TOsFile::Seek(int64_t offset, int32_t* reported) {
 namespace {
 
 // Repeats readPart(into, count, doneSoFar) until n bytes arrived or the file ended;
-// answers the count delivered, or -1 on failure. Interrupted calls are retried.
+// returns the count delivered, or -1 on failure. Interrupted calls are retried.
 template <typename ReadPart>
 int32_t ReadFully(void* buffer, int32_t n, ReadPart readPart) {
   int32_t done = 0;

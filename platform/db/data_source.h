@@ -26,7 +26,7 @@ class TDataSource {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
   bool AutoEdit = true;
-  // Puts the dataset in edit state when AutoEdit allows; answers whether it is editing.
+  // Puts the dataset in edit state when AutoEdit allows; returns whether it is editing.
   bool Edit();
 
   std::function<void(TDataSource&)> OnStateChange;

@@ -39,7 +39,7 @@ class TDataSet {
   void Last();
   void Next() { MoveBy(1); }
   void Prior() { MoveBy(-1); }
-  // Moves the active record by distance; answers the distance moved.
+  // Moves the active record by distance; returns the distance moved.
   int MoveBy(int distance);
   bool Bof() const { return bof_; }
   bool Eof() const { return eof_; }

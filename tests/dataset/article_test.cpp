@@ -1,6 +1,6 @@
 // The article of a dictionary table's current record: the first memo or blob column
 // after the first two, read through the memo file beside the table, opened at the first
-// read; every way the memo file can fail answers "unreadable" and never raises.
+// read; every way the memo file can fail returns "unreadable" and never raises.
 #include <gtest/gtest.h>
 
 #include <cstring>

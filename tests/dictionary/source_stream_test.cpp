@@ -100,7 +100,7 @@ TEST(SourceStream, APipeIsReadOnceToItsEnd) {
 }
 
 // Runs body in a child process with its address space limited to bytes where the
-// runner allows it (not under AddressSanitizer); answers the child's exit code.
+// runner allows it (not under AddressSanitizer); returns the child's exit code.
 template <typename TBody>
 int InChildWithMemoryLimit(rlim_t bytes, TBody body) {
   const pid_t pid = ::fork();

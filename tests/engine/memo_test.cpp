@@ -117,7 +117,7 @@ class MemoFiles : public ::testing::Test {
     return dir.Write("t.DB", b.Build());
   }
 
-  // Reads field 2 of every record; answers (code, content, blank, detail) per record.
+  // Reads field 2 of every record; returns (code, content, blank, detail) per record.
   struct TRead {
     TResult Code;
     std::string Content;
@@ -390,7 +390,7 @@ TEST_F(DBaseMemoFiles, AFoxProBlockSizeOfZeroRefusesTheMemoFileNotTheTable) {
 
 // ---- Writing -----------------------------------------------------------------------------
 
-// Puts content as the memo of field 2 of record 1 and writes the record; answers the result.
+// Puts content as the memo of field 2 of record 1 and writes the record; returns the result.
 TResult PutFirst(const std::string& path, const std::string& content, std::string* detail) {
   THandlePtr h;
   EXPECT_EQ(TblOpen(path, false, true, h), tblOk);

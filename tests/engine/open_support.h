@@ -38,7 +38,7 @@ inline void ExpectFields(const TTableHandle& h, const std::vector<TFieldExpect>&
   }
 }
 
-// Opens read-only and shared; answers the result code.
+// Opens read-only and shared; returns the result code.
 inline TResult Open(const std::string& path, THandlePtr& h) {
   return TblOpen(path, true, false, h);
 }

@@ -47,7 +47,7 @@ std::vector<TArticle> Articles() {
   return a;
 }
 
-// Writes the articles with TPdxTableWriter; answers the result of Finish.
+// Writes the articles with TPdxTableWriter; returns the result of Finish.
 TResult WriteArticles(const tb::TTempDir& dir, const std::vector<TArticle>& articles,
                       std::string* memoPath) {
   TPdxTableWriter w;

@@ -96,7 +96,7 @@ class TTempDir {
 
   const std::string& Path() const { return path_; }
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
-  // Writes bytes to name inside the folder; answers the file's path.
+  // Writes bytes to name inside the folder; returns the file's path.
   std::string Write(const std::string& name, const TByteVec& bytes) const {
     std::string p = PathOf(name);
     WriteFile(p, bytes);

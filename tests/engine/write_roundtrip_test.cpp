@@ -159,7 +159,7 @@ TByteVec ReadValue(TTableHandle* h, uint16_t n, const TByteVec& image, size_t si
   return value;
 }
 
-// Opens the file, stands on its record `index` (1-based) and answers its image.
+// Opens the file, stands on its record `index` (1-based) and returns its image.
 TByteVec OpenAt(const std::string& path, int index, THandlePtr& h) {
   EXPECT_EQ(TblOpen(path, false, false, h), tblOk);
   TByteVec image(h ? h->DataSize : 0);

@@ -101,7 +101,7 @@ TEST_F(DamagedChain, DumpAndInfoRefuseWithTheCheckAndTheBlock) {
 
 // locate opens without reading every block: a key before the damage is found;
 // a key that is not there walks to the damage and is refused with the check and
-// the block, never answered "not found".
+// the block, never reported as "not found".
 TEST_F(DamagedChain, LocateRefusesWhereItsWalkMeetsTheDamage) {
   for (const TDamage& d : kDamages) {
     const std::string name = d.name;

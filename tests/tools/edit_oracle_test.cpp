@@ -44,7 +44,7 @@ using TSteps = std::vector<std::vector<std::string>>;
 
 class EditOracle : public ::testing::Test {
  protected:
-  // Runs every step on table; answers false (with a failure) when one does not succeed.
+  // Runs every step on table; returns false (with a failure) when one does not succeed.
   bool RunSteps(const TSteps& steps, const std::string& table, const std::string& csv) {
     const std::string csvPath = dir.Write("in.csv", TByteVec(csv.begin(), csv.end()));
     for (auto args : steps) {
@@ -206,7 +206,7 @@ TEST_F(EditOracle, DBaseMemosWrittenReadBackByDbfread) {
 // ---- A killed append ------------------------------------------------------------------------
 
 // Runs "vexa-table append table --from csv" and kills it after delay (SIGKILL);
-// answers when the process has ended.
+// returns when the process has ended.
 void AppendKilledAfter(const std::string& table, const std::string& csv,
                        std::chrono::microseconds delay) {
   const pid_t pid = ::fork();

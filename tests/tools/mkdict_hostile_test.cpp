@@ -95,7 +95,7 @@ const std::string kXdxf = [] {
 
 class MkdictHostile : public ::testing::Test {
  protected:
-  // The output folder holds an old build's files; answers their bytes.
+  // The output folder holds an old build's files; returns their bytes.
   void SetUp() override {
     std::filesystem::create_directory(out);
     const TRun r = RunTool(dir, {"mkdict", "--en-ro", dir.Write("old.tsv", Bytes("old\tvechi\n")), "--out", out});

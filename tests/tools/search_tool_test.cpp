@@ -1,6 +1,6 @@
 // vexa-table search: against a reading of every article of the FreeDict tables (by
 // search_oracle.py over a dump), through the search index mkdict writes and without
-// it; the usage and refusals; and the tables it answers by reading every article:
+// it; the usage and refusals; and the tables it searches by reading every article:
 // without a search index, with a damaged one, without an article column.
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ class TestExceptionReport : public QObject {
 
   void theDefaultReportIsAMessageBoxWithTheMessage() {
     QString shownText;
-    QTimer closer;  // answers the modal box as soon as it is up
+    QTimer closer;  // closes the modal box as soon as it is up
     connect(&closer, &QTimer::timeout, [&] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) shownText = box->text();

@@ -102,7 +102,7 @@ std::string ReadCsvFile(const std::string& path, std::string* text) {
   return error;
 }
 
-// The field of every CSV column; answers an empty string or what is wrong.
+// The field of every CSV column; returns an empty string or what is wrong.
 std::string MapColumns(const TTableHandle* h, const TCsvRow& header, const std::string& encoding,
                        std::vector<const TFieldDesc*>* columns) {
   for (const std::string& name : header) {
@@ -124,7 +124,7 @@ struct TNewRecord {
   std::vector<std::pair<const TFieldDesc*, TFieldValue>> Memos;
 };
 
-// Turns every data row into a record image; answers an empty string or what does not fit.
+// Turns every data row into a record image; returns an empty string or what does not fit.
 std::string BuildImages(TTableHandle* h, const std::vector<TCsvRow>& rows,
                         const std::vector<const TFieldDesc*>& columns, const std::string& encoding,
                         std::vector<TNewRecord>* records) {

@@ -48,7 +48,7 @@ struct TDumpOptions {
   bool NoMemo = false;
 };
 
-// Parses the arguments; answers 0 to go on, or the exit code to end with (-1: help shown).
+// Parses the arguments; returns 0 to go on, or the exit code to end with (-1: help shown).
 int ParseOptions(const std::vector<std::string>& args, TDumpOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -167,7 +167,7 @@ void AppendJsonValues(std::string& out, const TTableHandle* h, const TBlockValue
   out.append("}}");
 }
 
-// Walks the table from its first record; answers the engine's code that ended the walk.
+// Walks the table from its first record; returns the engine's code that ended the walk.
 TResult DumpRecords(TTableHandle* h, const TDumpOptions& o, const std::string& encoding,
                     std::string& out, TMemoReading* memo) {
   TBlockValues values;

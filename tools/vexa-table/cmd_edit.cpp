@@ -52,7 +52,7 @@ struct TEditArgs {
   std::string Encoding;  // empty: the table's own (TableTextEncoding)
 };
 
-// Parses TABLE RECNO [FIELD=VALUE...]; answers 0, an exit code, or -1 after help.
+// Parses TABLE RECNO [FIELD=VALUE...]; returns 0, an exit code, or -1 after help.
 int ParseEditArgs(const std::string& cmd, const std::vector<std::string>& args, TEditArgs& o) {
   std::vector<std::string> words;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -87,7 +87,7 @@ int ParseEditArgs(const std::string& cmd, const std::vector<std::string>& args, 
   return 0;
 }
 
-// Opens the table and makes record RecNo current; answers 0 or the exit code.
+// Opens the table and makes record RecNo current; returns 0 or the exit code.
 int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
                std::vector<uint8_t>& image) {
   if (int rc = OpenForWriting(cmd, o.Table, h)) return rc;
@@ -100,7 +100,7 @@ int OpenRecord(const std::string& cmd, const TEditArgs& o, THandlePtr& h,
   return 0;
 }
 
-// Runs write as one change of the table, whole or not at all; answers the exit code.
+// Runs write as one change of the table, whole or not at all; returns the exit code.
 template <typename TWrite>
 int Journaled(const std::string& cmd, TTableHandle* h, TWrite write) {
   std::string detail;
@@ -109,7 +109,7 @@ int Journaled(const std::string& cmd, TTableHandle* h, TWrite write) {
   return EditRefused(cmd, RefusalText(r, detail) + "; the table is as it was");
 }
 
-// Checks and parses every assignment; answers an empty string or what is wrong.
+// Checks and parses every assignment; returns an empty string or what is wrong.
 std::string ParseAssignments(TTableHandle* h, const TEditArgs& o, const std::string& encoding,
                              std::vector<std::pair<const TFieldDesc*, TFieldValue>>* values) {
   const TTableIndex index = TableIndex(h, o.Table);
@@ -138,7 +138,7 @@ bool NeedsMemoFile(const TTableHandle* h,
 }
 
 // Writes the memo values into the memo file and their references into image;
-// answers an empty string or what failed.
+// returns an empty string or what failed.
 std::string PutMemos(TTableHandle* h,
                      const std::vector<std::pair<const TFieldDesc*, TFieldValue>>& values,
                      uint8_t* image) {

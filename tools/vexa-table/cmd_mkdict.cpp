@@ -200,7 +200,7 @@ std::vector<std::string> FilesOf(const TDirectionLayout& l) {
 }
 
 // Writes a direction's table, index, memo file, folded side index and (when
-// searchIndex) search index under temporary names of files, then lets go of its pairs.
+// searchIndex) search index under temporary names of files, then releases its pairs.
 int WriteDirection(TFileSet& files, TDictDirection& d, uint32_t stamp, bool searchIndex) {
   const TDirectionLayout& l = d.Layout();
   // The memo file goes in place before its table.

@@ -42,7 +42,7 @@ int RunCommand(const std::string& name, const std::vector<std::string>& args);
 std::string OutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Flushes stdout. Answers kExitOk when everything written has gone out; else
-// prints "vexa-table <cmd>: Cannot write file" on stderr and answers kExitRefused.
+// prints "vexa-table <cmd>: Cannot write file" on stderr and returns kExitRefused.
 int FinishOutput(const std::string& cmd);
 
 // As FinishOutput for the confirmation of a change already on disk: a failure

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kArrow = " \xE2\x86\x92 ";  // " → "
 
-// The headword language of a dictionary table, told by its first column's name.
+// The headword language of a dictionary table, known by its first column's name.
 bool HeadwordLanguage(const TALPTable& table, TFormsLanguage& language) {
   if (table.FieldCount() == 0) return false;
   const std::string name = table.Fields(0)->FieldName();

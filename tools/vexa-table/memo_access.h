@@ -22,7 +22,7 @@ void ReportMemoProblems(const std::string& cmd, TMemoReading& memo);
 
 // Opens the memo file of the table at path for writing (exclusive sharing), for
 // set and append that store memo contents. Prints "vexa-table CMD: ..." and
-// answers kExitRefused when it is missing or cannot be opened; 0 when open.
+// returns kExitRefused when it is missing or cannot be opened; 0 when open.
 int OpenMemoForWriting(const std::string& cmd, TTableHandle* h, const std::string& path);
 
 // The memo file's size and the head of its header (next free block, modification

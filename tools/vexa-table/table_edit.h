@@ -9,14 +9,14 @@
 
 #include "engine/tbl.h"
 
-// Prints "vexa-table <cmd>: <message>" on stderr and answers kExitRefused.
+// Prints "vexa-table <cmd>: <message>" on stderr and returns kExitRefused.
 int EditRefused(const std::string& cmd, const std::string& message);
 
 // Opens path for writing with exclusive sharing, so that a table open in any
 // other program is refused. On failure prints the engine's message with the
-// reason (no such file, open in another program, read-only) and answers
+// reason (no such file, open in another program, read-only) and returns
 // kExitRefused, as it does for a damaged block chain (a wrong record count alone
-// is put right by the change); answers 0 when open.
+// is put right by the change); returns 0 when open.
 int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& h);
 
 // The index that depends on a table's records.
