@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -192,6 +193,11 @@ class TfrmDicMain : public QWidget {
   // shown before, and keeps the search text. Until then the open tables go on
   // reading their own build.
   void MoveToRebuiltTables();
+  // After a change of the user's library: makes the library's tables current (the
+  // installed ones when it has none left) and reopens them as above.
+  void MoveToLibraryTables();
+  // Reopens the tables which names, keeping the search text and the entry shown.
+  void ReopenTables(const std::function<bool(const TALPTable&)>& which);
 
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.

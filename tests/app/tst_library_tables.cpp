@@ -1,17 +1,54 @@
 // The window takes the tables of the user's library once it has any, else the
-// installed ones, as before.
+// installed ones, as before, and moves between them at once after a change made in
+// the "Dictionaries…" dialog, keeping the search text.
 #include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QtTest>
+#include <functional>
+
+#include "app/dlg_dictionaries.h"
 
 #include "tests/ui/offscreen_main.h"
 #include "window_fixture.h"
+
+namespace {
+
+constexpr int kChangeMs = 20000;
+
+// A source of three English headwords whose articles name the dictionary tag.
+QString WriteSource(const QTemporaryDir& dir, const QString& tag) {
+  const QString path = dir.filePath(tag + QStringLiteral(".tsv"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  for (const char* word : {"dog", "home", "house"})
+    file.write(QStringLiteral("%1\t%2 casa %1\n").arg(QLatin1String(word), tag).toUtf8());
+  return path;
+}
+
+// Runs one change of the window's dialog to its end; whether it was put in place.
+bool RunChange(TfrmDicMain& form, const std::function<void(TdlgDictionaries&)>& change) {
+  TdlgDictionaries* dlg = form.ShowDictionaries();
+  QSignalSpy finished(dlg, &TdlgDictionaries::ChangeFinished);
+  change(*dlg);
+  return finished.wait(kChangeMs) && finished.last().first().toBool();
+}
+
+}  // namespace
 
 class TestLibraryTables : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpApplicationTitle(); }
+  void initTestCase() {
+    SetUpApplicationTitle();
+    qputenv("VEXA_DEFAULT_SOURCES", "");  // a new library starts empty here
+  }
+  void init() { QFile::remove(SettingsFile()); }
 
   void libraryTablesComeFirstOnceTheyExist() {
     QTemporaryDir data;
@@ -29,6 +66,51 @@ class TestLibraryTables : public QObject {
     QVERIFY(!form.EndCode());
     QCOMPARE(QDir::currentPath(), QDir(tables).canonicalPath());
     QVERIFY(form.findChild<QRadioButton*>("rbER")->isChecked());
+  }
+
+  // Installed -> library (first add), library rebuilt in place (second add), and back
+  // to the installed tables once the library has none left.
+  void theWindowMovesWithTheLibraryAtOnce() {
+    QTemporaryDir data, sources;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    TableFolder installed;
+    QVERIFY(installed.ok);
+    WindowUnderTest w(installed.Path());
+    QVERIFY(w.Show());
+    w.EnRo()->click();
+    w.Type(QStringLiteral("hou"));
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
+    const QString shownBefore = w.SelectedTranslation();
+    auto pane = [&] { return w.Control<QPlainTextEdit>("memArticol")->toPlainText(); };
+
+    QVERIFY(RunChange(*w.form, [&](TdlgDictionaries& dlg) {
+      dlg.AddSources({WriteSource(sources, QStringLiteral("A"))}, QStringLiteral("en-ro"));
+    }));
+    QTRY_VERIFY(pane().contains(QStringLiteral("A casa house")));
+    QCOMPARE(QDir::currentPath(), QDir(TfrmDicMain::LibraryTableFolder()).canonicalPath());
+    QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
+    QVERIFY(w.EnRo()->isChecked());
+
+    QVERIFY(RunChange(*w.form, [&](TdlgDictionaries& dlg) {
+      dlg.AddSources({WriteSource(sources, QStringLiteral("B"))}, QStringLiteral("en-ro"));
+    }));
+    QTRY_VERIFY(pane().contains(QStringLiteral("B casa house")));
+    QVERIFY(pane().contains(QStringLiteral("A casa house")));
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
+    QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
+
+    for (int left = 2; left > 0; --left) {
+      QVERIFY(RunChange(*w.form, [&](TdlgDictionaries& dlg) {
+        dlg.findChild<QTableWidget*>("grdDictionaries")->selectRow(0);
+        dlg.findChild<QPushButton*>("btnRemove")->click();
+      }));
+    }
+    QTRY_COMPARE(QDir::currentPath(), QDir(installed.Path()).canonicalPath());
+    QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
+    QCOMPARE(w.SelectedTranslation(), shownBefore);
+    QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
+    QVERIFY(w.RoEn()->isEnabled());
   }
 };
 
