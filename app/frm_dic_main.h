@@ -88,6 +88,9 @@ class TfrmDicMain : public QWidget {
   bool PopUpEntryFor(const QString& text);
   // The word "--popup" asks for on a command line (program path first); empty: none.
   static QString PopupWordArgument(const QStringList& arguments);
+  // The dictionary source files a command line names (program path first): every
+  // argument that is a regular file, as an absolute path, but the word of "--popup WORD".
+  static QStringList SourceArguments(const QStringList& arguments);
 
  signals:
   // The close sequence has run and the window has closed (also while it was hidden in the

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -111,6 +112,46 @@ class TestLibraryTables : public QObject {
     QCOMPARE(w.SelectedTranslation(), shownBefore);
     QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
     QVERIFY(w.RoEn()->isEnabled());
+  }
+
+  // "Open with" on a running program: a second start, a real process, names a source
+  // file by a path relative to its own folder; the running window adds it to the library
+  // and moves to its tables, and the second start ends with exit code 1.
+  void aSecondStartAddsTheFilesItNames() {
+    QTemporaryDir data, sources;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    QFile dsl(sources.filePath(QStringLiteral("mic.dsl")));
+    QVERIFY(dsl.open(QIODevice::WriteOnly));
+    dsl.write("#NAME \"Mic\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
+              "house\n\t[trn]casa mic[/trn]\n");
+    dsl.close();
+    TableFolder installed;
+    QVERIFY(installed.ok);
+    WindowUnderTest w(installed.Path());
+    QVERIFY(w.Show());
+    w.EnRo()->click();
+    w.Type(QStringLiteral("hou"));
+
+    QProcess second;
+    second.setWorkingDirectory(sources.path());
+    second.start(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"),
+                 {QStringLiteral("mic.dsl"), QStringLiteral("not-a-file")});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
+    QCOMPARE(second.exitCode(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir::currentPath(),
+                              QDir(TfrmDicMain::LibraryTableFolder()).canonicalPath(), kChangeMs);
+    QTRY_VERIFY(w.Control<QPlainTextEdit>("memArticol")->toPlainText().contains("casa mic"));
+    QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
+  }
+
+  void sourceArgumentsAreTheFilesNamed() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("house"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QCOMPARE(TfrmDicMain::SourceArguments({"vexa-dictionary", file, "--tray", dir.path()}),
+             QStringList{file});
+    QCOMPARE(TfrmDicMain::SourceArguments({"vexa-dictionary", "--popup", file}), QStringList{});
   }
 };
 
