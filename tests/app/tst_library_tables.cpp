@@ -3,7 +3,7 @@
 // the "Dictionaries…" dialog, keeping the search text.
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,7 +82,7 @@ class TestLibraryTables : public QObject {
     w.Type(QStringLiteral("hou"));
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
     const QString shownBefore = w.SelectedTranslation();
-    auto pane = [&] { return w.Control<QPlainTextEdit>("memArticol")->toPlainText(); };
+    auto pane = [&] { return w.Control<QTextEdit>("memArticol")->toPlainText(); };
 
     QVERIFY(RunChange(*w.form, [&](TdlgDictionaries& dlg) {
       dlg.AddSources({WriteSource(sources, QStringLiteral("A"))}, QStringLiteral("en-ro"));
@@ -141,7 +141,7 @@ class TestLibraryTables : public QObject {
     QCOMPARE(second.exitCode(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(QDir::currentPath(),
                               QDir(TfrmDicMain::LibraryTableFolder()).canonicalPath(), kChangeMs);
-    QTRY_VERIFY(w.Control<QPlainTextEdit>("memArticol")->toPlainText().contains("casa mic"));
+    QTRY_VERIFY(w.Control<QTextEdit>("memArticol")->toPlainText().contains("casa mic"));
     QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
   }
 
