@@ -39,6 +39,22 @@ bool RunChange(TfrmDicMain& form, const std::function<void(TdlgDictionaries&)>& 
   return finished.wait(kChangeMs) && finished.last().first().toBool();
 }
 
+// A window over installed tables, a library folder of its own (empty), and "hou" typed
+// in the English-Romanian direction.
+struct TWindowOverInstalled {
+  QTemporaryDir data;
+  TableFolder installed;
+  WindowUnderTest w{installed.Path()};
+
+  bool ShowTyping() {
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    if (!installed.ok || !w.Show()) return false;
+    w.EnRo()->click();
+    w.Type(QStringLiteral("hou"));
+    return w.SelectedHeadword() == QStringLiteral("house");
+  }
+};
+
 }  // namespace
 
 class TestLibraryTables : public QObject {
@@ -72,15 +88,10 @@ class TestLibraryTables : public QObject {
   // Installed -> library (first add), library rebuilt in place (second add), and back
   // to the installed tables once the library has none left.
   void theWindowMovesWithTheLibraryAtOnce() {
-    QTemporaryDir data, sources;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    TableFolder installed;
-    QVERIFY(installed.ok);
-    WindowUnderTest w(installed.Path());
-    QVERIFY(w.Show());
-    w.EnRo()->click();
-    w.Type(QStringLiteral("hou"));
-    QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
+    QTemporaryDir sources;
+    TWindowOverInstalled fixture;
+    QVERIFY(fixture.ShowTyping());
+    WindowUnderTest& w = fixture.w;
     const QString shownBefore = w.SelectedTranslation();
     auto pane = [&] { return w.Control<QTextEdit>("memArticol")->toPlainText(); };
 
@@ -107,7 +118,7 @@ class TestLibraryTables : public QObject {
         dlg.findChild<QPushButton*>("btnRemove")->click();
       }));
     }
-    QTRY_COMPARE(QDir::currentPath(), QDir(installed.Path()).canonicalPath());
+    QTRY_COMPARE(QDir::currentPath(), QDir(fixture.installed.Path()).canonicalPath());
     QCOMPARE(w.SelectedHeadword(), QStringLiteral("house"));
     QCOMPARE(w.SelectedTranslation(), shownBefore);
     QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
@@ -118,19 +129,15 @@ class TestLibraryTables : public QObject {
   // file by a path relative to its own folder; the running window adds it to the library
   // and moves to its tables, and the second start ends with exit code 1.
   void aSecondStartAddsTheFilesItNames() {
-    QTemporaryDir data, sources;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    QTemporaryDir sources;
     QFile dsl(sources.filePath(QStringLiteral("mic.dsl")));
     QVERIFY(dsl.open(QIODevice::WriteOnly));
     dsl.write("#NAME \"Mic\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
               "house\n\t[trn]casa mic[/trn]\n");
     dsl.close();
-    TableFolder installed;
-    QVERIFY(installed.ok);
-    WindowUnderTest w(installed.Path());
-    QVERIFY(w.Show());
-    w.EnRo()->click();
-    w.Type(QStringLiteral("hou"));
+    TWindowOverInstalled fixture;
+    QVERIFY(fixture.ShowTyping());
+    WindowUnderTest& w = fixture.w;
 
     QProcess second;
     second.setWorkingDirectory(sources.path());
