@@ -31,6 +31,14 @@ QString WriteSource(const QTemporaryDir& dir, const QString& tag) {
   return path;
 }
 
+// A DSL source that says its name ("Mic") and kind (en-ro): "house", "casa mic".
+bool WriteMicDsl(const QString& path) {
+  QFile dsl(path);
+  return dsl.open(QIODevice::WriteOnly) &&
+         dsl.write("#NAME \"Mic\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
+                   "house\n\t[trn]casa mic[/trn]\n") > 0;
+}
+
 // Runs one change of the window's dialog to its end; whether it was put in place.
 bool RunChange(TfrmDicMain& form, const std::function<void(TdlgDictionaries&)>& change) {
   TdlgDictionaries* dlg = form.ShowDictionaries();
@@ -130,11 +138,7 @@ class TestLibraryTables : public QObject {
   // and moves to its tables, and the second start ends with exit code 1.
   void aSecondStartAddsTheFilesItNames() {
     QTemporaryDir sources;
-    QFile dsl(sources.filePath(QStringLiteral("mic.dsl")));
-    QVERIFY(dsl.open(QIODevice::WriteOnly));
-    dsl.write("#NAME \"Mic\"\n#INDEX_LANGUAGE \"English\"\n#CONTENTS_LANGUAGE \"Romanian\"\n\n"
-              "house\n\t[trn]casa mic[/trn]\n");
-    dsl.close();
+    QVERIFY(WriteMicDsl(sources.filePath(QStringLiteral("mic.dsl"))));
     TWindowOverInstalled fixture;
     QVERIFY(fixture.ShowTyping());
     WindowUnderTest& w = fixture.w;
@@ -150,6 +154,35 @@ class TestLibraryTables : public QObject {
                               QDir(TfrmDicMain::LibraryTableFolder()).canonicalPath(), kChangeMs);
     QTRY_VERIFY(w.Control<QTextEdit>("memArticol")->toPlainText().contains("casa mic"));
     QCOMPARE(w.Box()->text(), QStringLiteral("hou"));
+  }
+
+  // A first start with a file: the window starts (a process of its own, in a desktop
+  // session of its own) and adds the file to the library.
+  void aFirstStartWithAFileAddsIt() {
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+    const QString dsl = home.filePath(QStringLiteral("mic.dsl"));
+    QVERIFY(WriteMicDsl(dsl));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"), {dsl});
+    QVERIFY(first.waitForStarted());
+    QFile library(home.filePath(QStringLiteral("data/vexa-dictionary/library.tsv")));
+    auto listed = [&] {
+      return library.open(QIODevice::ReadOnly) && library.readAll().contains("Mic\ten-ro");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((library.close(), listed()), kChangeMs);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    QVERIFY(first.waitForFinished());
   }
 
   void sourceArgumentsAreTheFilesNamed() {
