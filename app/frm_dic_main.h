@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,9 @@ class TfrmDicMain : public QWidget {
   bool PopUpEntryFor(const QString& text);
   // The word "--popup" asks for on a command line (program path first); empty: none.
   static QString PopupWordArgument(const QStringList& arguments);
+  // The dictionary source files a command line names (program path first): every
+  // argument that is a regular file, as an absolute path, but the word of "--popup WORD".
+  static QStringList SourceArguments(const QStringList& arguments);
 
  signals:
   // The close sequence has run and the window has closed (also while it was hidden in the
@@ -192,6 +196,11 @@ class TfrmDicMain : public QWidget {
   // shown before, and keeps the search text. Until then the open tables go on
   // reading their own build.
   void MoveToRebuiltTables();
+  // After a change of the user's library: makes the library's tables current (the
+  // installed ones when it has none left) and reopens them as above.
+  void MoveToLibraryTables();
+  // Reopens the tables which names, keeping the search text and the entry shown.
+  void ReopenTables(const std::function<bool(const TALPTable&)>& which);
 
   // ---- Desktop wiring (frm_dic_main_desktop.cpp) -------------------------------------
   // First step of creation; false ends the program with FEndCode set.

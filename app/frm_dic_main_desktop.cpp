@@ -10,6 +10,7 @@
 #include "app/dlg_dic_about.h"
 #include "app/frm_dic_main.h"
 #include "components/dc_min_tray.h"
+#include "app/dlg_dictionaries.h"
 #include "components/just_one.h"
 #include "components/top_most.h"
 #include "platform/settings/form_settings.h"
@@ -95,9 +96,12 @@ void TfrmDicMain::pmiRestoreClick() {
 
 // Another start handed over. One that asks for a word ("--popup WORD") gets the word's
 // popup from this instance, and the window stays where it is; any other brings the window
-// back (the guard's default reaction, restore and raise, stays on).
+// back (the guard's default reaction, restore and raise, stays on). Dictionary source
+// files it names are added to the library ("Open with" on a running program).
 void TfrmDicMain::JustOneStartInstance(TJustOne*, const QStringList& p_lstParams,
                                        bool& p_bDefault) {
+  if (const QStringList sources = SourceArguments(p_lstParams); !sources.isEmpty())
+    ShowDictionaries()->AddSources(sources);
   const QString word = PopupWordArgument(p_lstParams);
   if (!word.isNull()) {
     p_bDefault = false;

@@ -57,6 +57,8 @@ TdlgDictionaries* TfrmDicMain::ShowDictionaries() {
   if (!dlgDictionaries) {
     dlgDictionaries = new TdlgDictionaries(this);
     dlgDictionaries->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlgDictionaries.data(), &TdlgDictionaries::TablesChanged, this,
+            &TfrmDicMain::MoveToLibraryTables);
   }
   dlgDictionaries->show();
   dlgDictionaries->raise();

@@ -3,6 +3,7 @@
 // program, the popup beside the pointer, and its way back into the window.
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -150,6 +151,19 @@ void TfrmDicMain::frmWordPopupOpenEntry(const TPopupEntry& entry) {
 }
 
 void TfrmDicMain::StartInTray() { showMinimized(); }
+
+QStringList TfrmDicMain::SourceArguments(const QStringList& arguments) {
+  QStringList sources;
+  for (qsizetype at = 1; at < arguments.size(); ++at) {
+    if (arguments.at(at) == kPopupOption) {
+      ++at;  // the word is no file
+      continue;
+    }
+    const QFileInfo file(arguments.at(at));
+    if (file.isFile()) sources << file.absoluteFilePath();
+  }
+  return sources;
+}
 
 QString TfrmDicMain::PopupWordArgument(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(kPopupOption, 1);

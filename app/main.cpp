@@ -3,9 +3,15 @@
 // --tray and --popup), the event loop.
 #include <QApplication>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/dlg_dictionaries.h"
 #include "app/frm_dic_main.h"
 #include "app/interface_language.h"
 #include "app/main_loop.h"
@@ -21,7 +27,7 @@ namespace {
 void PrintHelp() {
   const QString help = QCoreApplication::translate(
       "main",
-      "usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help\n"
+      "usage: vexa-dictionary [--tray] [--popup WORD] [FILE...] | --version | --help\n"
       "\n"
       "Romanian <-> English dictionary window. The dictionaries re.dat/re.dx and\n"
       "er.dat/er.dx are taken from your own library (vexa-table library) when it has\n"
@@ -30,6 +36,8 @@ void PrintHelp() {
       "the program says where it looked and ends with exit code 0. A second start\n"
       "hands over to the running window and ends with exit code 1.\n"
       "\n"
+      "  FILE...       add these dictionary sources to your library (a running window\n"
+      "                adds them)\n"
       "  --tray        start hidden in the notification area, serving the word popup\n"
       "  --popup WORD  show WORD's entry in the popup beside the mouse pointer; a running\n"
       "                window shows it, else the program starts hidden in the\n"
@@ -63,11 +71,31 @@ int AnswerInformation(int argc, char** argv) {
   return -1;
 }
 
+// The command line with every argument that names an existing file made absolute (but
+// the word of --popup), so that a running window, in a folder of its own, finds the
+// files a second start hands over.
+std::vector<std::string> AbsoluteFileArguments(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  for (int at = 1; at < argc; ++at) {
+    if (std::strcmp(argv[at], "--popup") == 0) {
+      ++at;
+      continue;
+    }
+    std::unique_ptr<char, decltype(&std::free)> path(::realpath(argv[at], nullptr), &std::free);
+    if (path) arguments[at] = path.get();
+  }
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (int code = AnswerInformation(argc, argv); code >= 0) return code;
-  QApplication application(argc, argv);
+  std::vector<std::string> held = AbsoluteFileArguments(argc, argv);
+  std::vector<char*> absolute;
+  for (std::string& argument : held) absolute.push_back(argument.data());
+  absolute.push_back(nullptr);
+  QApplication application(argc, absolute.data());
   SetUpApplicationNames();
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   InstallInterfaceLanguage(application, StoredInterfaceLanguage());
@@ -82,5 +110,7 @@ int main(int argc, char** argv) {
   if (arguments.contains(QStringLiteral("--tray")) || !popupWord.isNull()) window.StartInTray();
   else window.show();
   if (!popupWord.isNull()) window.PopUpEntryFor(popupWord);
+  if (const QStringList sources = TfrmDicMain::SourceArguments(arguments); !sources.isEmpty())
+    window.ShowDictionaries()->AddSources(sources);
   return RunUntilClosed(window);
 }

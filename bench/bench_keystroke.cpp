@@ -6,6 +6,8 @@
 //   BM_KeystrokeArticleInMemoFile the same, on words whose article lies in the memo file
 //   BM_KeystrokeFoldedFallback one character of a word typed without its diacritics: the
 //                              exact search finds nothing, the folded one finds the word
+//   BM_KeystrokeDuringLibraryRebuild the first, while a child process rebuilds a library
+//                              of 300,000 headwords again and again (vexa-table library build)
 //   BM_BrowseKeyToGridUpdated  Down in the search box: the grid's next row, repainted
 //   BM_ThumbDragToMiddle       the scroll-bar thumb dragged from the top to the middle and
 //                              let go, the grid and the pane drawn: processor time
@@ -16,7 +18,7 @@
 //   BM_WindowStart/0, /1       creating and showing the window without and with the hunspell
 //                              dictionaries at hand (they load at first need, on a thread)
 //   BM_SpellingDictionaryLoad  loading ro_RO and en_US: time and heap memory held while loaded
-// Goal: under 1 ms per keystroke; the word-form step under 5 ms; a thumb drag at most 20 ms
+// Goal: under 1 ms per keystroke, also during a rebuild; the word-form step under 5 ms; a thumb drag at most 20 ms
 // of processor time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,6 +36,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,6 +45,8 @@
 
 #include "app/frm_dic_main.h"
 #include "bench/article_table.h"
+#include "bench/process_run.h"
+#include "bench/ratio_reporter.h"
 #include "bench/window_bench_env.h"
 #include "dataset/fold.h"
 #include "dataset/word_form_lookup.h"
@@ -156,19 +162,18 @@ void BM_WindowStart(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeToGridUpdated(benchmark::State& state) {
-  TWindowFixture& f = Fixture();
-  if (!f.Ready()) {
-    state.SkipWithError("cannot build the table");
-    return;
-  }
-  std::mt19937 rng(7);
+// Types random words of the big table, one character per iteration, each word started in
+// an empty box; between words (untimed) calls betweenWords, which may stop the run.
+void TypeWords(benchmark::State& state, TWindowFixture& f, unsigned seed,
+               const std::function<bool()>& betweenWords = [] { return true; }) {
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<size_t> any(0, f.words.size() - 1);
   std::string word;
   size_t typed = 0;
   for (auto _ : state) {
     if (typed == word.size()) {  // start the next word in an empty box
       state.PauseTiming();
+      if (!betweenWords()) return;
       f.box->clear();
       word = f.words[any(rng)];
       typed = 0;
@@ -176,9 +181,55 @@ void BM_KeystrokeToGridUpdated(benchmark::State& state) {
     }
     f.Key(FromAnsiText(word.substr(typed++, 1)));
   }
+}
+
+void BM_KeystrokeToGridUpdated(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  if (!f.Ready()) {
+    state.SkipWithError("cannot build the table");
+    return;
+  }
+  TypeWords(state, f, 7);
   state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_KeystrokeToGridUpdated)->Unit(benchmark::kMicrosecond);
+
+// A library of one 300,000-headword source, added once; its folder, empty when the add failed.
+QString RebuildLibrary() {
+  static QTemporaryDir dir;
+  static const QString library = [] {
+    const std::string source = dir.filePath(QStringLiteral("big.tsv")).toStdString();
+    std::ofstream out(source);
+    for (int i = 0; i < 300000; ++i) out << Headword(i) << "\tcuv" << i << " traducere\n";
+    out.close();
+    const QString folder = dir.filePath(QStringLiteral("library"));
+    ::setenv("VEXA_DEFAULT_SOURCES", "", 1);  // the library holds this source alone
+    const bool added = RunQuiet({BesideMe("vexa-table"), "library", "--library",
+                                 folder.toStdString(), "add", source, "--kind", "en-ro"})
+                           .Ok;
+    return added ? folder : QString();
+  }();
+  return library;
+}
+
+// The window's keystroke while another process rebuilds a library, as the Dictionaries
+// dialog has vexa-table do: the rebuild is started again each time it ends.
+void BM_KeystrokeDuringLibraryRebuild(benchmark::State& state) {
+  TWindowFixture& f = Fixture();
+  const QString library = RebuildLibrary();
+  if (!f.Ready() || library.isEmpty()) {
+    state.SkipWithError(f.Ready() ? "cannot add to the library" : "cannot build the table");
+    return;
+  }
+  TRunningAgain rebuild({BesideMe("vexa-table"), "library", "--library", library.toStdString(),
+                         "build"});
+  bool failed = false;
+  TypeWords(state, f, 7, [&] { return !(failed = !rebuild.Poll()); });
+  if (failed) state.SkipWithError("the rebuild failed");
+  state.counters["rebuilds"] = rebuild.Finished();
+  state.counters["goal_us"] = 1000;
+}
+BENCHMARK(BM_KeystrokeDuringLibraryRebuild)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // Words whose whole article lies in the memo file: every keystroke that lands on one reads
 // its article from there into the pane.
@@ -375,8 +426,16 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   gFixture.reset();
+  const double quiet = reporter.Ns["BM_KeystrokeToGridUpdated"].Real;
+  const double rebuilding = reporter.Ns["BM_KeystrokeDuringLibraryRebuild/min_time:3.000"].Real;
+  if (quiet > 0 && rebuilding > 0)
+    std::printf("keystroke during a library rebuild: %.0f us, without one: %.0f us, ratio %.2f "
+                "(goal <= 1 ms during the rebuild): %s\n",
+                rebuilding / 1e3, quiet / 1e3, rebuilding / quiet,
+                rebuilding <= 1e6 ? "met" : "MISSED");
   return 0;
 }

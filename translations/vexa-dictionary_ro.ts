@@ -443,7 +443,7 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
     <name>main</name>
     <message>
         <location filename="../app/main.cpp" line="22" />
-        <source>usage: vexa-dictionary [--tray] [--popup WORD] | --version | --help
+        <source>usage: vexa-dictionary [--tray] [--popup WORD] [FILE...] | --version | --help
 
 Romanian &lt;-&gt; English dictionary window. The dictionaries re.dat/re.dx and
 er.dat/er.dx are taken from your own library (vexa-table library) when it has
@@ -452,6 +452,8 @@ folder (../share/vexa-dictionary from the program's folder); with neither
 the program says where it looked and ends with exit code 0. A second start
 hands over to the running window and ends with exit code 1.
 
+  FILE...       add these dictionary sources to your library (a running window
+                adds them)
   --tray        start hidden in the notification area, serving the word popup
   --popup WORD  show WORD's entry in the popup beside the mouse pointer; a running
                 window shows it, else the program starts hidden in the
@@ -459,7 +461,7 @@ hands over to the running window and ends with exit code 1.
   --version     print the program's name and version and end
   --help        print this text and end
 </source>
-        <translation>utilizare: vexa-dictionary [--tray] [--popup CUVÂNT] | --version | --help
+        <translation>utilizare: vexa-dictionary [--tray] [--popup CUVÂNT] [FIȘIER...] | --version | --help
 
 Fereastra dicționarului român &lt;-&gt; englez. Dicționarele re.dat/re.dx și
 er.dat/er.dx sunt luate din biblioteca dumneavoastră (vexa-table library) când
@@ -468,6 +470,8 @@ instalat (../share/vexa-dictionary din dosarul programului); fără niciunul,
 programul spune unde a căutat și se încheie cu codul de ieșire 0. A doua
 pornire predă ferestrei care rulează deja și se încheie cu codul de ieșire 1.
 
+  FIȘIER...       adaugă aceste surse de dicționar în biblioteca dumneavoastră (o
+                  fereastră care rulează le adaugă)
   --tray          pornește ascuns în zona de notificare, pentru fereastra mică
   --popup CUVÂNT  arată intrarea lui CUVÂNT în fereastra mică de lângă cursorul
                   mouse-ului; o fereastră care rulează o arată, altfel programul

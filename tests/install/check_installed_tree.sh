@@ -25,7 +25,7 @@ for f in bin/vexa-dictionary bin/vexa-table \
   share/vexa-dictionary/er.dat share/vexa-dictionary/er.dx \
   share/vexa-dictionary/re.MB share/vexa-dictionary/er.MB \
   share/vexa-dictionary/re.fts share/vexa-dictionary/er.fts \
-  "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+  "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "share/mime/packages/$id.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/48x48/apps/$id.png" \
   "share/icons/hicolor/128x128/apps/$id.png" "share/icons/hicolor/256x256/apps/$id.png" \
   share/man/man1/vexa-dictionary.1.gz share/man/man1/vexa-table.1.gz \
@@ -58,6 +58,21 @@ if command -v desktop-file-validate >/dev/null; then
   echo "desktop-file-validate: clean"
 else
   echo "SKIP desktop entry validation: desktop-file-validate not installed (desktop-file-utils)"
+fi
+# Every type the desktop entry opens is a standard one or declared in the installed
+# package, which the desktop's own tool reads.
+mime="$root/share/mime/packages/$id.xml"
+for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
+  grep -q "type=\"$type\"" "$mime" || grep -q "type=\"$type\"" /usr/share/mime/packages/freedesktop.org.xml ||
+    fail "desktop entry type $type is declared nowhere"
+done
+if command -v update-mime-database >/dev/null; then
+  cp -r "$root/share/mime" "$work/mime"
+  update-mime-database "$work/mime" || fail "update-mime-database"
+  grep -q "application/x-stardict-ifo" "$work/mime/globs2" || fail "the types are not in the mime database"
+  echo "update-mime-database: clean"
+else
+  echo "SKIP mime type check: update-mime-database not installed (shared-mime-info)"
 fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
