@@ -49,6 +49,7 @@ class QToolButton;
 class TDBGrid;
 class TWordScan;
 class TdlgDictionaries;
+class TdlgEntryList;
 class TfrmWordPopup;
 class TFormsWorker;
 
@@ -271,6 +272,19 @@ class TfrmDicMain : public QWidget {
   void ShowFavouriteState();
   void PlaceFavouriteButton();
 
+  // ---- History and favourites lists (frm_dic_main_lists.cpp) ---------------------------
+  void ApplyStoredHistorySwitch();
+  void ExportFavourites(bool csv);
+  QString PlainArticleOf(const QString& direction, const QString& headword);
+  // A cross-reference followed in the pane: its word is looked up and settled on.
+  void FollowCrossReference(const QString& word);
+ public:
+  // Show the History (Ctrl+H) and Favourites lists (one each, not modal) and return them.
+  TdlgEntryList* ShowHistoryList();
+  TdlgEntryList* ShowFavouritesList();
+
+ private:
+
   // ---- Word popup (frm_dic_main_popup.cpp) -------------------------------------------
   // Tray menu items of the two triggers, after "Restore".
   void CreatePopupMenuItems();
@@ -378,4 +392,5 @@ class TfrmDicMain : public QWidget {
 
   std::shared_ptr<TFavouritesStore> FFavourites;
   QToolButton* btnFavourite = nullptr;  // on the article pane: the star
+  QPointer<TdlgEntryList> dlgHistory, dlgFavourites;
 };

@@ -32,6 +32,7 @@ void TfrmDicMain::CreateHistory() {
   QDir().mkpath(UserDataFolder());
   FHistory = std::make_shared<THistoryStore>(UserDataFolder() + QStringLiteral("/history.tsv"));
   FHistory->Load();
+  ApplyStoredHistorySwitch();
   FHistorySettle.setSingleShot(true);
   FHistorySettle.setInterval(kSettleMs);
   connect(&FHistorySettle, &QTimer::timeout, this, &TfrmDicMain::RecordShownEntry);
@@ -84,4 +85,9 @@ bool TfrmDicMain::HistoryMouse(const QMouseEvent& click) {
   if (click.button() != Qt::BackButton && click.button() != Qt::ForwardButton) return false;
   GoToHistoryEntry(click.button() == Qt::BackButton ? FHistory->Back() : FHistory->Forward());
   return true;
+}
+
+void TfrmDicMain::FollowCrossReference(const QString& word) {
+  edCuvant->setText(word);
+  RecordShownEntry();
 }

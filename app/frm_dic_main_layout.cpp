@@ -180,7 +180,7 @@ void TfrmDicMain::CreateTables() {
 void TfrmDicMain::ConnectHandlers() {
   connect(edCuvant, &QLineEdit::textChanged, this, &TfrmDicMain::edCuvantChange);
   // A cross-reference looks its word up as if typed; in the popup on a middle or Ctrl+click.
-  connect(memArticol, &TArticleView::wordClicked, edCuvant, &QLineEdit::setText);
+  connect(memArticol, &TArticleView::wordClicked, this, &TfrmDicMain::FollowCrossReference);
   connect(memArticol, &TArticleView::wordForPopup, this, &TfrmDicMain::PopUpEntryFor);
   connect(rbRE, &QRadioButton::toggled, this, [this](bool checked) {
     if (checked) rbREClick();

@@ -95,6 +95,13 @@ void TfrmDicMain::CreateMainMenu() {
   mnuMain->addSeparator();
   mnuMain->addAction(CreateSearchMode());
   mnuMain->addSeparator();
+  QAction* history = AddItem(*mnuMain, "miHistory", tr("&History…"), QKeySequence(Qt::CTRL | Qt::Key_H));
+  history->setShortcutContext(Qt::WindowShortcut);
+  addAction(history);  // Ctrl+H works while the menu is closed
+  connect(history, &QAction::triggered, this, &TfrmDicMain::ShowHistoryList);
+  connect(AddItem(*mnuMain, "miFavourites", tr("&Favourites…")), &QAction::triggered, this,
+          &TfrmDicMain::ShowFavouritesList);
+  mnuMain->addSeparator();
   CreateLanguageMenu();
   AddZoomItems(*mnuMain);
   connect(AddItem(*mnuMain, "miDictionaries", tr("&Dictionaries…")), &QAction::triggered, this,

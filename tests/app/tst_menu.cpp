@@ -46,7 +46,7 @@ class TestMenu : public QObject {
     QVERIFY(button->isVisible());
     // "": the interface language's submenu.
     QCOMPARE(ItemNames(*menu),
-             (QStringList{"pmiScanSelection", "pmiScanCopy", "miSearchArticles", "", "miZoom",
+             (QStringList{"pmiScanSelection", "pmiScanCopy", "miSearchArticles", "miHistory", "miFavourites", "", "miZoom",
                           "miDictionaries", "miHelp", "miAbout", "miClose"}));
     // The button stands right of the tool buttons; the status line right of it.
     const QRect group = w.Control<QGroupBox>("gbButtons")->geometry();
