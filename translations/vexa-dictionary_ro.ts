@@ -173,7 +173,85 @@ vexa-table mkdict --en-ro FIȘIER --out DOSAR</translation>
     </message>
 </context>
 <context>
+    <name>TdlgEntryList</name>
+    <message>
+        <location filename="../app/dlg_entry_list.cpp" line="1" />
+        <source>Filter</source>
+        <translation>Filtru</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_entry_list.cpp" line="1" />
+        <source>Entries</source>
+        <translation>Intrări</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_entry_list.cpp" line="1" />
+        <source>&amp;Remove</source>
+        <translation>&amp;Elimină</translation>
+    </message>
+    <message>
+        <location filename="../app/dlg_entry_list.cpp" line="1" />
+        <source>C&amp;lear</source>
+        <translation>&amp;Golește tot</translation>
+    </message>
+</context>
+<context>
     <name>TfrmDicMain</name>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>&amp;History…</source>
+        <translation>&amp;Istoric…</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>&amp;Favourites…</source>
+        <translation>&amp;Favorite…</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>&amp;Keep a history</source>
+        <translation>&amp;Păstrează un istoric</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>History</source>
+        <translation>Istoric</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>Favourites</source>
+        <translation>Favorite</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>Export &amp;CSV…</source>
+        <translation>Exportă &amp;CSV…</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>Export &amp;TSV…</source>
+        <translation>Exportă &amp;TSV…</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>Export the favourites</source>
+        <translation>Exportă favoritele</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>CSV files (*.csv)</source>
+        <translation>Fișiere CSV (*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>TSV files (*.tsv)</source>
+        <translation>Fișiere TSV (*.tsv)</translation>
+    </message>
+    <message>
+        <location filename="../app/frm_dic_main_lists.cpp" line="1" />
+        <source>The favourites could not be written to %1.</source>
+        <translation>Favoritele nu au putut fi scrise în %1.</translation>
+    </message>
     <message>
         <location filename="../app/frm_dic_main_menu.cpp" line="1" />
         <source>&amp;Dictionaries…</source>
