@@ -31,6 +31,11 @@ void ShowList(QDialog* list, const QString& title) {
   list->activateWindow();
 }
 
+// "headword  (RO-EN)", a row of either list.
+QString RowText(const QString& direction, const QString& headword) {
+  return headword + QStringLiteral("  (") + direction + QLatin1Char(')');
+}
+
 }  // namespace
 
 void TfrmDicMain::ApplyStoredHistorySwitch() {
@@ -46,8 +51,7 @@ TdlgEntryList* TfrmDicMain::ShowHistoryList() {
     QList<TEntryRow> shown;
     for (int index : FHistory->NewestFirst(filter)) {
       const THistoryEntry& entry = FHistory->Entries()[index];
-      shown.append({entry.Headword + QStringLiteral("  (") + entry.Direction + QLatin1Char(')'),
-                    index});
+      shown.append({RowText(entry.Direction, entry.Headword), index});
     }
     return shown;
   };
@@ -77,9 +81,7 @@ TdlgEntryList* TfrmDicMain::ShowFavouritesList() {
     const QList<TFavourite>& all = FFavourites->Entries();
     for (int index = 0; index < all.size(); ++index)
       if (all[index].Headword.contains(filter, Qt::CaseInsensitive))
-        shown.append({all[index].Headword + QStringLiteral("  (") + all[index].Direction +
-                          QLatin1Char(')'),
-                      index});
+        shown.append({RowText(all[index].Direction, all[index].Headword), index});
     return shown;
   };
   auto take = [this](int index) {
