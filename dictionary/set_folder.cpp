@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -131,15 +132,36 @@ bool TFolderLock::Take(const std::string& folder) {
   return false;
 }
 
+namespace {
+
+// The order the files of a set are locked in: the tables a reader opens first, then the
+// folded tables, then the companions opened lazily beside them. A reader holding a table
+// then stops the probe before its companions are touched: an exclusive lock held for a
+// moment on a companion would make that reader's lazy open of it fail.
+int LockRank(const std::string& name) {
+  const bool table = EndsWith(name, ".dat") || EndsWith(name, ".DAT") || EndsWith(name, ".db") ||
+                     EndsWith(name, ".DB");
+  if (!table) return 2;
+  return name.find("-fold.") == std::string::npos ? 0 : 1;
+}
+
+}  // namespace
+
 bool TFolderLocks::TakeAll(const std::string& folder) {
   std::error_code ec;
+  std::vector<std::pair<int, std::string>> paths;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
+    paths.emplace_back(LockRank(it->path().filename().string()), it->path().string());
+  }
+  if (ec) return false;
+  std::sort(paths.begin(), paths.end());
+  for (const auto& [rank, path] : paths) {
     TOsFile file;
-    if (!file.Open(it->path().string(), true, true)) return false;
+    if (!file.Open(path, true, true)) return false;
     files_.push_back(std::move(file));
   }
-  return !ec;
+  return true;
 }
 
 void RemoveLeftovers(const std::string& dir, const std::string& keep) {

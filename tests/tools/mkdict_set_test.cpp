@@ -120,8 +120,15 @@ TEST_F(DictionarySets, ReadersRacingRebuildsReadOneBuildEach) {
   std::atomic<int> rebuilds{0}, failedRebuilds{0};
   std::thread rebuilder([&] {
     tb::TTempDir own;  // RunTool keeps its output in a folder of its own
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    // At least 3 s and 5 rebuilds, so a loaded machine still races enough of them; at
+    // most 60 s.
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+      const auto spent = std::chrono::steady_clock::now() - start;
+      return spent > std::chrono::seconds(60) ||
+             (spent > std::chrono::seconds(3) && rebuilds + failedRebuilds >= 5);
+    };
+    for (int i = 0; !enough(); ++i) {
       const TRun r = RunTool(own, {"mkdict", "--en-ro", i % 2 ? a : b, "--out", out});
       ++(r.exitCode == 0 ? rebuilds : failedRebuilds);
     }
