@@ -2,7 +2,7 @@
 // or off) in its order, Add (several files at once), Remove, Up, Down, a switch per
 // dictionary, and the dictionaries found on this computer to add with a double click.
 // Every change runs "vexa-table library" as a process of its own, so the window keeps
-// answering; a progress bar and Cancel show while it runs. A refused or cancelled
+// responding; a progress bar and Cancel show while it runs. A refused or cancelled
 // change leaves the library and its tables as they were and says why.
 #pragma once
 

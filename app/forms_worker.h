@@ -22,9 +22,9 @@ class TFormsWorker : public QObject {
   explicit TFormsWorker(const std::atomic<quint64>& latest);
   ~TFormsWorker() override;
 
-  // Loads the language's shared dictionary (SharedHunspellForms); answers through Loaded.
+  // Loads the language's shared dictionary (SharedHunspellForms); reports through Loaded.
   void Load(quint64 request, bool romanian);
-  // The spelling dictionary's suggestions for text (UTF-8); answers through Suggested.
+  // The spelling dictionary's suggestions for text (UTF-8); reports through Suggested.
   void Suggest(quint64 request, bool romanian, const QString& text);
 
  signals:

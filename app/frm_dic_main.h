@@ -235,7 +235,7 @@ class TfrmDicMain : public QWidget {
   void ApplyZoom();
   void PlaceMenuButton();
   void OpenMainMenu();
-  // F10, and Alt pressed and released alone: answers whether the key opened the menu.
+  // F10, and Alt pressed and released alone: returns whether the key opened the menu.
   bool MenuKey(const QKeyEvent& key);
   void miHelpClick();
  public:

@@ -132,7 +132,7 @@ void TfrmDicMain::RetryPendingPopup() {
   for (TWordFormLookup* lookup : {FRoForms.get(), FEnForms.get()})
     if (lookup && !lookup->Forms()) lookup->SetForms(LoadedHunspellForms(lookup->Language()));
   const bool allLoaded = (!FRoForms || FRoForms->Forms()) && (!FEnForms || FEnForms->Forms());
-  if (!allLoaded) return;  // the other dictionary's load answers later
+  if (!allLoaded) return;  // the other dictionary's load reports later
   FPendingPopup.clear();
   const std::optional<TPopupEntry> entry = FPopupLookup.Find(LookupWordOf(text));
   if (!entry) return;

@@ -1,4 +1,4 @@
-// Program start: --version and --help answered without a window, else the application
+// Program start: --version and --help handled without a window, else the application
 // object and its title, the main window (shown, or hidden in the notification area for
 // --tray and --popup), the event loop.
 #include <QApplication>

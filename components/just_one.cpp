@@ -33,7 +33,7 @@ QString NameFor(const QString& mutexName) {
   return "h-" + QString::fromLatin1(digest.toHex().left(40));
 }
 
-// Sends the start message and waits until it is answered or the deadline passes.
+// Sends the start message and waits until it is acknowledged or the deadline passes.
 void WakeFirstInstance(const QString& serverPath) {
   QDeadlineTimer deadline(kAnswerWaitMs);
   QLocalSocket socket;

@@ -38,13 +38,13 @@ class TJustOne : public QObject {
 
   // Second start: hands the command line over and ends the process with exit
   // code 1, inside this call. Otherwise: holds the name for the lifetime of
-  // this object and answers later starts. Needs a QCoreApplication.
+  // this object and serves later starts. Needs a QCoreApplication.
   void CheckInstance();
   // As CheckInstance, but a second start returns true after handing over and
   // leaves ending the process (with exit code 1) to the caller.
   bool HandOverToRunningInstance();
 
-  // True after CheckInstance when this instance answers later starts.
+  // True after CheckInstance when this instance serves later starts.
   bool IsListening() const;
 
   // The user's private folder (empty when none) and the hand-over file in it.

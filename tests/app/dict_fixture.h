@@ -18,7 +18,7 @@
 
 using TEntries = QList<QPair<QString, QString>>;
 
-// Writes <folder>/<base>.dat and <base>.dx; answers the writer's result.
+// Writes <folder>/<base>.dat and <base>.dx; returns the writer's result.
 inline TResult WriteDictionaryTable(const QString& folder, const char* base, const char* keyName,
                                     uint8_t keySize, const char* valueName, uint8_t valueSize,
                                     const TEntries& entries) {

@@ -43,7 +43,7 @@ class TestJustOne : public QObject {
   void handlerMayDestroyTheGuard();
 
  private:
-  // Runs the second-start program under mutexName with args; answers its
+  // Runs the second-start program under mutexName with args; returns its
   // exit code, or -1 when it crashed or did not end in time.
   int RunSecondStart(const QString& mutexName, const QStringList& args,
                      bool returnToCaller = false);
@@ -76,7 +76,7 @@ int TestJustOne::RunSecondStart(const QString& mutexName, const QStringList& arg
   if (returnToCaller) env.insert("VEXA_TEST_RETURN", "1");
   process.setProcessEnvironment(env);
   process.start(JUST_ONE_SECOND_START, args);
-  // The first instance answers from this event loop: wait while running it.
+  // The first instance replies from this event loop: wait while running it.
   QSignalSpy finished(&process, &QProcess::finished);
   if (!finished.wait(20000) || process.exitStatus() != QProcess::NormalExit) return -1;
   return process.exitCode();
