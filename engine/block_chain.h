@@ -38,8 +38,8 @@ struct TChainReport {
 };
 
 // Walks the chain's block headers (six bytes a block, nothing else is read) and
-// fills report. Results: 0 when sound; 4 (tblInvalidFile) when a check fails;
-// 9 when a block header cannot be read; 5 without a handle or report.
+// fills report. Results: tblOk when sound; tblInvalidFile when a check fails;
+// tblCannotRead when a block header cannot be read; tblInvalidHandle without a handle or report.
 TResult TblCheckBlockChain(TTableHandle* h, TChainReport* report);
 
 // The checks of a walk, each made where TblCheckBlockChain makes it. On a

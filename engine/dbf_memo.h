@@ -46,13 +46,13 @@ constexpr uint32_t kFptPicture = 0;
 constexpr uint32_t kFptText = 1;
 constexpr uint32_t kFptObject = 2;
 
-// The block size of an open memo file of kind mkDBase3, mkDBase4 or mkFoxPro; 4 (why set)
-// when its header is damaged, 9 when it cannot be read.
+// The block size of an open memo file of kind mkDBase3, mkDBase4 or mkFoxPro; tblInvalidFile (why set)
+// when its header is damaged, tblCannotRead when it cannot be read.
 uint16_t DbfMemoBlockSize(const TMemoFile& m, int32_t* blockSize, std::string* why);
 
 // Reads the memo a field's stored bytes refer to (the bytes as stored, before any
-// code-page translation). Answers 0, 4 (why set), 7 when the memo file is not
-// open, or 9.
+// code-page translation). Returns tblOk, tblInvalidFile (why set), tblFileNotFound when the memo
+// file is not open, or tblCannotRead.
 uint16_t DbfReadMemo(const TMemoFile& m, TBytes stored, std::vector<uint8_t>* content, bool* blank,
                      std::string* why);
 

@@ -16,7 +16,7 @@ constexpr uint32_t kMaxSequentialRecord = 32768;
 void TblCopyFieldName(std::string_view text, char (&name)[kMaxFieldName + 1]);
 
 // Reads the zero-terminated text that starts at offset and ends before limit
-// (limit is clamped to the span). Answers the offset after its zero byte, or
+// (limit is clamped to the span). Returns the offset after its zero byte, or
 // nullopt when no zero byte lies in [offset, limit).
 std::optional<size_t> TblReadZeroTerminated(TBytes bytes, size_t offset, size_t limit,
                                             std::string_view* text);
@@ -27,7 +27,7 @@ std::optional<size_t> TblReadZeroTerminated(TBytes bytes, size_t offset, size_t 
 const char* TblFamilyName(TFormatKind format);
 
 // Sets RecordSize, PrefixSize and DataSize; for the sequential families also
-// BlockSize and BufferSize (whole records in 32768 bytes). Answers tblInvalidFile
+// BlockSize and BufferSize (whole records in 32768 bytes). Returns tblInvalidFile
 // for a record size of 0, below the prefix, or (sequential) above 32768.
 TResult TblSetRecordLayout(TTableHandle* h, uint16_t recordSize, uint8_t prefixSize);
 

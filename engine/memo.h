@@ -12,7 +12,7 @@
 //
 // Every offset, length and block number read from a memo file or a reference
 // is checked against the file before it is used. A damaged or missing memo file
-// makes the memo routines answer a code and a message naming the file; the
+// makes the memo routines return a code and a message naming the file; the
 // rest of the record is read as usual.
 #pragma once
 
@@ -38,19 +38,19 @@ TMemoKind TblMemoKindOf(const TTableHandle* h);
 // the file the table was opened from (TTableHandle::Path; tablePath for a handle
 // without one), so that it is of the table's own build: read-only with the
 // table's sharing, or (forWriting) for reading and writing with exclusive sharing.
-// Fills h->Memo (Path, Kind, BlockSize). Results: 0; 0 with nothing done when the
-// table has no memo field; 7 when no memo file is there (h->Memo.LookedFor names
-// it); 2 when it cannot be opened; 4 when its header is damaged. detail (may be
-// null) receives the message, naming the file.
+// Fills h->Memo (Path, Kind, BlockSize). Results: tblOk; tblOk with nothing done when the
+// table has no memo field; tblFileNotFound when no memo file is there (h->Memo.LookedFor names
+// it); tblCannotOpen when it cannot be opened; tblInvalidFile when its header is damaged. detail
+// (may be null) receives the message, naming the file.
 TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriting,
                     std::string* detail);
 
 // The memo content of field fieldNo of a record image. Text memos of dBASE tables
 // are translated as the table's text fields are (TblOemToAnsi); FoxPro's are not. A blank reference
-// sets *blank and empties content. Results: 0; 14 for a field that is not a memo
-// field; 7 when the content lies in the memo file and the table has none; 4 when
-// the reference or the memo file is damaged; 8 or 9 when reading fails. detail
-// (may be null) receives the message, naming the memo file.
+// sets *blank and empties content. Results: tblOk; tblInvalidFieldDesc for a field that is not a
+// memo field; tblFileNotFound when the content lies in the memo file and the table has none;
+// tblInvalidFile when the reference or the memo file is damaged; tblCannotSeek or tblCannotRead
+// when reading fails. detail (may be null) receives the message, naming the memo file.
 TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
                    std::vector<uint8_t>* content, uint8_t* blank, std::string* detail);
 
@@ -60,9 +60,9 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
 // memo stays the one referred to. Paradox content short enough for the field's
 // leading part is kept in the record alone. Empty content blanks the reference.
 // Text for a dBASE table is taken in the ANSI code page and stored in the OEM
-// one, as TblSetField does. Results: 0; 14 for a field that is not a memo field;
-// 7 when the memo file is not open for writing; 4 for content the layout cannot
-// hold (detail says why); 8 or 10 when writing fails.
+// one, as TblSetField does. Results: tblOk; tblInvalidFieldDesc for a field that is not a memo
+// field; tblFileNotFound when the memo file is not open for writing; tblInvalidFile for content the
+// layout cannot hold (detail says why); tblCannotSeek or tblCannotWrite when writing fails.
 TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes content,
                    std::string* detail);
 

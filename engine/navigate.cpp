@@ -80,7 +80,7 @@ int32_t FetchKeptBlock(TTableHandle* h, int32_t n, int64_t offset) {
   return got;
 }
 
-// Reads block n into the buffer: 0, 8 or 9. keep: the block is one that
+// Reads block n into the buffer: tblOk, tblCannotSeek or tblCannotRead. keep: the block is one that
 // positioning lands on, taken from and kept among the table's kept blocks;
 // so is every block a search steps onto. On failure the buffer keeps the
 // block it held; a Paradox block stating more records than a block holds is

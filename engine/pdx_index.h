@@ -69,7 +69,7 @@ enum TIndexState : uint8_t {
   idxOpen = 2,          // the file is open (unshared) until the table is closed
 };
 
-// Answer of TSideIndex::StartBlock when the key cannot be found in the table.
+// Returned by TSideIndex::StartBlock when the key cannot be found in the table.
 constexpr int32_t kIndexNoMatch = 0;
 
 // The side index of one open table: its state, its file and the scratch of a walk.
@@ -81,7 +81,7 @@ class TSideIndex {
   void Reset();
   // The table is searched without its index from now on; an open index is closed.
   void Forgo();
-  // When not looked for yet: opens path read-only and unshared. Answers whether
+  // When not looked for yet: opens path read-only and unshared. Returns whether
   // the index is open. A missing or refused file is no error. The file stays
   // open with the table; its header and blocks are kept between searches (see
   // TIndexCache) for as long as the file at path is the one open, unchanged:
@@ -90,7 +90,7 @@ class TSideIndex {
 
   // Walks the open index from its root down to a data block of table. key is
   // compared padded with zero bytes up to keyWidth (not cut when longer).
-  // Answers the data block; 1 when the index is damaged, names a block past
+  // Returns the data block; 1 when the index is damaged, names a block past
   // the table's end or holds entries of another width than keyWidth (the scan
   // then starts at the first data block; Distrust says why for the last);
   // kIndexNoMatch when the key is longer than an index entry.

@@ -66,8 +66,8 @@ enum : uint8_t { pmbHeader = 0, pmbSingle = 2, pmbSubAllocated = 3, pmbFree = 4 
 
 // Reads the memo of a field's stored bytes (kind: the field's TColumnType).
 // blank is set for a blank reference. The memo file (m.File) is read only when
-// the memo does not lie in the record; 7 when it is needed and not open.
-// Answers 0, 4 (why says what is damaged), 7, or 9.
+// the memo does not lie in the record; tblFileNotFound when it is needed and not open.
+// Returns tblOk, tblInvalidFile (why says what is damaged), tblFileNotFound or tblCannotRead.
 uint16_t PdxReadMemo(const TMemoFile& m, uint8_t kind, TBytes stored, std::vector<uint8_t>* content,
                      bool* blank, std::string* why);
 

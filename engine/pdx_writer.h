@@ -93,9 +93,9 @@ inline int64_t PdxTableCapacity(int32_t recordSize, int32_t blockSize = kPdxDefa
 class TBufferedOut;
 
 // Writes one new table (and optionally its primary index).
-// Results: 0; 2 when a file cannot be created; 10 when a write fails;
-// 14 for a field list the format cannot hold; 15 for a record whose key
-// sorts below the previous one or a table too large for 16-bit block numbers.
+// Results: tblOk; tblCannotOpen when a file cannot be created; tblCannotWrite when a write fails;
+// tblInvalidFieldDesc for a field list the format cannot hold; tblInvalidIndexDesc for a record
+// whose key sorts below the previous one or a table too large for 16-bit block numbers.
 //
 // Memo columns (pxtMemo, pxtBlob, pxtFmtMemo, pxtOle, pxtGraphic; size 10 or
 // more): a table that has one gets a memo file beside it, MemoPath(): the table's
@@ -130,8 +130,9 @@ class TPdxTableWriter {
   TResult Add(const uint8_t* record);
   // Stores content as the memo of field `field` (0-based, a memo column) of a
   // record about to be added: into the memo file unless it fits the leading part,
-  // then the reference into the field. Results: 0; 14 for a field that is not a
-  // memo column; 4 for content too long for the memo file; 10 when a write fails.
+  // then the reference into the field. Results: tblOk; tblInvalidFieldDesc for a field that is not
+  // a memo column; tblInvalidFile for content too long for the memo file; tblCannotWrite when a
+  // write fails.
   TResult PutMemo(uint8_t* record, size_t field, TBytes content);
   // Writes the last block, the header and the index; renames the files into place
   // (the memo file first).
@@ -180,7 +181,7 @@ class TPdxTableWriter {
 };
 
 // Builds the header bytes of a table or index file (kHeadSize bytes).
-// fileType 0 = keyed table, 1 = primary index. Answers 14 when the field
+// fileType 0 = keyed table, 1 = primary index. Returns tblInvalidFieldDesc when the field
 // list is empty or does not fit the header.
 TResult PdxBuildHeader(const TPdxTableDef& def, uint8_t fileType, uint16_t recordSize,
                        int32_t records, int32_t blocks, int32_t root, int32_t levels,

@@ -100,7 +100,7 @@ size_t ValueRoom(const TFieldDesc& d, bool whole) {
 
 // Lays a record's values out for h's fields in values (TRecordValues or
 // TBlockValues); false when a field does not lie inside the record image.
-// Answers the bytes of one record's values in *rowSize.
+// Returns the bytes of one record's values in *rowSize.
 template <typename TValues>
 bool LayOut(const TTableHandle* h, TValues* v, size_t* rowSize) {
   const size_t n = h->Fields.size();

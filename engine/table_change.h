@@ -42,27 +42,28 @@ struct TTableChange {
 };
 
 // Starts a change: needs a handle opened for writing and no change under way
-// (else 5). The handle's lock is taken exclusively for the change when it was
+// (else tblInvalidHandle). The handle's lock is taken exclusively for the change when it was
 // opened shared. A Paradox header record count that disagrees with its sound
 // block chain (left so by an older writer killed half-way) is put right in the
-// copy. Results: 0; 2 when the lock is held elsewhere or the path no longer
-// names the handle's file; 9 or 10 when the copy cannot be read or made.
+// copy. Results: tblOk; tblCannotOpen when the lock is held elsewhere or the path no longer
+// names the handle's file; tblCannotRead or tblCannotWrite when the copy cannot be read or made.
 // detail (when given) receives the cause in words on a refusal.
 TResult TblBeginChange(TTableHandle* h, std::string* detail = nullptr);
 // Makes the copy durable and puts it in the table's place; the handle goes on
 // with the new file. On a failure the change is cancelled and the table is as
-// it was. Results: 0; 5 without a change under way; 10 when it fails.
+// it was. Results: tblOk; tblInvalidHandle without a change under way; tblCannotWrite when it
+// fails.
 TResult TblCommitChange(TTableHandle* h, std::string* detail = nullptr);
 // Drops the copy: the table and the handle's counters are as they were before
 // TblBeginChange; the handle holds no block (step or position it anew).
 void TblCancelChange(TTableHandle* h);
 
 // What a failed write of a change says in words: the system's cause (disk
-// full, ...) for 8 and 10, else empty. Read it right after the failure.
+// full, ...) for tblCannotSeek and tblCannotWrite, else empty. Read it right after the failure.
 std::string TblWriteFailure(TResult r);
 
 // Runs write (a callable giving a TResult) as one change: begun, then
-// committed when write gives 0, cancelled otherwise. Gives the first failure.
+// committed when write gives tblOk, cancelled otherwise. Gives the first failure.
 template <typename TWrite>
 TResult TblChangeWhole(TTableHandle* h, TWrite write, std::string* detail = nullptr) {
   if (TResult r = TblBeginChange(h, detail)) return r;

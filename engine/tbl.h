@@ -278,7 +278,7 @@ struct TRecordInfo {
 };
 
 // ---- Open and close -----------------------------------------------------
-// handle must be empty on entry (else 5); it is set only on success. On a
+// handle must be empty on entry (else tblInvalidHandle); it is set only on success. On a
 // refusal, detail (when given) receives what was wrong and where, e.g.
 // "dBASE: field descriptor 3 ends at byte 97, past the stated header length
 // 65"; it may be empty when there is nothing to add to the result's message.
@@ -360,9 +360,9 @@ TResult TblSeekKey(TTableHandle* h, const uint8_t* key, size_t n, size_t keyWidt
 bool TblRecNoAscends(TTableHandle* h);
 // Makes current, with its RecNo, the live record on which a walk toward value
 // ends: direction > 0 the first whose number is at least value, else the last
-// whose number is at most value. 0 when there is one; when there is none, 12
+// whose number is at most value. tblOk when there is one; when there is none, tblAtEnd
 // (forward) or 11 (back) with the last or the first live record current;
-// 13 when the table holds no live record; 8 when numbers do not ascend
+// tblBufferEmpty when the table holds no live record; tblCannotSeek when numbers do not ascend
 // (TblRecNoAscends false) or the record cannot be reached. Reads only the blocks
 // it lands on and those of the deleted records it steps over.
 TResult TblSeekRecNo(TTableHandle* h, int32_t value, int direction);
@@ -404,8 +404,8 @@ inline bool TblHasWholeNumber(const TTableHandle* h, const TFieldDesc& d) {
   return TblIsNumberText(h, d) || TblIsFoxCurrency(h, d);
 }
 // The number field fieldNo of image holds, whole; blank as TblGetField sets it
-// (number untouched when blank; number may be null). 5 without a handle; 14
-// for a field that is not there, does not lie inside the image, or is not read
+// (number untouched when blank; number may be null). tblInvalidHandle without a handle;
+// tblInvalidFieldDesc for a field that is not there, does not lie inside the image, or is not read
 // whole (TblHasWholeNumber).
 TResult TblGetNumber(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
                      TNumberValue* number, uint8_t* blank);
@@ -432,7 +432,7 @@ struct TRecordValues {
   const uint8_t* Value(uint16_t fieldNo) const { return Values.data() + Offsets[fieldNo - 1]; }
 };
 // The values of every field of image (DataSize bytes). 5 without a handle or
-// values; 14 when image is null or a field does not lie inside the record image.
+// values; tblInvalidFieldDesc when image is null or a field does not lie inside the record image.
 TResult TblGetRecordValues(TTableHandle* h, const uint8_t* image, TRecordValues* values);
 // TblNext into values->Image, then TblGetRecordValues of it: the step's result
 // when it does not land on a record (nothing decoded), else the decoding's.
@@ -468,8 +468,8 @@ struct TBlockValues {
 // Steps as TblNext does onto the next live record, then on over the live
 // records behind it in the same block, decoding each; the last one decoded is
 // the current record, so that TblNext and this call go on behind it. The step's
-// result when it lands on no record (Count 0); 5 without a handle or values, 14
-// when a field does not lie inside the record image. When a record cannot be
+// result when it lands on no record (Count 0); tblInvalidHandle without a handle or values,
+// tblInvalidFieldDesc when a field does not lie inside the record image. When a record cannot be
 // decoded it is the current one, the rows before it stand, and the decoding's
 // result is given.
 TResult TblNextBlockValues(TTableHandle* h, TBlockValues* values);
@@ -505,7 +505,8 @@ TResult TblInsertRecord(TTableHandle* h, const uint8_t* image);
 enum TTableCounter { tcRecordCount, tcDeletedCount };
 // Stores the handle's counter in the header where the family keeps it there
 // (Paradox records, Clarion deleted records); 0 when there is nothing to store.
-// Results: 0, 5 without a handle, 8 or 10 when the write fails.
+// Results: tblOk, tblInvalidHandle without a handle, tblCannotSeek or tblCannotWrite when the write
+// fails.
 TResult TblWriteHeaderCounter(TTableHandle* h, TTableCounter counter);
 
 inline bool TblIsNumberText(const TTableHandle* h, const TFieldDesc& d) {

@@ -30,7 +30,7 @@ bool Utf8ToCodePage(std::string_view utf8, const std::string& codePage, std::str
 // std::string_view::npos when all of it is well-formed.
 size_t FirstInvalidUtf8(std::string_view text);
 
-// Convenience forms that answer the text; an unknown code page gives an empty text.
+// Convenience forms that return the text; an unknown code page gives an empty text.
 std::string ToUtf8(std::string_view bytes, const std::string& codePage);
 std::string FromUtf8(std::string_view utf8, const std::string& codePage);
 

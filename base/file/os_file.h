@@ -37,10 +37,10 @@ class TOsFile {
   // Seek from the start; false on failure or an offset outside 0..INT32_MAX.
   bool Seek(int64_t offset, int32_t* reported = nullptr);
   // Reads up to n bytes at the current offset, retrying short reads until EOF.
-  // Answers the count delivered, or -1 on failure.
+  // Returns the count delivered, or -1 on failure.
   int32_t Read(void* buffer, int32_t n);
   // Reads up to n bytes at offset without moving the current offset, retrying
-  // short reads until EOF. Answers the count delivered, or -1 on failure.
+  // short reads until EOF. Returns the count delivered, or -1 on failure.
   int32_t ReadAt(int64_t offset, void* buffer, int32_t n) const;
   // Writes all n bytes at the current offset, retrying short writes; false on
   // failure, also when the system accepts no byte of a write. n = 0 writes
