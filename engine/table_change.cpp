@@ -82,14 +82,23 @@ TResult MakeCopy(TTableHandle* h, const std::string& copyPath, TOsFile* copy, st
   return tblOk;
 }
 
+}  // namespace
+
+TResult TblChainAllowsChange(TTableHandle* h, TChainReport* report) {
+  const TResult r = TblCheckBlockChain(h, report);
+  return r == tblInvalidFile && report->Check == chainCountDiffers ? tblOk : r;
+}
+
+namespace {
+
 // A Paradox record count that disagrees with a sound chain is put right in the
 // handle's file; any other damage refuses the change.
 TResult CheckChain(TTableHandle* h, std::string* detail) {
   TChainReport report;
-  const TResult r = TblCheckBlockChain(h, &report);
-  if (r == tblOk) return tblOk;
-  if (r != tblInvalidFile || report.Check != chainCountDiffers)
+  const TResult r = TblChainAllowsChange(h, &report);
+  if (r != tblOk)
     return Refuse(detail, r, report.Message.empty() ? TblResultMessage(r) : report.Message);
+  if (report.Check != chainCountDiffers) return tblOk;
   uint8_t count[4];
   (void)WriteU32LE(count, 0, static_cast<uint32_t>(report.Records));  // four bytes: cannot fail
   if (!h->FileHandle.WriteAt(kPdxRecordsAt, count, sizeof count)) return tblCannotWrite;

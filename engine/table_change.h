@@ -19,6 +19,7 @@
 #include "base/file/os_file.h"
 
 struct TTableHandle;
+struct TChainReport;
 using TResult = uint16_t;
 
 // The state of a change under way, held by its table handle. Until the change
@@ -49,6 +50,10 @@ struct TTableChange {
 // names the handle's file; tblCannotRead or tblCannotWrite when the copy cannot be read or made.
 // detail (when given) receives the cause in words on a refusal.
 TResult TblBeginChange(TTableHandle* h, std::string* detail = nullptr);
+// Checks the block chain as TblBeginChange does: tblOk when the chain is sound or
+// only the header's record count disagrees with it (a change puts that right), else
+// the refusal of TblCheckBlockChain, with report saying which check failed.
+TResult TblChainAllowsChange(TTableHandle* h, TChainReport* report);
 // Makes the copy durable and puts it in the table's place; the handle goes on
 // with the new file. On a failure the change is cancelled and the table is as
 // it was. Results: tblOk; tblInvalidHandle without a change under way; tblCannotWrite when it

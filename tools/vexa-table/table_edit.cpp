@@ -47,10 +47,10 @@ int OpenForWriting(const std::string& cmd, const std::string& path, THandlePtr& 
   if (r != tblOk)
     return EditRefused(cmd,
                        std::string(TblResultMessage(r)) + (why.empty() ? "" : " (" + why + ")"));
-  // A wrong header count alone is put right by the change (TblBeginChange); other damage refuses.
+  // Refused before any input is read, by the rule the change itself applies.
   TChainReport chain;
-  const TResult damage = TblCheckBlockChain(h.get(), &chain);
-  if (damage == tblOk || chain.Check == chainCountDiffers) return 0;
+  const TResult damage = TblChainAllowsChange(h.get(), &chain);
+  if (damage == tblOk) return 0;
   TblClose(h);
   return EditRefused(cmd, RefusalText(damage, chain.Message) + "; the table is as it was");
 }
