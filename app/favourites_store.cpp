@@ -1,7 +1,5 @@
 #include "app/favourites_store.h"
 
-#include <QSaveFile>
-
 #include "app/line_file.h"
 
 namespace {
@@ -9,17 +7,6 @@ namespace {
 QString CsvCell(QString text) {
   text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
   return u'"' + text + u'"';
-}
-
-bool WriteWhole(const QString& path, const QString& text) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 }  // namespace
@@ -72,7 +59,7 @@ bool TFavouritesStore::ExportCsv(const QString& path, const TArticleText& articl
   for (const TFavourite& e : FEntries) {
     text += CsvCell(e.Headword) + u',' + CsvCell(article(e)) + QStringLiteral("\r\n");
   }
-  return WriteWhole(path, text);
+  return line_file::WriteWhole(path, text.toUtf8());
 }
 
 bool TFavouritesStore::ExportTsv(const QString& path, const TArticleText& article) const {
@@ -83,7 +70,7 @@ bool TFavouritesStore::ExportTsv(const QString& path, const TArticleText& articl
     back = back.split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral("; "));
     text += line_file::Field(e.Headword) + u'\t' + line_file::Field(back) + u'\n';
   }
-  return WriteWhole(path, text);
+  return line_file::WriteWhole(path, text.toUtf8());
 }
 
 bool TFavouritesStore::Save() const {

@@ -24,17 +24,21 @@ QStringList ReadLines(const QString& path, bool* cut) {
   return lines;
 }
 
-bool Rewrite(const QString& path, const QStringList& lines) {
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray bytes;
-  for (const QString& line : lines) bytes += line.toUtf8() + '\n';
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
+}
+
+bool Rewrite(const QString& path, const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toUtf8() + '\n';
+  return WriteWhole(path, bytes);
 }
 
 bool Append(const QString& path, const QString& line) {

@@ -13,6 +13,10 @@ namespace line_file {
 // ends in a cut line, *cut is set (when given) and that line is left out.
 QStringList ReadLines(const QString& path, bool* cut = nullptr);
 
+// Replaces the file with bytes in one rename: readers see the old file or the new
+// one. Makes the folder when missing. False when anything fails; the old file stays.
+bool WriteWhole(const QString& path, const QByteArray& bytes);
+
 // Replaces the file with lines in one rename: readers see the old file or the new
 // one. Makes the folder when missing. False when anything fails; the old file stays.
 bool Rewrite(const QString& path, const QStringList& lines);
