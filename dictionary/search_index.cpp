@@ -11,9 +11,12 @@
 
 namespace {
 
+// The one tokenizer of the index and of the table its hits are ranked and snipped in,
+// so that the ranking and the snippets see the words the index matched.
+#define VEXA_SEARCH_TOKENIZER "tokenize='unicode61 remove_diacritics 2'"
+
 constexpr const char* kCreate =
-    "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', "
-    "tokenize='unicode61 remove_diacritics 2')";
+    "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', " VEXA_SEARCH_TOKENIZER ")";
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
@@ -233,8 +236,8 @@ sqlite3* SnipDb(std::string* error) {
   thread_local const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db = [] {
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, "
-                   "tokenize='unicode61 remove_diacritics 2')", nullptr)) {
+        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, " VEXA_SEARCH_TOKENIZER ")",
+              nullptr)) {
       sqlite3_close(raw);
       raw = nullptr;
     }
