@@ -86,7 +86,8 @@ TResult MakeCopy(TTableHandle* h, const std::string& copyPath, TOsFile* copy, st
 
 TResult TblChainAllowsChange(TTableHandle* h, TChainReport* report) {
   const TResult r = TblCheckBlockChain(h, report);
-  return r == tblInvalidFile && report->Check == chainCountDiffers ? tblOk : r;
+  if (r == tblInvalidFile && report->Check == chainCountDiffers) return tblOk;
+  return r;
 }
 
 namespace {
