@@ -11,6 +11,7 @@
 
 #include "app/article_text.h"
 #include "app/dlg_entry_list.h"
+#include "app/entry_filter.h"
 #include "app/favourites_store.h"
 #include "app/frm_dic_main.h"
 #include "app/history_store.h"
@@ -80,7 +81,7 @@ TdlgEntryList* TfrmDicMain::ShowFavouritesList() {
     QList<TEntryRow> shown;
     const QList<TFavourite>& all = FFavourites->Entries();
     for (int index = 0; index < all.size(); ++index)
-      if (all[index].Headword.contains(filter, Qt::CaseInsensitive))
+      if (EntryMatchesFilter(all[index].Headword, filter))
         shown.append({RowText(all[index].Direction, all[index].Headword), index});
     return shown;
   };

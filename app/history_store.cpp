@@ -1,5 +1,6 @@
 #include "app/history_store.h"
 
+#include "app/entry_filter.h"
 #include "app/line_file.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool THistoryStore::Record(const QString& direction, const QString& headword,
 QList<int> THistoryStore::NewestFirst(const QString& filter) const {
   QList<int> found;
   for (qsizetype i = FEntries.size() - 1; i >= 0; --i) {
-    if (filter.isEmpty() || FEntries[i].Headword.contains(filter, Qt::CaseInsensitive)) {
+    if (EntryMatchesFilter(FEntries[i].Headword, filter)) {
       found << int(i);
     }
   }

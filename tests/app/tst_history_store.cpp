@@ -116,10 +116,24 @@ class TestHistoryStore : public QObject {
     QVERIFY(again.Entries().isEmpty());
   }
 
-  void theFilterFindsHeadwordsIgnoringCase() {
+  // The filter ignores case and diacritics, both in the headword and in what is typed.
+  void theFilterIgnoresCaseAndDiacritics_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("found");
+    QTest::newRow("case") << "OUS" << QList<int>({1, 0});
+    QTest::newRow("cedilla s typed plain") << "fisier" << QList<int>({4, 3});
+    QTest::newRow("comma-below s typed with cedilla") << "FIŞIER" << QList<int>({4, 3});
+    QTest::newRow("breve") << "casa" << QList<int>({2});
+    QTest::newRow("nothing") << "zebra" << QList<int>();
+    QTest::newRow("empty") << "" << QList<int>({4, 3, 2, 1, 0});
+  }
+  void theFilterIgnoresCaseAndDiacritics() {
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, found);
     THistoryStore h(Path("h7.tsv"));
-    for (const char* w : {"House", "mouse", "cat"}) h.Record("EN-RO", w, kWhen);
-    QCOMPARE(h.NewestFirst("OUS"), QList<int>({1, 0}));
+    for (const char* w : {"House", "mouse", "Casă", "fişier", "Fișier"})
+      h.Record("EN-RO", QString::fromUtf8(w), kWhen);
+    QCOMPARE(h.NewestFirst(filter), found);
   }
 
   // A file cut in the middle of a line, or holding lines that are not entries, is read
