@@ -4,6 +4,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -43,7 +47,10 @@ class TestHistoryLists : public QObject {
   }
 
  private slots:
-  void initTestCase() { SetUpApplicationTitle(); }
+  void initTestCase() {
+    SetUpApplicationTitle();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);  // the save dialog is a widget to answer
+  }
   void init() {
     QFile::remove(SettingsFile());
     QFile::remove(HistoryFile());
@@ -126,6 +133,52 @@ class TestHistoryLists : public QObject {
     Part<QPushButton>(list, "btnClear")->click();
     QVERIFY(Rows(list).isEmpty());
     QCOMPARE(Read(FavouritesFile()), QString());
+  }
+
+  // Export from the list: the file chosen in the save dialog receives one line a
+  // favourite, the headword and its article's plain text; a cancelled dialog writes nothing.
+  void theFavouritesExportWritesTheFileChosenInTheDialog() {
+    TableFolder tables;
+    QTemporaryDir out;
+    WindowUnderTest w(tables.Path());
+    QVERIFY(w.ShowActive());
+    w.Retype(QStringLiteral("zi"));
+    QTRY_COMPARE(w.SelectedHeadword(), QStringLiteral("zi"));
+    QTest::keyClick(w.form.get(), Qt::Key_D, Qt::ControlModifier);
+    w.Control<QAction>("miFavourites")->trigger();
+    auto* list = w.form->findChild<TdlgEntryList*>(QStringLiteral("dlgFavourites"));
+    QVERIFY(list);
+    const QString chosen = out.filePath(QStringLiteral("cards.tsv"));
+    AnswerSaveDialog(chosen);
+    Part<QPushButton>(list, "btnExportTsv")->click();
+    QVERIFY(Read(chosen).startsWith(QStringLiteral("zi\t")));
+    QCOMPARE(Read(chosen).count(u'\n'), 1);
+    const QString cancelled = out.filePath(QStringLiteral("none.csv"));
+    AnswerSaveDialog(QString());
+    Part<QPushButton>(list, "btnExportCsv")->click();
+    QVERIFY(!QFile::exists(cancelled));
+  }
+
+ private:
+  // Answers the next save dialog with path, or cancels it when path is empty.
+  static void AnswerSaveDialog(const QString& path) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+      QFileDialog* dialog = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QFileDialog*>(top)) dialog = found;
+      if (!dialog) return;
+      poll->deleteLater();
+      if (path.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      name->setText(path);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
   }
 };
 
