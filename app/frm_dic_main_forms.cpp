@@ -162,7 +162,7 @@ void TfrmDicMain::LookUpForm() {
   TALPTable& table = Shows(tblRE) ? tblRE : tblER;
   bool moved = false;
   RunReportingExceptions([&] { moved = LocateByStep(table, key, TLookupStep::WordForm, lookup); });
-  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(table.Fields(0)->AsString()));
+  if (moved) lblForms->setText(edCuvant->text() + kArrow + FromAnsiText(table.Fields(0)->DisplayText()));
   else FSuggestTimer.start();
 }
 

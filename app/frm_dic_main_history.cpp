@@ -47,7 +47,7 @@ void TfrmDicMain::AwaitSettledEntry(bool found) {
 bool TfrmDicMain::ShownEntry(QString* direction, QString* headword) {
   TDataSet* shown = dsDictionar.DataSet();
   if (!shown || !shown->Active() || shown->IsEmpty() || shown->FieldCount() == 0) return false;
-  *headword = WithCommaLetters(FromAnsiText(shown->Fields(0)->AsString()));
+  *headword = WithCommaLetters(FromAnsiText(shown->Fields(0)->DisplayText()));
   *direction = Shows(tblRE) ? kRoEn : kEnRo;
   return !headword->isEmpty();
 }

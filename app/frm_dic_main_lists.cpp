@@ -125,7 +125,7 @@ QString TfrmDicMain::PlainArticleOf(const QString& direction, const QString& hea
   QString article;
   RunReportingExceptions([&] {
     if (!table.Active() || table.FieldCount() < 2 || !LocateText(table, headword)) return;
-    if (WithCommaLetters(FromAnsiText(table.Fields(0)->AsString())) != headword) return;
+    if (WithCommaLetters(FromAnsiText(table.Fields(0)->DisplayText())) != headword) return;
     article = ArticleText(table);
     if (article.isEmpty()) article = FromAnsiText(table.Fields(1)->DisplayText());
   });

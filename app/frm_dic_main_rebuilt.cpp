@@ -62,7 +62,7 @@ void TfrmDicMain::MoveToLibraryTables() {
 void TfrmDicMain::ReopenTables(const std::function<bool(const TALPTable&)>& which) {
   TALPTable& shown = Shows(tblRE) ? tblRE : tblER;
   std::string headword;
-  if (shown.Active() && !shown.IsEmpty()) headword = shown.Fields(0)->AsString();
+  if (shown.Active() && !shown.IsEmpty()) headword = shown.Fields(0)->DisplayText();
   CaptureProportion();
   for (TALPTable* table : {&tblRE, &tblER}) {
     if (!which(*table)) continue;

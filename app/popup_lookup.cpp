@@ -120,7 +120,7 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
     TPositionKept kept(table);
     if (!LocateByStep(table, ToAnsiKey(word).toStdString(), rule, roEn ? FRoForms : FEnForms))
       return std::nullopt;
-    const std::string headword = table.Fields(0)->AsString();
+    const std::string headword = table.Fields(0)->DisplayText();
     if (!AcceptsHit(rule, headword, word)) return std::nullopt;
     TPopupEntry entry;
     entry.roEn = roEn;
@@ -129,7 +129,7 @@ std::optional<TPopupEntry> TPopupLookup::FindIn(TALPTable& table, bool roEn, con
     // What does not fit one record goes on in the next records of the same headword.
     QStringList parts;
     for (int n = 0; n < kMaxRecordsPerHeadword && !table.Eof(); ++n) {
-      if (n > 0 && table.Fields(0)->AsString() != headword) break;
+      if (n > 0 && table.Fields(0)->DisplayText() != headword) break;
       const QString part = FromAnsiText(table.Fields(1)->AsString());
       if (!part.isEmpty()) parts.append(part);
       table.Next();

@@ -17,8 +17,37 @@ bool IsArticleKind(const TTableHandle* h, const TFieldDesc& d) {
 }
 
 constexpr size_t kFirstArticleField = 2;  // after the headword and the short translation
+constexpr size_t kLengthDigits = 3;
+constexpr std::string_view kHeaderEnd = "-->";
+constexpr size_t kLongestHeadword = 255;
 
 }  // namespace
+
+std::string_view SplitFullHeadword(std::string_view stored, std::string_view* article) {
+  if (article) *article = stored;
+  const size_t digitsAt = kFullHeadwordMark.size();
+  if (stored.size() < digitsAt + kLengthDigits || !stored.starts_with(kFullHeadwordMark)) return {};
+  size_t length = 0;
+  for (size_t i = digitsAt; i < digitsAt + kLengthDigits; ++i) {
+    if (stored[i] < '0' || stored[i] > '9') return {};
+    length = length * 10 + static_cast<size_t>(stored[i] - '0');
+  }
+  const size_t at = digitsAt + kLengthDigits;
+  if (length == 0 || length > kLongestHeadword || stored.size() - at < length + kHeaderEnd.size() ||
+      stored.substr(at + length, kHeaderEnd.size()) != kHeaderEnd)
+    return {};
+  const std::string_view headword = stored.substr(at, length);
+  if (headword.find('\0') != std::string_view::npos) return {};
+  if (article) *article = stored.substr(at + length + kHeaderEnd.size());
+  return headword;
+}
+
+void AppendFullHeadword(std::string_view headword, std::string* stored) {
+  const size_t length = std::min(headword.size(), kLongestHeadword);
+  const std::string digits = std::to_string(length);
+  stored->append(kFullHeadwordMark).append(kLengthDigits - digits.size(), '0').append(digits);
+  stored->append(headword.substr(0, length)).append(kHeaderEnd);
+}
 
 uint16_t ArticleFieldNo(const TTableHandle* h) {
   if (!h) return 0;
@@ -44,7 +73,10 @@ TArticleRead ReadArticle(TALPTable& table, TArticle* article, std::string* detai
     uint8_t blank = 0;
     if (TblGetMemo(h, fieldNo, table.ActiveBuffer(), &content, &blank, detail) != tblOk)
       return TArticleRead::Unreadable;
-    article->Text.assign(content.begin(), content.end());
+    std::string_view text;
+    const std::string_view stored(reinterpret_cast<const char*>(content.data()), content.size());
+    article->Headword = SplitFullHeadword(stored, &text);
+    article->Text = text;
     article->InCodePage = h->Fields[fieldNo - 1].Kind == ftMemo;
     return TArticleRead::Read;
   } catch (const std::exception& e) {  // no room for the memo: as unreadable

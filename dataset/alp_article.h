@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dataset/alp_table.h"
 
@@ -20,9 +21,28 @@ enum class TArticleRead {
   Unreadable,  // the memo file is missing or cannot be opened, or the memo is damaged
 };
 
+// A record whose headword is longer than its column holds the column cut to its width
+// and the whole headword in a header before the article, in the article's stored bytes
+// (tables without cut headwords have no header):
+//   OFFSET  SIZE  MEANING
+//   0       18    kFullHeadwordMark, "<!--vexa-headword:"
+//   18      3     L, the headword's length in bytes: three decimal digits, 001..255
+//   21      L     the whole headword as the column stores it (table code page, no zero byte)
+//   21+L    3     "-->"
+//   24+L    ...   the article
+inline constexpr std::string_view kFullHeadwordMark = "<!--vexa-headword:";
+
+// The whole headword a header at the start of stored names (empty when stored has no
+// well-formed header); *article (may be null) gets the bytes after the header, or all of
+// stored without one.
+std::string_view SplitFullHeadword(std::string_view stored, std::string_view* article);
+// Appends the header of headword (1..255 bytes) to *stored.
+void AppendFullHeadword(std::string_view headword, std::string* stored);
+
 struct TArticle {
-  std::string Text;         // the article's bytes as stored
+  std::string Text;         // the article's bytes as stored, without the headword's header
   bool InCodePage = false;  // Text is in the table's code page (memo column); else UTF-8
+  std::string Headword;     // the whole headword of a record whose column holds it cut; else empty
 };
 
 // The article column of the open table h: its field number (1-based); 0 when none.

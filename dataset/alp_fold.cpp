@@ -46,6 +46,7 @@ TALPTable* TALPTable::FoldedTable() {
   if (fields.size() < 2 || fields[0].Kind != ftString || fields[0].Offset != 0 ||
       fields[1].Kind != ftInteger || fields[1].FileWidth != kPositionSize)
     return nullptr;
+  folded->FFoldedOf = this;
   FFolded = std::move(folded);
   return FFolded.get();
 }
@@ -77,7 +78,7 @@ std::string TALPTable::HeadwordAt(int32_t position) {
   const size_t width = std::min<size_t>(h->Fields.empty() ? 0 : h->Fields[0].FileWidth,
                                         FScanImage.size());
   const auto* text = reinterpret_cast<const char*>(image);
-  return std::string(text, strnlen(text, width));
+  return WholeHeadwordOf(image, std::string_view(text, strnlen(text, width)));
 }
 
 bool TALPTable::LocateFoldedKey(const std::string& key) {

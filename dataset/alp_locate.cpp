@@ -1,6 +1,8 @@
 // TALPTable::Locate: prefix search on the table's first column. The engine's
 // TblSeekKey goes from the data block the side index names to the first record
-// not below the key; the search is found when that record begins with the key.
+// not below the key; the search is found when that record begins with the key. A key
+// longer than the column is sought by its first column-width bytes, then compared with
+// the whole headwords of the records whose column is full (alp_headword.cpp).
 #include <strings.h>
 
 #include <algorithm>
@@ -46,13 +48,17 @@ bool TALPTable::LocateKey(const std::string& key, bool wholeKey, bool sync) {
   (void)TblGetPosition(h, &saved);
   // The index is looked for once per open of the table.
   if (h->Index.State() == idxNotLookedFor) h->Index.Open(IndexPath());
-  const size_t width = FieldCount() > 0 ? static_cast<size_t>(std::max(0, Fields(0)->Size())) : 0;
+  const size_t width = h->Fields.empty() ? 0 : h->Fields[0].FileWidth;
   const auto* k = reinterpret_cast<const uint8_t*>(key.data());
   uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
   bool begins = false;
-  const TResult r = TblSeekKey(h, k, key.size(), width, image, &begins);
+  // A key the column cannot hold whole is sought by the part it holds; among the records
+  // whose column is that part (cut headwords among them) the whole keys decide.
+  const bool beyond = width > 0 && (key.size() > width || (wholeKey && key.size() == width));
+  TResult r = TblSeekKey(h, k, beyond ? width : key.size(), width, image, &begins);
+  if (r == tblOk && begins && beyond) r = SeekWholeKey(key, width, wholeKey, &begins);
   // A whole-key match: the column ends where the key does.
-  if (begins && wholeKey && key.size() < width && key.size() < FScanImage.size())
+  else if (begins && wholeKey && key.size() < width && key.size() < FScanImage.size())
     begins = FScanImage[key.size()] == 0;
   if (r == tblOk && begins) {
     if (sync) Resync(0);

@@ -157,6 +157,11 @@ void TALPTable::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
   ComputeBufferLayout();
+  // A cut headword shows whole wherever the first column's text is shown.
+  if (FieldCount() > 0 && Fields(0)->DataType() == ftString && !Fields(0)->OnGetText)
+    Fields(0)->OnGetText = [this](const TField&, std::string& text) {
+      text = WholeHeadwordOf(GetStateBuffer(), text);
+    };
   (void)TblFirst(FHandle.get());  // fails only without an open handle; OpenCursor made one
 }
 

@@ -87,6 +87,12 @@ class TALPTable : public TDataSet {
   // begins with foldedKey or there is no folded side index.
   bool PeekFolded(const std::string& foldedKey, int most, const TPeekVisitor& visit);
 
+  // The whole headword of the current record: its first column, or, when a longer
+  // headword was cut to fill the column, the whole one kept before its article (see
+  // alp_article.h); read from the memo file only for a full column. The first column's
+  // display text (DisplayText, the grid's cell) is this headword too.
+  std::string Headword();
+
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int CompareBookmarks(const TBookmark&, const TBookmark&) override { return 0; }
@@ -142,13 +148,22 @@ class TALPTable : public TDataSet {
   TALPTable* FoldedTable();
   // The position a record of the folded side index names (in its scan image).
   int32_t FoldedPosition() const;
-  // The headword of the record at position, read into the scan image; empty when there
-  // is no record there. Moves the engine, not the framework's buffers.
+  // The whole headword of the record at position, read into the scan image; empty when
+  // there is no record there. Moves the engine, not the framework's buffers.
   std::string HeadwordAt(int32_t position);
   const TFieldDesc* DescOf(const TField* field) const;
   // TblGetField of field in record; a stored number the field's kind cannot hold
   // whole raises EDatabaseError naming the field, the record and the number.
   void ReadEngineField(TField* field, TRecordBuffer record, uint8_t* value, uint8_t* blank);
+  // After TblSeekKey found a record whose full first column is the first width bytes of
+  // key, steps on to the first record whose whole key is not below key; *begins says
+  // whether it begins with key (wholeKey: is key). Returns the engine's result.
+  TResult SeekWholeKey(const std::string& key, size_t width, bool wholeKey, bool* begins);
+  // The whole key of the record in the scan image: its headword for a table, the folded
+  // form of the headword it leads to for a folded side index.
+  std::string ScanKey();
+  // The whole headword of a record image whose first column holds column.
+  std::string WholeHeadwordOf(const uint8_t* image, std::string_view column);
   bool LocateFoldedKey(const std::string& key);
   void CloseFoldedTable();
 
@@ -171,4 +186,7 @@ class TALPTable : public TDataSet {
   // table opened.
   std::unique_ptr<TALPTable> FFolded;
   bool FFoldedLooked = false;
+  // For a folded side index: the table whose headwords it leads to.
+  TALPTable* FFoldedOf = nullptr;
+  std::vector<uint8_t> FMemoScratch;  // one article read for a cut headword, reused
 };

@@ -11,7 +11,7 @@ bool LocateWordForm(TALPTable& table, const std::string& key, TWordFormLookup* f
   if (headword.empty()) return false;
   // The first headword beginning with the one found is that headword itself.
   return table.Locate(table.Fields(0)->FieldName(), TVariant(headword), loPartialKey) &&
-         table.Fields(0)->AsString() == headword;
+         table.Headword() == headword;
 }
 
 }  // namespace

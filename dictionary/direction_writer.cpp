@@ -5,8 +5,10 @@
 
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
+#include "dataset/alp_article.h"
 #include "dataset/table_paths.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/key_width.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_text.h"
 #include "dictionary/search_index.h"
@@ -121,10 +123,14 @@ bool TDictDirection::Plan(std::string* error) {
   sorting.Advance(0);  // the phase is shown as it begins
   SortByKey(pairs_.begin(), pairs_.end(), 0);
   sorting.Advance(PairCount());
-  layout_.Key.Size = static_cast<uint8_t>(std::min(longestKey_, kMaxHeadwordBytes));
-  const int64_t limit = MaxRecords(layout_);
   int64_t headwords = 0;
-  ForEachGroup([&](size_t, size_t) { return ++headwords, true; });
+  TKeyLengths lengths;
+  ForEachGroup([&](size_t i, size_t) {
+    lengths.Add(View(pairs_[i].Key).size());
+    return ++headwords, true;
+  });
+  layout_.Key.Size = static_cast<uint8_t>(std::min(lengths.Width(), kMaxHeadwordBytes));
+  const int64_t limit = MaxRecords(layout_);
   if (headwords > limit) {
     *error = layout_.TableFile + " would need " + std::to_string(headwords) +
              " records, one a headword; a table holds at most " + std::to_string(kPdxMaxBlocks) +
@@ -372,12 +378,21 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   std::vector<uint8_t> record(writer.RecordSize());
   TProgress progress("writing " + layout_.TableFile, PairCount());
   int32_t recNo = 0;
+  const size_t width = layout_.Key.Size;
+  std::string stored;  // a cut headword's header and the article
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
     if (search) search->Add(++recNo, key, SearchTextOf(article));
     std::fill(record.begin(), record.end(), 0);
-    std::memcpy(record.data(), key.data(), key.size());
-    std::memcpy(record.data() + layout_.Key.Size, text.data(), text.size());
+    std::memcpy(record.data(), key.data(), std::min(key.size(), width));
+    std::memcpy(record.data() + width, text.data(), text.size());
+    // An article that begins as a header would is headed too, so that it is never read as one.
+    if (key.size() > width || article.starts_with(kFullHeadwordMark)) {
+      stored.clear();
+      AppendFullHeadword(key, &stored);
+      stored.append(article);
+      article = stored;
+    }
     r = writer.PutMemo(record.data(), 2,
                        TBytes(reinterpret_cast<const uint8_t*>(article.data()), article.size()));
     if (r == tblOk) r = writer.Add(record.data());
@@ -394,13 +409,10 @@ void TDictDirection::Release() {
   std::vector<TPair>().swap(pairs_);
 }
 
-void TDictDirection::Add(TPair pair, size_t keySize) {
+void TDictDirection::Add(TPair pair, size_t /*keySize*/) {
   const int64_t limit = kPairsPerRecord * MaxRecords(layout_);
   if (static_cast<int64_t>(pairs_.size()) < limit) {
-    if (!turnedOver_ || !(pair.Entry & kTurned)) {
-      pairs_.push_back(pair);
-      longestKey_ = std::max(longestKey_, keySize);
-    }
+    if (!turnedOver_ || !(pair.Entry & kTurned)) pairs_.push_back(pair);
     return;
   }
   if (!(pair.Entry & kTurned))

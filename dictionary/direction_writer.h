@@ -7,10 +7,22 @@
 // translation, the short translations of its entries ("; " between, a repeat
 // in any case kept once; converted to Windows-1250 only then) cut to the
 // column at a blank where possible; and the article, a blob of UTF-8 text in
-// the memo file (TDictDirection::ArticleOf describes its layout). The headword
-// column is as wide as the longest headword of the direction (at most
-// kMaxHeadwordBytes, the widest alpha column); a longer headword is logged
-// and left out.
+// the memo file (TDictDirection::ArticleOf describes its layout). A headword
+// longer than kMaxHeadwordBytes (the widest alpha column) is logged and left out.
+//
+// Record layout (er.dat; re.dat the same with ROMANA and ENGLEZA swapped):
+//   OFFSET  SIZE  MEANING
+//   0       W     ENGLEZA, alpha: the lower-case headword, zero bytes after it. W is
+//                 the smallest width that holds all but about one headword in a
+//                 thousand whole, at least 24 bytes (dictionary/key_width.h); a
+//                 longer headword is stored cut to W bytes (every byte a letter of
+//                 the code page, so every cut falls between letters) and its record's
+//                 article begins with the whole one (dataset/alp_article.h), which
+//                 the lookup and every reader showing the headword take instead
+//   W       T     ROMANA, alpha: the short translation, cut at a blank to T bytes
+//   W+T     10    ARTICOL, blob: the memo reference of the article in er.MB
+// A table whose column holds every headword whole has no headers and reads as
+// tables written before cut headwords.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +116,7 @@ class TDictDirection {
   // Past 8 pairs per record the direction can hold, a pair of its own sources
   // throws TBuildRefused; a turned-around one is not kept, the turned-around
   // pairs are freed and Plan returns false.
-  // keySize: the bytes of the pair's headword.
+  // keySize: the bytes of the pair's headword (Plan measures the headwords itself).
   void Add(TPair pair, size_t keySize);
   // The width of the short translations of the entries turned around into this
   // direction (the other direction's short translation column).
@@ -173,7 +185,6 @@ class TDictDirection {
   size_t turnedWidth_ = 0;
   TConvert convert_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
-  size_t longestKey_ = 1;    // bytes of the longest headword added
   // Room kept from one record's article to the next: the turned-around lines
   // ([begin, end) in lines_), the sets that find repeats.
   std::string lines_, lineShort_;

@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/alp_article.h"
 #include "dataset/fold.h"
+#include "dictionary/key_width.h"
+#include "engine/memo.h"
 #include "engine/pdx_writer.h"
 
 namespace {
@@ -23,7 +26,9 @@ struct TRow {
 
 // The folded headwords of the table in storage order, each headword's first record
 // once (its further records follow it in the table), without those folding to nothing.
-TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<TRow>* rows) {
+// *keyWidth: the width of the table's headword column.
+TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<TRow>* rows,
+                 size_t* keyWidth) {
   THandlePtr h;
   if (TResult r = TblOpen(tablePath, true, false, h)) return r;
   if (h->Fields.empty() || h->Fields[0].Kind != ftString) {
@@ -31,13 +36,24 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
     return tblInvalidFieldDesc;
   }
   const TFieldDesc& key = h->Fields[0];
-  std::vector<uint8_t> image(h->DataSize);
+  *keyWidth = key.FileWidth;
+  const uint16_t articleNo = ArticleFieldNo(h.get());
+  if (articleNo != 0) (void)TblOpenMemo(h.get(), tablePath, false, nullptr);
+  std::vector<uint8_t> image(h->DataSize), memo;
   std::string previous, stored;
   TResult r = TblFirst(h.get());
   while (r == tblOk && (r = TblNext(h.get(), image.data(), nullptr)) == tblOk) {
     const auto* text = reinterpret_cast<const char*>(image.data()) + key.Offset;
     const size_t width = std::min<size_t>(key.FileWidth, image.size() - key.Offset);
     stored.assign(text, strnlen(text, width));
+    uint8_t blank = 0;
+    // A full column may hold a cut headword: the whole one heads the article.
+    if (stored.size() == width && articleNo != 0 &&
+        TblGetMemo(h.get(), articleNo, image.data(), &memo, &blank, nullptr) == tblOk) {
+      const std::string_view whole = SplitFullHeadword(
+          std::string_view(reinterpret_cast<const char*>(memo.data()), memo.size()), nullptr);
+      if (whole.size() > stored.size() && whole.starts_with(stored)) stored = whole;
+    }
     if (!rows->empty() && stored == previous) continue;
     previous = stored;
     const std::string folded = FoldText(stored);
@@ -59,14 +75,16 @@ TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPat
                          const std::string& dxPath, uint32_t stamp) {
   std::string arena;
   std::vector<TRow> rows;
-  if (TResult r = ReadRows(tablePath, &arena, &rows)) return r;
+  size_t keyWidth = 1;
+  if (TResult r = ReadRows(tablePath, &arena, &rows, &keyWidth)) return r;
   const auto folded = [&](const TRow& row) { return std::string_view(arena).substr(row.At, row.Size); };
   std::sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
     const int c = folded(a).compare(folded(b));
     return c != 0 ? c < 0 : a.Position < b.Position;
   });
-  size_t width = 1;
-  for (const TRow& row : rows) width = std::max<size_t>(width, row.Size);
+  TKeyLengths lengths;
+  for (const TRow& row : rows) lengths.Add(row.Size);
+  const size_t width = std::min(lengths.Width(), std::max<size_t>(keyWidth, 1));
 
   TPdxTableDef def;
   def.TableName = std::filesystem::path(datPath).filename().string();
@@ -79,7 +97,7 @@ TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPat
   for (size_t i = 0; r == tblOk && i < rows.size(); ++i) {
     std::fill(record.begin(), record.end(), 0);
     const std::string_view key = folded(rows[i]);
-    std::memcpy(record.data(), key.data(), key.size());
+    std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, &rows[i].Position, kPositionSize);
     TblEncodePdxLong(record.data() + width);
     r = writer.Add(record.data());

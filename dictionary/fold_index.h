@@ -5,9 +5,11 @@
 //
 // Record layout (re.dat -> re-fold.dat + re-fold.dx):
 //   OFFSET SIZE MEANING
-//   0      W    FOLDED, alpha: the folded headword, zero bytes after it; W = the
-//               longest folded headword (at least 1), never wider than the table's
-//               headword column
+//   0      W    FOLDED, alpha: the folded (whole) headword, zero bytes after it; W =
+//               the smallest width that holds all but about one in a thousand folded
+//               headwords whole, at least 24 (dictionary/key_width.h); a longer one
+//               is stored cut to W bytes, and the lookup folds the whole headword of
+//               the record POSITION names to compare it
 //   W      4    POSITION, long integer: the file position of the headword's first
 //               record in the table (the dataset's bookmark of that record)
 // One record per distinct headword whose folded form is not empty, in ascending
@@ -16,9 +18,10 @@
 // a folded text names the headword that text leads to.
 //
 // Capacity: a record of W + 4 bytes is never wider than a record of the table
-// (its headword column is at least W wide, and a short translation column of at
-// least 4 bytes follows it), and it has at most as many records, so wherever the
-// format can hold the table it holds the folded side index too.
+// (folding never lengthens a headword, so the table's headword column, chosen by the
+// same rule, is at least W wide, and a short translation column of at least 4 bytes
+// follows it), and it has at most as many records, so wherever the format can hold
+// the table it holds the folded side index too.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +29,8 @@
 
 #include "engine/tbl.h"
 
-// Reads the headwords of the table at tablePath (its first column, an alpha column,
-// in storage order) and writes exactly datPath and dxPath. stamp pairs the files
+// Reads the whole headwords of the table at tablePath (its first column, an alpha
+// column, in storage order, a cut one whole from its article) and writes exactly datPath and dxPath. stamp pairs the files
 // with their table (0 = none). Returns the engine's result for a table it cannot
 // read; tblInvalidFieldDesc when its first column is not text; else the writer's.
 TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPath,

@@ -50,7 +50,7 @@ bool RecordSearchText(TALPTable& table, const std::string& codePage, std::string
   const TTableHandle* h = table.Handle();
   if (!h || table.FieldCount() == 0 || table.IsEmpty()) return false;
   try {
-    *headword = ToUtf8(table.Fields(0)->AsString(), codePage);
+    *headword = ToUtf8(table.Fields(0)->DisplayText(), codePage);
     text->clear();
     TArticle article;
     if (ReadArticle(table, &article) == TArticleRead::Read && !article.Text.empty()) {

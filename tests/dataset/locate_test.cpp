@@ -267,6 +267,8 @@ TEST_F(Locate, IndexOfAnotherBuildIsNotUsed) {
   }
 }
 
+// A key longer than the column is compared with whole headwords, never with the bytes
+// of the next column.
 TEST_F(Locate, KeyLongerThanAnEntryOrTheImageIsNotFound) {
   Build({{"abc", "def"}, {"abd", "x"}});
   fx::TCurrentDir cwd(dir.Path());
@@ -277,13 +279,14 @@ TEST_F(Locate, KeyLongerThanAnEntryOrTheImageIsNotFound) {
     Open(t);
     EXPECT_FALSE(t.Locate("WORD", longKey, loPartialKey));
     EXPECT_FALSE(t.Locate("WORD", std::string(27, 'a'), loPartialKey));  // longer than an entry
-    EXPECT_TRUE(t.Locate("WORD", intoSecondColumn, loPartialKey));
+    EXPECT_FALSE(t.Locate("WORD", intoSecondColumn, loPartialKey));
   }
   std::filesystem::remove(dir.PathOf("re.dx"));
   TALPTable t;
   Open(t);
   EXPECT_FALSE(t.Locate("WORD", longKey, loPartialKey));
-  EXPECT_TRUE(t.Locate("WORD", intoSecondColumn, loPartialKey));
+  EXPECT_FALSE(t.Locate("WORD", intoSecondColumn, loPartialKey));
+  EXPECT_TRUE(t.Locate("WORD", std::string("abc"), loPartialKey));
 }
 
 TEST_F(Locate, ClosedDatasetIsRefused) {

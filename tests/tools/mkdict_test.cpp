@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/memo.h"
 #include "engine/tbl.h"
 #include "base/codepage/codepage.h"
 #include "tools/tool_run.h"
@@ -81,6 +82,7 @@ class TDictTable {
  public:
   explicit TDictTable(const std::string& dataPath) {
     ok_ = TblOpen(dataPath, true, false, handle_) == tblOk && handle_->FieldCount == 3;
+    path_ = dataPath;
     if (ok_) keyWidth_ = handle_->Fields[0].FileWidth;
     if (ok_) textWidth_ = handle_->Fields[1].FileWidth;
     std::string index = dataPath.substr(0, dataPath.rfind('.')) + ".dx";
@@ -98,8 +100,26 @@ class TDictTable {
     std::vector<uint8_t> image(handle_->DataSize);
     TblFirst(handle_.get());
     while (TblNext(handle_.get(), image.data(), nullptr) == tblOk)
-      out.push_back({Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, textWidth_)});
+      out.push_back({WholeKey(image), Unpad(image.data() + keyWidth_, textWidth_)});
     return out;
+  }
+
+  // The record's headword: its column, or, when the column is full and the article
+  // begins with "<!--vexa-headword:" NNN HEADWORD "-->", the whole HEADWORD.
+  std::string WholeKey(const std::vector<uint8_t>& image) {
+    const std::string column = Unpad(image.data(), keyWidth_);
+    if (column.size() < keyWidth_) return column;
+    if (!handle_->Memo.Tried) TblOpenMemo(handle_.get(), path_, false, nullptr);
+    std::vector<uint8_t> memo;
+    uint8_t blank = 0;
+    if (TblGetMemo(handle_.get(), 3, image.data(), &memo, &blank, nullptr) != tblOk) return column;
+    const std::string article(memo.begin(), memo.end()), mark = "<!--vexa-headword:";
+    if (article.rfind(mark, 0) != 0 || article.size() < mark.size() + 3) return column;
+    const size_t n = std::stoul(article.substr(mark.size(), 3));
+    const std::string whole = article.substr(mark.size() + 3, n);
+    EXPECT_EQ(article.substr(mark.size() + 3 + n, 3), "-->");
+    EXPECT_EQ(whole.substr(0, keyWidth_), column);
+    return whole;
   }
 
   // The prefix search of the dictionary window: walk the index from block 1
@@ -111,12 +131,14 @@ class TDictTable {
     TblGotoPosition(handle_.get(), handle_->DataStart + (block - 1) * handle_->BlockSize + 6);
     std::vector<uint8_t> image(handle_->DataSize);
     TResult c = TblCurrent(handle_.get(), image.data(), nullptr);
+    // The whole headword's first key.size() bytes against the key.
     auto compare = [&] {
-      return std::memcmp(key.data(), image.data(), std::min(key.size(), image.size()));
+      const std::string whole = WholeKey(image);
+      return std::memcmp(key.data(), whole.c_str(), std::min(key.size(), whole.size() + 1));
     };
     while (c == tblOk && compare() > 0) c = TblNext(handle_.get(), image.data(), nullptr);
     if (c != tblOk || compare() != 0) return std::nullopt;
-    return TRecord{Unpad(image.data(), keyWidth_), Unpad(image.data() + keyWidth_, textWidth_)};
+    return TRecord{WholeKey(image), Unpad(image.data() + keyWidth_, textWidth_)};
   }
 
  private:
@@ -148,6 +170,7 @@ class TDictTable {
   THandlePtr handle_;
   bool ok_ = false;
   size_t keyWidth_ = 0, textWidth_ = 0;
+  std::string path_;
   std::vector<uint8_t> index_;
 };
 

@@ -16,6 +16,7 @@ there is any.
 """
 import json
 import random
+import re
 import subprocess
 import sys
 import unicodedata
@@ -55,7 +56,14 @@ def read_records(dump_path):
         headword = values[names[0]] or ""
         article = values[names[2]] if len(names) > 2 else None
         if article and dump["fields"][2]["kind"] == "ftBlob":  # UTF-8 text, dumped as hex
-            article = bytes.fromhex(article).decode("utf-8")
+            stored = bytes.fromhex(article)
+            # A cut headword: the whole one heads the article, in the table's code page.
+            head = re.match(rb"<!--vexa-headword:(\d{3})", stored)
+            if head:
+                n = int(head.group(1))
+                headword = stored[21:21 + n].decode("cp1250")
+                stored = stored[21 + n + 3:]
+            article = stored.decode("utf-8")
         text = article if article else "\n".join(values[n] or "" for n in names[1:2])
         records[r["recno"]] = (headword, text)
     return records

@@ -176,19 +176,28 @@ bool CellText(TALPTable& t, const TFieldDesc& d, const std::string& encoding, st
   return true;
 }
 
+// The headword of the active record as its cell reads, a cut one whole (from its article).
+std::string HeadwordText(TALPTable& t, const std::string& encoding) {
+  std::string text;
+  if (!CellText(t, t.Handle()->Fields[0], encoding, &text)) return {};
+  const std::string whole = t.Headword();
+  if (whole != t.Fields(0)->AsString()) text = ToUtf8(whole, encoding);
+  return text;
+}
+
 // The headword of the active record, then the other columns of it and of every record
 // after it with the same headword, one line each: the whole article a table without an
 // article column holds, spread over records. Memo columns are left out.
 bool AppendSpreadArticle(std::string& out, TALPTable& t, const std::string& encoding) {
   const std::vector<TFieldDesc>& fields = t.Handle()->Fields;
   if (fields.empty()) return false;
-  std::string headword, cell;
-  if (!CellText(t, fields[0], encoding, &headword)) return false;
+  const std::string headword = HeadwordText(t, encoding);
+  std::string cell;
   out += headword + "\n";
   for (bool first = true; !t.Eof(); first = false) {
     if (!first) {
       t.Next();
-      if (t.Eof() || !CellText(t, fields[0], encoding, &cell) || cell != headword) break;
+      if (t.Eof() || HeadwordText(t, encoding) != headword) break;
     }
     for (size_t f = 1; f < fields.size(); ++f) {
       if (TblIsMemoField(t.Handle(), fields[f])) continue;
@@ -213,9 +222,7 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
                  detail.c_str());
   if (read != TArticleRead::Read || article.Text.empty())
     return AppendSpreadArticle(out, t, encoding);
-  std::string headword;
-  if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
-  out += headword + "\n";
+  out += HeadwordText(t, encoding) + "\n";
   out += RichToPlain(article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
   if (out.back() != '\n') out.push_back('\n');
   return true;
@@ -225,9 +232,7 @@ bool AppendArticle(std::string& out, TALPTable& t, const std::string& encoding) 
 bool AppendArticleHtml(std::string& out, TALPTable& t, const std::string& encoding) {
   TArticle article;
   if (ReadArticle(t, &article) == TArticleRead::Read && !article.Text.empty()) {
-    std::string headword;
-    if (!CellText(t, t.Handle()->Fields[0], encoding, &headword)) return false;
-    out += PaneHtml(headword, article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
+    out += PaneHtml(HeadwordText(t, encoding), article.InCodePage ? ToUtf8(article.Text, encoding) : article.Text);
     out += "\n";
     return true;
   }
@@ -301,7 +306,8 @@ int RunLocate(const std::vector<std::string>& args) {
         t.Next();
         if (t.Eof()) break;
       }
-      if (!AppendJsonRecord(out, h, t.RecNo(), t.ActiveBuffer(), encoding))
+      const std::string headword = HeadwordText(t, encoding);
+      if (!AppendJsonRecord(out, h, t.RecNo(), t.ActiveBuffer(), encoding, nullptr, &headword))
         return Refuse(TblResultMessage(tblInvalidFieldDesc));
       out.push_back('\n');
     }

@@ -60,7 +60,7 @@ TFormsAnswer LocateWithForms(TALPTable& table, const std::string& key, const std
   lookup.SetForms(forms.get());
   if (LocateByStep(table, key, TLookupStep::WordForm, &lookup)) {
     answer.Found = true;
-    answer.Rule = ToUtf8(key, encoding) + kArrow + ToUtf8(table.Fields(0)->AsString(), encoding);
+    answer.Rule = ToUtf8(key, encoding) + kArrow + ToUtf8(table.Fields(0)->DisplayText(), encoding);
     return answer;
   }
   for (const std::string& near : lookup.Suggest(key))

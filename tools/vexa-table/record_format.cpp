@@ -400,13 +400,15 @@ void AppendCsvText(std::string& out, const std::string& text) {
 }
 
 bool AppendJsonRecord(std::string& out, TTableHandle* h, int32_t recNo, const uint8_t* image,
-                      const std::string& encoding, TMemoReading* memo) {
+                      const std::string& encoding, TMemoReading* memo,
+                      const std::string* firstText) {
   out.append("{\"recno\": ");
   out.append(std::to_string(recNo));
   out.append(", \"values\": {");
   TCell cell;
   for (const TFieldDesc& d : h->Fields) {
     if (!ReadCell(h, d, image, encoding, &cell, memo)) return false;
+    if (d.Number == 1 && firstText) cell = {TCell::ctText, *firstText};
     if (d.Number > 1) out.append(", ");
     AppendJsonString(out, FieldNameUtf8(d, encoding));
     out.append(": ");

@@ -83,6 +83,8 @@ void AppendJsonCell(std::string& out, const TCell& cell);
 void AppendCsvText(std::string& out, const std::string& text);
 
 // Appends {"recno": N, "values": {FIELD: VALUE, ...}} for one record image.
-// False when the engine refuses a field.
+// firstText (may be null): the first field's value instead of the stored one, as
+// UTF-8 text (a cut headword given whole). False when the engine refuses a field.
 bool AppendJsonRecord(std::string& out, TTableHandle* h, int32_t recNo, const uint8_t* image,
-                      const std::string& encoding, TMemoReading* memo = nullptr);
+                      const std::string& encoding, TMemoReading* memo = nullptr,
+                      const std::string* firstText = nullptr);
