@@ -31,6 +31,8 @@ enum class TArticleRead {
 //   21+L    3     "-->"
 //   24+L    ...   the article
 inline constexpr std::string_view kFullHeadwordMark = "<!--vexa-headword:";
+// The bytes of a header besides the headword's own.
+inline constexpr size_t kFullHeadwordHeaderBytes = kFullHeadwordMark.size() + 3 + 3;
 
 // The whole headword a header at the start of stored names (empty when stored has no
 // well-formed header); *article (may be null) gets the bytes after the header, or all of

@@ -26,6 +26,11 @@ constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
 constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
 constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
+// The short translation column: the letters the grid's translation column shows at the
+// window's designed size (665 pixels wide, the column half the grid: about 51 letters
+// of the default font, 54 in nine rows of ten) and a few more; the article pane shows
+// the whole translation.
+constexpr uint8_t kShortTextBytes = 56;
 
 // The files of a direction, all named after its table by the dataset's rules.
 TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
@@ -56,12 +61,12 @@ uint32_t LowerPrefix(std::string_view key, size_t depth) {
 
 TDirectionLayout EnglishRomanianLayout() {
   return Layout(kEnglishRomanianTable, {"ENGLEZA", pxtAlpha, 31} /* until Plan */,
-                {"ROMANA", pxtAlpha, 70});
+                {"ROMANA", pxtAlpha, kShortTextBytes});
 }
 
 TDirectionLayout RomanianEnglishLayout() {
   return Layout(kRomanianEnglishTable, {"ROMANA", pxtAlpha, 32} /* until Plan */,
-                {"ENGLEZA", pxtAlpha, 75});
+                {"ENGLEZA", pxtAlpha, kShortTextBytes});
 }
 
 int64_t MaxRecords(const TDirectionLayout& layout) {
@@ -129,7 +134,11 @@ bool TDictDirection::Plan(std::string* error) {
     lengths.Add(View(pairs_[i].Key).size());
     return ++headwords, true;
   });
-  layout_.Key.Size = static_cast<uint8_t>(std::min(lengths.Width(), kMaxHeadwordBytes));
+  const size_t rest = size_t{layout_.Text.Size} + layout_.Article.Size;
+  layout_.Key.Size = static_cast<uint8_t>(
+      std::min(lengths.Width(rest, kFullHeadwordHeaderBytes), kMaxHeadwordBytes));
+  // Where the fewest bytes pass the limit, the narrowest column may still hold them.
+  if (headwords > MaxRecords(layout_)) layout_.Key.Size = static_cast<uint8_t>(lengths.Narrowest());
   const int64_t limit = MaxRecords(layout_);
   if (headwords > limit) {
     *error = layout_.TableFile + " would need " + std::to_string(headwords) +

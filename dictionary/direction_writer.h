@@ -13,14 +13,15 @@
 // Record layout (er.dat; re.dat the same with ROMANA and ENGLEZA swapped):
 //   OFFSET  SIZE  MEANING
 //   0       W     ENGLEZA, alpha: the lower-case headword, zero bytes after it. W is
-//                 the smallest width that holds all but about one headword in a
-//                 thousand whole, at least 24 bytes (dictionary/key_width.h); a
+//                 the width, at least 24 bytes (or the longest headword), that gives
+//                 the fewest bytes of table and headers (dictionary/key_width.h); a
 //                 longer headword is stored cut to W bytes (every byte a letter of
 //                 the code page, so every cut falls between letters) and its record's
 //                 article begins with the whole one (dataset/alp_article.h), which
 //                 the lookup and every reader showing the headword take instead
-//   W       T     ROMANA, alpha: the short translation, cut at a blank to T bytes
-//   W+T     10    ARTICOL, blob: the memo reference of the article in er.MB
+//   W       56    ROMANA, alpha: the short translation, cut at a blank to 56 bytes
+//                 (what the grid shows at the window's designed size)
+//   W+56    10    ARTICOL, blob: the memo reference of the article in er.MB
 // A table whose column holds every headword whole has no headers and reads as
 // tables written before cut headwords.
 #pragma once
@@ -52,9 +53,9 @@ struct TDirectionLayout {
   TPdxField Text;             // short translation column
   TPdxField Article;          // whole article: blob, UTF-8
 };
-// er.dat: ENGLEZA alpha, ROMANA alpha 70, ARTICOL blob
+// er.dat: ENGLEZA alpha, ROMANA alpha 56, ARTICOL blob
 TDirectionLayout EnglishRomanianLayout();
-// re.dat: ROMANA alpha, ENGLEZA alpha 75, ARTICOL blob
+// re.dat: ROMANA alpha, ENGLEZA alpha 56, ARTICOL blob
 TDirectionLayout RomanianEnglishLayout();
 
 // Headwords (records) a direction can hold: 32,767 data blocks (16-bit block numbers).

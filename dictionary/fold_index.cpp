@@ -84,7 +84,8 @@ TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPat
   });
   TKeyLengths lengths;
   for (const TRow& row : rows) lengths.Add(row.Size);
-  const size_t width = std::min(lengths.Width(), std::max<size_t>(keyWidth, 1));
+  // A cut folded form costs nothing elsewhere: the lookup folds the whole headword.
+  const size_t width = std::min(lengths.Width(kPositionSize, 0), std::max<size_t>(keyWidth, 1));
 
   TPdxTableDef def;
   def.TableName = std::filesystem::path(datPath).filename().string();

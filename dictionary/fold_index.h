@@ -6,8 +6,8 @@
 // Record layout (re.dat -> re-fold.dat + re-fold.dx):
 //   OFFSET SIZE MEANING
 //   0      W    FOLDED, alpha: the folded (whole) headword, zero bytes after it; W =
-//               the smallest width that holds all but about one in a thousand folded
-//               headwords whole, at least 24 (dictionary/key_width.h); a longer one
+//               the width, at least 24 bytes (or the longest folded headword), that
+//               gives the fewest blocks (dictionary/key_width.h); a longer one
 //               is stored cut to W bytes, and the lookup folds the whole headword of
 //               the record POSITION names to compare it
 //   W      4    POSITION, long integer: the file position of the headword's first

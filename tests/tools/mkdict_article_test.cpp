@@ -255,10 +255,10 @@ TEST(MkdictArticle, LongArticlesMakeOneRecordAndLongHeadwordsAreKept) {
   ASSERT_EQ(er.size(), 3u);
   ASSERT_TRUE(er.count("many") && er.count("long") && er.count(wide));
   EXPECT_EQ(er.at("many").Article, article);
-  // Within the column of 70, cut at a blank, the "; " before the cut left out.
-  EXPECT_EQ(er.at("many").Short, "traducere numarul 0; traducere numarul 1; traducere numarul 2");
+  // Within the column of 56, cut at a blank.
+  EXPECT_EQ(er.at("many").Short, "traducere numarul 0; traducere numarul 1; traducere");
   EXPECT_EQ(er.at("long").Article, longLine);
-  EXPECT_EQ(er.at("long").Short, std::string(70, 'x'));
+  EXPECT_EQ(er.at("long").Short, std::string(56, 'x'));
   EXPECT_EQ(er.at(wide).Article, "lung");
 }
 
@@ -289,10 +289,10 @@ TEST(MkdictArticle, TurnedAroundArticleListsTheSourceHeadwords) {
 TEST(MkdictArticle, TurnedAroundDirectionPastTheLimitWhileReadingIsLeftOut) {
   tb::TTempDir dir;
   std::string terms;
-  for (int t = 0; t < 48; ++t) terms += (t ? ", t" : "t") + std::to_string(t);
+  for (int t = 0; t < 60; ++t) terms += (t ? ", t" : "t") + std::to_string(t);
   std::string tsv;
   char head[16];
-  for (int i = 0; i < 200000; ++i) {  // 9.6 million terms: more than 8 for each record re.dat holds
+  for (int i = 0; i < 200000; ++i) {  // 12 million terms: more than 8 for each record re.dat holds
     std::snprintf(head, sizeof head, "w%06d\t", i);
     tsv.append(head).append(terms).push_back('\n');
   }

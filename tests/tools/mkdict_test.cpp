@@ -93,6 +93,7 @@ class TDictTable {
     if (handle_) TblClose(handle_);
   }
   bool Ok() const { return ok_; }
+  size_t TextWidth() const { return textWidth_; }
   TTableHandle* Handle() { return handle_.get(); }
 
   std::vector<TRecord> All() {
@@ -330,14 +331,15 @@ TEST(Mkdict, LongArticlesMakeOneRecordAndLongHeadwordsAreReported) {
   // One record a headword; its short translation is the article's beginning, in order.
   auto many = TextsOf(records, "many");
   ASSERT_GE(many.size(), 2u);
-  EXPECT_TRUE(std::equal(many.begin(), many.end(), expected.begin())) << records[0].Text;
+  EXPECT_TRUE(std::equal(many.begin(), many.end() - 1, expected.begin())) << records[0].Text;
+  EXPECT_EQ(expected[many.size() - 1].rfind(many.back(), 0), 0u);  // the last cut at a blank
   size_t manyRecords =
       std::count_if(records.begin(), records.end(), [](auto& r) { return r.Key == "many"; });
   EXPECT_EQ(manyRecords, 1u);
   std::string joined;
   for (const TRecord& r : records)
     if (r.Key == "long") joined += r.Text;
-  EXPECT_EQ(joined, longText.substr(0, 70));
+  EXPECT_EQ(joined, longText.substr(0, 56));
   EXPECT_TRUE(
       std::is_sorted(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
         return std::lexicographical_compare(a.Key.begin(), a.Key.end(), b.Key.begin(), b.Key.end(),
@@ -486,7 +488,8 @@ TEST(Mkdict, FreeDictHeadwordsAndTranslationsAreFound) {
       ++translations;
       auto found = re.Find(key);
       EXPECT_TRUE(found) << text;
-      if (found && !note.empty()) {
+      // Unless the short translation is cut before it.
+      if (found && !note.empty() && found->Text.size() + note.size() < re.TextWidth()) {
         EXPECT_NE(found->Text.find(Cp1250(note)), std::string::npos) << text;
       }
     }
@@ -605,19 +608,20 @@ TEST(Mkdict, FailedRebuildLeavesThePreviousFilesByteForByte) {
 
 TEST(Mkdict, RecordLimitIsCheckedBeforeAnythingIsWritten) {
   TScratchDir dir;
-  // 1,310,681 distinct headwords: more than er.dat's 32,767 blocks hold (1,179,612 of 31 bytes).
+  // 1,500,000 distinct headwords of 31 bytes: more than er.dat's 32,767 blocks hold, even
+  // with the headwords cut to 24 bytes (1,474,515 records of 24 + 56 + 10 bytes).
   std::string tsv;
-  tsv.reserve(1310681 * 35);
+  tsv.reserve(1500000 * 35);
   char line[48];
-  for (int i = 0; i < 1310681; ++i) {
-    int n = std::snprintf(line, sizeof line, "w%030d\tx\n", i);  // 31 bytes, as ENGLEZA was
+  for (int i = 0; i < 1500000; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%030d\tx\n", i);
     tsv.append(line, static_cast<size_t>(n));
   }
   WriteText(dir / "big.tsv", tsv);
   tsv.clear();
   TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "big.tsv") + " --out " + (dir / "out"));
   EXPECT_EQ(run.Exit, 3);
-  EXPECT_NE(run.Err.find("er.dat would need 1310681 records"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("er.dat would need 1500000 records"), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("at most 32767 blocks"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Err.find("writing"), std::string::npos) << run.Err;
   EXPECT_FALSE(fs::exists(dir / "out"));
@@ -632,11 +636,12 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
   WriteText(dir / "small.tsv", "apple\tmăr\n");
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "small.tsv") + " --out " + out).Exit, 0);
   ASSERT_TRUE(fs::exists(dir / "out/re.dat"));
-  // 1,310,681 distinct 31-byte terms: re.dat (31 + 75 + 10 bytes a record) holds 1,146,845.
+  // 1,500,000 distinct 31-byte terms: re.dat holds 1,474,515 even with them cut to 24 bytes
+  // (24 + 56 + 10 bytes a record).
   std::string tsv;
-  tsv.reserve(1310681 * 42);
+  tsv.reserve(1500000 * 42);
   char line[64];
-  for (int i = 0; i < 1310681; ++i) {
+  for (int i = 0; i < 1500000; ++i) {
     int n = std::snprintf(line, sizeof line, "w%07d\tt%030d\n", i, i);
     tsv.append(line, static_cast<size_t>(n));
   }
@@ -651,9 +656,9 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
     EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(f)))) << f;
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
-  auto found = er.Find("w1310680");
+  auto found = er.Find("w1499999");
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->Text, "t000000000000000000000001310680");
+  EXPECT_EQ(found->Text, "t000000000000000000000001499999");
 }
 
 // Readers in other processes look a word up again and again while a writer
