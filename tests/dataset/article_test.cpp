@@ -66,12 +66,7 @@ class Article : public ::testing::Test {
   tb::TTempDir dir;
   TALPTable t;
 
-  void Open() {
-    t.SetDatabaseName(dir.Path());
-    t.SetTableName("re.dat");
-    t.SetReadOnly(true);
-    t.Open();
-  }
+  void Open() { fx::OpenReadOnly(t, dir.Path()); }
   // Moves to word and reads its article.
   TArticleRead ReadOf(const std::string& word, TArticle* article, std::string* detail = nullptr) {
     EXPECT_TRUE(t.Locate("WORD", TVariant(word), loPartialKey)) << word;

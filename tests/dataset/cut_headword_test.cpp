@@ -100,12 +100,7 @@ class CutHeadword : public ::testing::Test {
   tb::TTempDir dir;
   TALPTable t;
 
-  void Open() {
-    t.SetDatabaseName(dir.Path());
-    t.SetTableName("re.dat");
-    t.SetReadOnly(true);
-    t.Open();
-  }
+  void Open() { fx::OpenReadOnly(t, dir.Path()); }
   // The row the table is on: its translation "t<row>".
   size_t Row() { return std::stoul(t.Fields(1)->AsString().substr(1)); }
 };
@@ -174,12 +169,9 @@ TEST_F(CutHeadword, LookupsEqualALookupOverWholeHeadwords) {
   }
   // The folded side index of the cut table cuts folded forms too.
   TALPTable folded;
-  folded.SetDatabaseName(dir.Path());
-  folded.SetTableName("re-fold.dat");
-  folded.SetReadOnly(true);
   t.Close();
   ASSERT_EQ(WriteCutDict(dir, rows, 24), tblOk);
-  folded.Open();
+  fx::OpenReadOnly(folded, dir.Path(), "re-fold.dat");
   EXPECT_EQ(folded.Handle()->Fields[0].FileWidth, 24);
 }
 

@@ -63,6 +63,15 @@ inline TRows NumberedWords(int n, const std::string& prefix = "w") {
   return rows;
 }
 
+// Opens table (a TALPTable) read-only over dir/name.
+template <typename TTable>
+void OpenReadOnly(TTable& table, const std::string& dir, const std::string& name = "re.dat") {
+  table.SetDatabaseName(dir);
+  table.SetTableName(name);
+  table.SetReadOnly(true);
+  table.Open();
+}
+
 // Changes the process's current folder for the life of the object.
 class TCurrentDir {
  public:
