@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dataset/alp_table.h"
+#include "dataset/fold.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ bool TALPTable::PeekRecords(const std::string& key, int most, const TPeekVisitor
   if (found) {
     uint8_t* image = FScanImage.empty() ? nullptr : FScanImage.data();
     for (int n = 0; c == tblOk && n < most; ++n) {
-      if (!visit(ColumnText(FScanImage, *h, 0), ColumnText(FScanImage, *h, 1))) break;
+      const std::string headword = ScanKey();  // read before the visit: it may read the article
+      if (!visit(headword, ColumnText(FScanImage, *h, 1))) break;
       c = TblNext(h, image, nullptr);
     }
   }
@@ -57,9 +59,10 @@ bool TALPTable::PeekFolded(const std::string& foldedKey, int most, const TPeekVi
     uint8_t* image = folded->FScanImage.empty() ? nullptr : folded->FScanImage.data();
     for (int n = 0; c == tblOk && n < most; ++n) {
       const std::string headword = HeadwordAt(folded->FoldedPosition());
-      if (!headword.empty() &&
-          !visit(ColumnText(folded->FScanImage, *f, 0), std::string_view(headword)))
-        break;
+      std::string form(ColumnText(folded->FScanImage, *f, 0));
+      // A full column may hold a cut folded form: the whole one is the headword's.
+      if (!f->Fields.empty() && form.size() >= f->Fields[0].FileWidth) form = FoldText(headword);
+      if (!headword.empty() && !visit(form, std::string_view(headword))) break;
       c = TblNext(f, image, nullptr);
     }
   }

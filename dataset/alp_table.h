@@ -75,15 +75,16 @@ class TALPTable : public TDataSet {
   bool HasFoldedIndex() { return FoldedTable() != nullptr; }
 
   // Reads, without moving the dataset, up to most records from the first one whose first
-  // column begins with key, in table order: visit gets the text of the first and second
-  // columns (as stored, up to a zero byte) and returns whether to go on. The records the
+  // column begins with key, in table order: visit gets the whole headword (see Headword)
+  // and the text of the second column (as stored, up to a zero byte) and returns whether
+  // to go on. The records the
   // framework holds and the engine's position stay as they were. False when no record
   // begins with key (see alp_peek.cpp).
   using TPeekVisitor = std::function<bool(std::string_view first, std::string_view second)>;
   bool PeekRecords(const std::string& key, int most, const TPeekVisitor& visit);
   // The same over the folded side index: up to most of its records from the first whose
   // folded form begins with foldedKey (already folded), in its order; visit gets the
-  // folded form and the headword (as stored) its record leads to. False when none
+  // whole folded form and the whole headword (as stored) its record leads to. False when none
   // begins with foldedKey or there is no folded side index.
   bool PeekFolded(const std::string& foldedKey, int most, const TPeekVisitor& visit);
 

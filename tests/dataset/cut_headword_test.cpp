@@ -173,6 +173,18 @@ TEST_F(CutHeadword, LookupsEqualALookupOverWholeHeadwords) {
   ASSERT_EQ(WriteCutDict(dir, rows, 24), tblOk);
   fx::OpenReadOnly(folded, dir.Path(), "re-fold.dat");
   EXPECT_EQ(folded.Handle()->Fields[0].FileWidth, 24);
+  // Read without moving the table, a cut folded form is given whole.
+  Open();
+  size_t visited = 0;
+  for (const std::string& h : rows) {
+    const std::string key = FoldText(h).substr(0, 25);
+    t.PeekFolded(key, 3, [&](std::string_view form, std::string_view headword) {
+      ++visited;
+      EXPECT_EQ(form, FoldText(headword)) << key;
+      return true;
+    });
+  }
+  EXPECT_GT(visited, rows.size());
 }
 
 struct TCutCase {
@@ -212,6 +224,30 @@ TEST_F(CutHeadword, CasesAtTheColumnsWidth) {
     EXPECT_EQ(article.Text, ArticleOf(c.Found));  // the header is no part of the article
     EXPECT_EQ(article.Headword, std::strlen(c.Found) > 8 ? c.Found : "");
   }
+}
+
+// The records read without moving the table (word forms, suggestions) give whole
+// headwords and whole folded forms.
+TEST_F(CutHeadword, PeekedRecordsGiveWholeHeadwords) {
+  const std::vector<std::string> rows = {"abcdefgh", "abcdefghij", "abcdefghijk", "\xE2" "bcdefghxy"};
+  ASSERT_EQ(WriteCutDict(dir, rows, 8), tblOk);
+  Open();
+  std::vector<std::string> seen;
+  const auto keep = [&](std::string_view first, std::string_view) {
+    seen.emplace_back(first);
+    return true;
+  };
+  EXPECT_TRUE(t.PeekRecords("abcdefghi", 5, keep));
+  EXPECT_EQ(seen, (std::vector<std::string>{"abcdefghij", "abcdefghijk", "\xE2" "bcdefghxy"}));
+  seen.clear();
+  std::vector<std::string> headwords;
+  EXPECT_TRUE(t.PeekFolded("abcdefghx", 5, [&](std::string_view folded, std::string_view headword) {
+    seen.emplace_back(folded);
+    headwords.emplace_back(headword);
+    return true;
+  }));
+  EXPECT_EQ(seen, std::vector<std::string>{"abcdefghxy"});
+  EXPECT_EQ(headwords, std::vector<std::string>{"\xE2" "bcdefghxy"});
 }
 
 // A header that does not continue the column, or is damaged, is ignored: the column is
