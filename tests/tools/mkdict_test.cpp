@@ -636,13 +636,13 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
   WriteText(dir / "small.tsv", "apple\tmăr\n");
   ASSERT_EQ(RunTool(dir, "mkdict --en-ro " + (dir / "small.tsv") + " --out " + out).Exit, 0);
   ASSERT_TRUE(fs::exists(dir / "out/re.dat"));
-  // 1,500,000 distinct 31-byte terms: re.dat holds 1,474,515 even with them cut to 24 bytes
-  // (24 + 56 + 10 bytes a record).
+  // 1,500,000 distinct 31-byte terms, two an entry: re.dat holds 1,474,515 even with them
+  // cut to 24 bytes (24 + 56 + 10 bytes a record).
   std::string tsv;
-  tsv.reserve(1500000 * 42);
-  char line[64];
-  for (int i = 0; i < 1500000; ++i) {
-    int n = std::snprintf(line, sizeof line, "w%07d\tt%030d\n", i, i);
+  tsv.reserve(750000 * 76);
+  char line[96];
+  for (int i = 0; i < 750000; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%07d\tt%030d, u%030d\n", i, i, i);
     tsv.append(line, static_cast<size_t>(n));
   }
   WriteText(dir / "big.tsv", tsv);
@@ -656,9 +656,9 @@ TEST(Mkdict, TurnedAroundDirectionPastTheLimitIsLeftOut) {
     EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(f)))) << f;
   TDictTable er(dir / "out/er.dat");
   ASSERT_TRUE(er.Ok());
-  auto found = er.Find("w1499999");
+  auto found = er.Find("w0749999");
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->Text, "t000000000000000000000001499999");
+  EXPECT_EQ(found->Text.rfind("t000000000000000000000000749999", 0), 0u) << found->Text;
 }
 
 // Readers in other processes look a word up again and again while a writer
