@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "dataset/packed_article.h"
 #include "engine/memo.h"
 
 namespace {
@@ -46,6 +47,9 @@ TArticleRead ReadArticle(TALPTable& table, TArticle* article, std::string* detai
       return TArticleRead::Unreadable;
     article->Text.assign(content.begin(), content.end());
     article->InCodePage = h->Fields[fieldNo - 1].Kind == ftMemo;
+    // A blob holds the article in its stored form, packed or as it is.
+    if (!article->InCodePage && !UnpackStoredArticle(h, &article->Text, detail))
+      return TArticleRead::Unreadable;
     return TArticleRead::Read;
   } catch (const std::exception& e) {  // no room for the memo: as unreadable
     if (detail) *detail = e.what();

@@ -21,7 +21,7 @@ enum class TArticleRead {
 };
 
 struct TArticle {
-  std::string Text;         // the article's bytes as stored
+  std::string Text;         // the article's text (a packed blob unpacked, dataset/packed_article.h)
   bool InCodePage = false;  // Text is in the table's code page (memo column); else UTF-8
 };
 
@@ -31,7 +31,7 @@ uint16_t ArticleFieldNo(const TTableHandle* h);
 // Reads the article of table's current record: one memo read, nothing that grows with
 // the table. The memo file is looked for beside table.FullPath() and opened, with the
 // table's sharing, at the first read after the table opened; when it is missing or
-// cannot be opened, or a reference or the memo file is damaged, the answer is
+// cannot be opened, or a reference, the memo file or a packed article is damaged, it returns
 // Unreadable, article is left empty and detail (may be null) names the memo file and
 // says why. Never raises.
 TArticleRead ReadArticle(TALPTable& table, TArticle* article, std::string* detail = nullptr);

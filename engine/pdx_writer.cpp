@@ -285,6 +285,23 @@ TResult TPdxTableWriter::PutMemo(uint8_t* record, size_t field, TBytes content) 
   return tblOk;
 }
 
+TResult TPdxTableWriter::PutBlock(TBytes content, uint32_t* offset) {
+  if (!data_ || failed_) return tblCannotWrite;
+  if (!memo_) return tblInvalidFieldDesc;
+  std::vector<uint8_t> stored(kPdxMemoRefSize), block;
+  std::string why;
+  if (content.empty() || memoEnd_ > INT32_MAX ||
+      !PdxEncodeMemo(ftBlob, content, static_cast<uint32_t>(memoEnd_), 1, stored, &block, &why))
+    return tblInvalidFile;
+  if (CloseSubBlock() != tblOk || !memo_->Append(block.data(), block.size())) {
+    failed_ = true;
+    return tblCannotWrite;
+  }
+  if (offset) *offset = static_cast<uint32_t>(memoEnd_);
+  memoEnd_ += static_cast<int64_t>(block.size());
+  return tblOk;
+}
+
 TResult TPdxTableWriter::Create(const std::string& dataPath, const std::string& indexPath,
                                 const TPdxTableDef& def) {
   Abandon();

@@ -134,6 +134,11 @@ class TPdxTableWriter {
   // a memo column; tblInvalidFile for content too long for the memo file; tblCannotWrite when a
   // write fails.
   TResult PutMemo(uint8_t* record, size_t field, TBytes content);
+  // Stores content in a single-blob block of its own that no record refers to, at
+  // the end of the memo file; *offset (may be null) receives the block's offset.
+  // Called before the first PutMemo, the block starts at byte 4096, after the
+  // header block. Results as PutMemo.
+  TResult PutBlock(TBytes content, uint32_t* offset);
   // Writes the last block, the header and the index; renames the files into place
   // (the memo file first).
   TResult Finish();
