@@ -1,7 +1,7 @@
 // The packed stored form of articles: zstd frames, a dictionary per memo file.
 #include "dataset/packed_article.h"
 
-#define ZSTD_STATIC_LINKING_ONLY  // the magicless frame format
+#define ZSTD_STATIC_LINKING_ONLY   // the magicless frame format
 #define ZDICT_STATIC_LINKING_ONLY  // the fast dictionary trainer
 #include <zdict.h>
 #include <zstd.h>
@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int kLevel = 3;                   // zstd's default: fast, most of the gain
+constexpr int kLevel = 3;                          // zstd's default: fast, most of the gain
 constexpr size_t kDictionaryCapacity = 110 << 10;  // zstd's usual dictionary size
-constexpr size_t kLeastSample = 64 << 10;   // less sample than this trains no dictionary
-constexpr size_t kSamplePerDictionaryByte = 10;  // the dictionary at most a tenth of the sample
+constexpr size_t kLeastSample = 64 << 10;          // less sample than this trains no dictionary
+constexpr size_t kSamplePerDictionaryByte = 10;    // the dictionary at most a tenth of the sample
 
 struct TCCtxFree {
   void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
@@ -36,8 +36,8 @@ ZSTD_DCtx* ThreadDCtx() {
   thread_local std::unique_ptr<ZSTD_DCtx, TDCtxFree> dctx;
   if (!dctx) {
     dctx.reset(ZSTD_createDCtx());
-    if (dctx && ZSTD_isError(ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_format,
-                                                    ZSTD_f_zstd1_magicless)))
+    if (dctx &&
+        ZSTD_isError(ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_format, ZSTD_f_zstd1_magicless)))
       dctx.reset();
   }
   return dctx.get();
@@ -122,9 +122,9 @@ void TArticlePacker::Train(std::string_view sample, const std::vector<size_t>& s
   params.f = 20;   // log2 of the frequency table's size
   params.accel = 1;
   params.zParams.compressionLevel = kLevel;
-  const size_t made = ZDICT_trainFromBuffer_fastCover(dictionary.data(), dictionary.size(),
-                                                      sample.data(), sizes.data(),
-                                                      static_cast<unsigned>(sizes.size()), params);
+  const size_t made =
+      ZDICT_trainFromBuffer_fastCover(dictionary.data(), dictionary.size(), sample.data(),
+                                      sizes.data(), static_cast<unsigned>(sizes.size()), params);
   if (ZDICT_isError(made)) return;
   dictionary.resize(made);
   std::unique_ptr<ZSTD_CDict, TCDictFree> cdict(
@@ -171,7 +171,8 @@ std::shared_ptr<const TArticleUnpacker> TArticleUnpacker::WithoutDictionary() {
 std::shared_ptr<const TArticleUnpacker> TArticleUnpacker::FromBlock(std::string_view block,
                                                                     std::string* why) {
   std::shared_ptr<TArticleUnpacker> u(new TArticleUnpacker());
-  if (block.size() <= kDictionaryHead || block.substr(0, kDictionaryMagic.size()) != kDictionaryMagic) {
+  if (block.size() <= kDictionaryHead ||
+      block.substr(0, kDictionaryMagic.size()) != kDictionaryMagic) {
     *why = "the dictionary block at byte " + std::to_string(kDictionaryBlockAt) + " is damaged";
     return nullptr;
   }
@@ -207,8 +208,7 @@ bool TArticleUnpacker::Unpack(std::string_view stored, std::string* text, std::s
   ZSTD_frameHeader header{};
   const size_t got =
       ZSTD_getFrameHeader_advanced(&header, frame.data(), frame.size(), ZSTD_f_zstd1_magicless);
-  if (got != 0 || header.frameType != ZSTD_frame)
-    return damaged("its frame header cannot be read");
+  if (got != 0 || header.frameType != ZSTD_frame) return damaged("its frame header cannot be read");
   if (header.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN ||
       header.frameContentSize > kMaxUnpackedArticle)
     return damaged("its frame claims " +
@@ -219,8 +219,8 @@ bool TArticleUnpacker::Unpack(std::string_view stored, std::string* text, std::s
   ZSTD_DCtx* d = ThreadDCtx();
   if (!d) return damaged("no room to unpack it");
   ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
-  if (ZSTD_isError(ZSTD_DCtx_refDDict(d, form == kPackedWithDictionary ? dictionary_->DDict.get()
-                                                                        : nullptr)))
+  if (ZSTD_isError(ZSTD_DCtx_refDDict(
+          d, form == kPackedWithDictionary ? dictionary_->DDict.get() : nullptr)))
     return damaged("its dictionary cannot be used");
   text->resize(static_cast<size_t>(header.frameContentSize));
   const size_t n = ZSTD_decompressDCtx(d, text->data(), text->size(), frame.data(), frame.size());

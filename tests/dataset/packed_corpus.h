@@ -13,9 +13,9 @@ namespace packedcorpus {
 
 // count articles of a few hundred bytes, drawn from the words of seed.
 inline std::vector<std::string> Corpus(unsigned seed, size_t count) {
-  static const char* kWords[] = {"casă",   "locuință", "clădire", "a locui", "acoperiș",
-                                 "perete", "fereastră", "ușă",    "grădină", "curte",
-                                 "drum",   "oraș",      "sat",    "țară",    "râu"};
+  static const char* kWords[] = {"casă",   "locuință",  "clădire", "a locui", "acoperiș",
+                                 "perete", "fereastră", "ușă",     "grădină", "curte",
+                                 "drum",   "oraș",      "sat",     "țară",    "râu"};
   static const char* kKinds[] = {"n.", "v. t.", "adj.", "adv."};
   std::mt19937 random(seed);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
