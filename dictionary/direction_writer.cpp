@@ -25,7 +25,7 @@ constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
 constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
 constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
 constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
-constexpr size_t kSampleBytes = 4 << 20;  // of articles, to train the packing dictionary on
+constexpr size_t kSampleBytes = 4 << 20;   // of articles, to train the packing dictionary on
 constexpr int64_t kSampleArticles = 8192;  // articles of records spread over the direction
 
 // The files of a direction, all named after its table by the dataset's rules.
@@ -401,8 +401,9 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   const std::string& dictionary = packer.DictionaryBlock();
   uint32_t dictionaryAt = kDictionaryBlockAt;
   if (!dictionary.empty())
-    r = writer.PutBlock(TBytes(reinterpret_cast<const uint8_t*>(dictionary.data()), dictionary.size()),
-                        &dictionaryAt);
+    r = writer.PutBlock(
+        TBytes(reinterpret_cast<const uint8_t*>(dictionary.data()), dictionary.size()),
+        &dictionaryAt);
   if (r != tblOk) return r;
   if (dictionaryAt != kDictionaryBlockAt) return tblCannotWrite;
   std::vector<uint8_t> record(writer.RecordSize());

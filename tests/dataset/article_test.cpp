@@ -269,7 +269,9 @@ class PackedArticles : public Article {
     packedcorpus::TrainedPacker(&packer, 1);
     ASSERT_FALSE(packer.DictionaryBlock().empty());
     const std::vector<std::string> texts = packedcorpus::Corpus(3, 3);
-    rows = {{"alfa", "a", texts[0]}, {"beta", "b", texts[1]}, {"gama", "g", texts[2]},
+    rows = {{"alfa", "a", texts[0]},
+            {"beta", "b", texts[1]},
+            {"gama", "g", texts[2]},
             {"scurt", "s", "scurt"}};
     TShape shape;
     shape.Packer = &packer;
@@ -320,30 +322,34 @@ TEST_F(PackedArticles, TheDictionaryIsKeptWhileTheTableIsOpen) {
   EXPECT_EQ(kept[2], kept[3]);
 }
 
-TEST_F(PackedArticles, ADamagedDictionaryMakesItsArticlesUnreadable) {
-  FlipMemoByte(kDictionaryBlockAt + 9);  // its magic, after the block's head
-  Open();
-  TArticle article;
-  std::string detail;
-  EXPECT_EQ(ReadOf("beta", &article, &detail), TArticleRead::Unreadable);
-  EXPECT_EQ(article.Text, "");
-  EXPECT_NE(detail.find("damaged article"), std::string::npos) << detail;
-  EXPECT_NE(detail.find("re.MB"), std::string::npos) << detail;
-  EXPECT_EQ(ReadOf("scurt", &article), TArticleRead::Read);  // kept as it is: read on
-  EXPECT_EQ(article.Text, "scurt");
-}
-
-TEST_F(PackedArticles, ADamagedFrameIsUnreadableAndTheOthersReadOn) {
-  const size_t at = StoredAt(rows[1]);
-  FlipMemoByte(at + 20);
-  Open();
-  TArticle article;
-  std::string detail;
-  EXPECT_EQ(ReadOf("beta", &article, &detail), TArticleRead::Unreadable);
-  EXPECT_EQ(article.Text, "");
-  EXPECT_NE(detail.find("damaged article"), std::string::npos) << detail;
-  ASSERT_EQ(ReadOf("gama", &article), TArticleRead::Read);
-  EXPECT_EQ(article.Text, *rows[2].Article);
+// Beta's article unreadable, naming the memo file; the others read on.
+TEST_F(PackedArticles, ADamagedDictionaryOrFrameMakesTheArticleUnreadable) {
+  struct TDamage {
+    const char* Name;
+    size_t At;       // the byte of re.MB changed
+    size_t ReadsOn;  // a row read as before
+  };
+  const std::vector<TDamage> damages = {
+      {"the dictionary block's magic", kDictionaryBlockAt + 9, 3},  // kept as it is: read on
+      {"a byte inside the frame", StoredAt(rows[1]) + 20, 2},
+  };
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    if (t.Active()) t.Close();
+    TShape shape;
+    shape.Packer = &packer;
+    ASSERT_EQ(WriteArticleDict(dir, rows, shape), tblOk);
+    FlipMemoByte(damage.At);
+    Open();
+    TArticle article;
+    std::string detail;
+    EXPECT_EQ(ReadOf("beta", &article, &detail), TArticleRead::Unreadable);
+    EXPECT_EQ(article.Text, "");
+    EXPECT_NE(detail.find("damaged article"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("re.MB"), std::string::npos) << detail;
+    ASSERT_EQ(ReadOf(rows[damage.ReadsOn].Word, &article), TArticleRead::Read);
+    EXPECT_EQ(article.Text, *rows[damage.ReadsOn].Article);
+  }
 }
 
 }  // namespace
