@@ -163,6 +163,23 @@ TEST(PdxWriterMemo, ABlockNoRecordRefersToReadsBackAtItsPlace) {
   TblClose(h);
 }
 
+// A memo too long for the block being filled goes into a new one, and the earlier block
+// stays open for the shorter memos after it: 2000 and 1500 bytes share the first block.
+std::vector<TArticle> ArticlesThatFillAnEarlierBlock() {
+  return {{"w1", "s1", std::string(2000, 'a'), ""},
+          {"w2", "s2", std::string(2500, 'b'), ""},
+          {"w3", "s3", std::string(1500, 'c'), ""}};
+}
+
+TEST(PdxWriterMemo, AShorterMemoFillsAnEarlierBlock) {
+  tb::TTempDir dir;
+  const auto articles = ArticlesThatFillAnEarlierBlock();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  EXPECT_EQ(std::filesystem::file_size(memoPath), 3u * 4096);  // the header and two blocks
+  ExpectReadBackByTheEngine(dir, articles, memoPath);
+}
+
 TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
   tb::TTempDir dir;
   {
@@ -214,6 +231,10 @@ void ExpectPxlibReads(const std::vector<TArticle>& articles, const std::string& 
 TEST(PdxWriterMemo, ArticlesReadBackByPxlib) { ExpectPxlibReads(Articles()); }
 
 TEST(PdxWriterMemo, SubAllocatedMemosReadBackByPxlib) { ExpectPxlibReads(ShortArticles()); }
+
+TEST(PdxWriterMemo, PxlibReadsMemosFilledIntoAnEarlierBlock) {
+  ExpectPxlibReads(ArticlesThatFillAnEarlierBlock());
+}
 
 TEST(PdxWriterMemo, PxlibReadsPastABlockNoRecordRefersTo) {
   ExpectPxlibReads(Articles(), std::string(9000, 'l'));
