@@ -119,7 +119,7 @@ void TArticlePacker::Train(std::string_view sample, const std::vector<size_t>& s
   ZDICT_fastCover_params_t params{};
   params.k = 200;  // segment size
   params.d = 8;    // dmer size
-  params.f = 20;   // log2 of the frequency table's size
+  params.f = 18;   // log2 of the frequency table's size: 1 MB, as good as larger here
   params.accel = 1;
   params.zParams.compressionLevel = kLevel;
   const size_t made =
