@@ -47,7 +47,7 @@ bench: setup
 
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_WITH_FUZZ=ON -DVEXA_WITH_GUI=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_table fuzz_sources fuzz_markup
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_table fuzz_sources fuzz_markup fuzz_article
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

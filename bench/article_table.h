@@ -2,7 +2,8 @@
 // of the article read: ROMANA alpha 32, ENGLEZA alpha 75, ARTICOL blob (12 leading bytes
 // + the reference), with its side index, memo file and folded side index. Every record
 // has an article; every kLongArticleEvery-th headword's is a long one of several lines
-// that lies in the memo file (one 4 KiB block each), the others lie in the record alone.
+// that lies in the memo file, packed as mkdict packs it (dataset/packed_article.h: a
+// dictionary trained on a sample of them), the others lie in the record alone.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/packed_article.h"
 #include "dictionary/fold_index.h"
 #include "engine/pdx_writer.h"
 
@@ -67,8 +69,23 @@ inline std::vector<std::string> SortedHeadwords(int count) {
   return words;
 }
 
-// Writes <base>.dat, .dx, .MB and <base>-fold.dat/.dx from words in ascending order.
-inline bool WriteArticleTable(const std::string& base, const std::vector<std::string>& words) {
+// Trains packer as mkdict does, on a sample of the long articles spread over words.
+inline void TrainPacker(TArticlePacker* packer, const std::vector<std::string>& words) {
+  std::string sample;
+  std::vector<size_t> sizes;
+  for (size_t i = 0; i < words.size() && sample.size() < (size_t{4} << 20);
+       i += kLongArticleEvery * 8) {
+    const std::string article = ArticleOf(words[i], true);
+    sample += article;
+    sizes.push_back(article.size());
+  }
+  packer->Train(sample, sizes, static_cast<int64_t>(words.size() / kLongArticleEvery));
+}
+
+// Writes <base>.dat, .dx, .MB and <base>-fold.dat/.dx from words in ascending order; packed
+// false: every article as it is (the stored bytes a peer holding the text also holds).
+inline bool WriteArticleTable(const std::string& base, const std::vector<std::string>& words,
+                              bool packed = true) {
   TPdxTableDef def;
   def.TableName = "re.dat";
   def.Fields = {{"ROMANA", pxtAlpha, 32},
@@ -76,6 +93,14 @@ inline bool WriteArticleTable(const std::string& base, const std::vector<std::st
                 {"ARTICOL", pxtBlob, static_cast<uint8_t>(kArticleLead + 10)}};
   TPdxTableWriter writer;
   if (writer.Create(base + ".dat", base + ".dx", def) != tblOk) return false;
+  TArticlePacker packer;
+  if (packed) TrainPacker(&packer, words);
+  const std::string& dictionary = packer.DictionaryBlock();
+  if (!dictionary.empty() &&
+      writer.PutBlock(
+          TBytes(reinterpret_cast<const uint8_t*>(dictionary.data()), dictionary.size()),
+          nullptr) != tblOk)
+    return false;
   std::vector<uint8_t> record(writer.RecordSize());
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -84,7 +109,8 @@ inline bool WriteArticleTable(const std::string& base, const std::vector<std::st
     std::snprintf(reinterpret_cast<char*>(record.data()) + 32, 75, "translation of %s",
                   word.c_str());
     const std::string article = ArticleOf(word, LongArticle(i));
-    const TBytes bytes(reinterpret_cast<const uint8_t*>(article.data()), article.size());
+    const std::string_view stored = packed ? packer.Pack(article) : std::string_view(article);
+    const TBytes bytes(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
     if (writer.PutMemo(record.data(), 2, bytes) != tblOk) return false;
     if (writer.Add(record.data()) != tblOk) return false;
   }

@@ -2,7 +2,8 @@
 // whole articles (bench/article_table.h), the dataset standing on a random record:
 //   BM_GridRowRead       the row as the grid reads it: the text of its two columns
 //   BM_ArticleRead/0     the record's article, kept in the record alone
-//   BM_ArticleRead/1     the record's article, from the memo file (one block read)
+//   BM_ArticleRead/1     the record's article, from the memo file (one block read), packed
+//                        as mkdict packs it (unpacked with the memo file's dictionary)
 // Only the read is timed; moving to the record is not. After the run it prints each
 // article read against the row read and against the keystroke's 1 ms. Goal: an article
 // read, also from the memo file, takes at most 5% of the keystroke's budget.

@@ -67,7 +67,9 @@ const TFixture& Fixture() {
     if (!mkdtemp(tmpl)) return made;
     made.Dir = tmpl;
     const std::vector<std::string> words = SortedHeadwords(kEntries);
-    made.Ready = WriteArticleTable(made.Dir + "/re", words) && WriteSqlite(made.Sqlite(), words);
+    // The articles as they are: the same bytes the SQLite table holds, the same hex printed.
+    made.Ready = WriteArticleTable(made.Dir + "/re", words, /*packed=*/false) &&
+                 WriteSqlite(made.Sqlite(), words);
     return made;
   }();
   return f;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "dataset/packed_article.h"
 #include "engine/memo.h"
 
 namespace {
@@ -42,6 +43,11 @@ std::string_view SplitFullHeadword(std::string_view stored, std::string_view* ar
   return headword;
 }
 
+std::string_view FullHeadwordOfStored(TTableHandle* h, std::string* stored) {
+  if (!UnpackStoredArticle(h, stored, nullptr)) return {};
+  return SplitFullHeadword(*stored, nullptr);
+}
+
 void AppendFullHeadword(std::string_view headword, std::string* stored) {
   const size_t length = std::min(headword.size(), kLongestHeadword);
   const std::string digits = std::to_string(length);
@@ -73,11 +79,15 @@ TArticleRead ReadArticle(TALPTable& table, TArticle* article, std::string* detai
     uint8_t blank = 0;
     if (TblGetMemo(h, fieldNo, table.ActiveBuffer(), &content, &blank, detail) != tblOk)
       return TArticleRead::Unreadable;
+    article->InCodePage = h->Fields[fieldNo - 1].Kind == ftMemo;
+    // A blob holds the article in its stored form, packed or as it is; the header of a
+    // cut headword is part of what is packed.
+    std::string stored(reinterpret_cast<const char*>(content.data()), content.size());
+    if (!article->InCodePage && !UnpackStoredArticle(h, &stored, detail))
+      return TArticleRead::Unreadable;
     std::string_view text;
-    const std::string_view stored(reinterpret_cast<const char*>(content.data()), content.size());
     article->Headword = SplitFullHeadword(stored, &text);
     article->Text = text;
-    article->InCodePage = h->Fields[fieldNo - 1].Kind == ftMemo;
     return TArticleRead::Read;
   } catch (const std::exception& e) {  // no room for the memo: as unreadable
     if (detail) *detail = e.what();

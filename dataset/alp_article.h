@@ -38,11 +38,15 @@ inline constexpr size_t kFullHeadwordHeaderBytes = kFullHeadwordMark.size() + 3 
 // well-formed header); *article (may be null) gets the bytes after the header, or all of
 // stored without one.
 std::string_view SplitFullHeadword(std::string_view stored, std::string_view* article);
+// The whole headword the stored article of a blob column of h names in its header,
+// unpacking *stored first when it is packed (*stored then holds the unpacked bytes);
+// empty when it names none or cannot be unpacked.
+std::string_view FullHeadwordOfStored(TTableHandle* h, std::string* stored);
 // Appends the header of headword (1..255 bytes) to *stored.
 void AppendFullHeadword(std::string_view headword, std::string* stored);
 
 struct TArticle {
-  std::string Text;         // the article's bytes as stored, without the headword's header
+  std::string Text;         // the article's text: a packed blob unpacked (dataset/packed_article.h), without the headword's header
   bool InCodePage = false;  // Text is in the table's code page (memo column); else UTF-8
   std::string Headword;     // the whole headword of a record whose column holds it cut; else empty
 };
@@ -53,7 +57,7 @@ uint16_t ArticleFieldNo(const TTableHandle* h);
 // Reads the article of table's current record: one memo read, nothing that grows with
 // the table. The memo file is looked for beside table.FullPath() and opened, with the
 // table's sharing, at the first read after the table opened; when it is missing or
-// cannot be opened, or a reference or the memo file is damaged, the answer is
+// cannot be opened, or a reference, the memo file or a packed article is damaged, it returns
 // Unreadable, article is left empty and detail (may be null) names the memo file and
 // says why. Never raises.
 TArticleRead ReadArticle(TALPTable& table, TArticle* article, std::string* detail = nullptr);

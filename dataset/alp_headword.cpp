@@ -21,9 +21,8 @@ std::string TALPTable::WholeHeadwordOf(const uint8_t* image, std::string_view co
   uint8_t blank = 0;
   if (TblGetMemo(h, fieldNo, image, &FMemoScratch, &blank, nullptr) != tblOk)
     return std::string(column);
-  const std::string_view stored(reinterpret_cast<const char*>(FMemoScratch.data()),
-                                FMemoScratch.size());
-  const std::string_view whole = SplitFullHeadword(stored, nullptr);
+  FStoredScratch.assign(reinterpret_cast<const char*>(FMemoScratch.data()), FMemoScratch.size());
+  const std::string_view whole = FullHeadwordOfStored(h, &FStoredScratch);
   // A header that does not continue the column belongs to no cut headword of this record.
   return whole.size() > column.size() && whole.starts_with(column) ? std::string(whole)
                                                                     : std::string(column);

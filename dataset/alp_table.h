@@ -190,4 +190,5 @@ class TALPTable : public TDataSet {
   // For a folded side index: the table whose headwords it leads to.
   TALPTable* FFoldedOf = nullptr;
   std::vector<uint8_t> FMemoScratch;  // one article read for a cut headword, reused
+  std::string FStoredScratch;         // the same article, unpacked
 };

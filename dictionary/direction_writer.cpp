@@ -6,6 +6,7 @@
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
 #include "dataset/alp_article.h"
+#include "dataset/packed_article.h"
 #include "dataset/table_paths.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/key_width.h"
@@ -31,6 +32,8 @@ constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides 
 // of the default font, 54 in nine rows of ten) and a few more; the article pane shows
 // the whole translation.
 constexpr uint8_t kShortTextBytes = 56;
+constexpr size_t kSampleBytes = 4 << 20;   // of articles, to train the packing dictionary on
+constexpr int64_t kSampleArticles = 8192;  // articles of records spread over the direction
 
 // The files of a direction, all named after its table by the dataset's rules.
 TDirectionLayout Layout(const std::string& table, TPdxField key, TPdxField text) {
@@ -140,6 +143,7 @@ bool TDictDirection::Plan(std::string* error) {
   // Where the fewest bytes pass the limit, the narrowest column may still hold them.
   if (headwords > MaxRecords(layout_)) layout_.Key.Size = static_cast<uint8_t>(lengths.Narrowest());
   const int64_t limit = MaxRecords(layout_);
+  headwords_ = headwords;
   if (headwords > limit) {
     *error = layout_.TableFile + " would need " + std::to_string(headwords) +
              " records, one a headword; a table holds at most " + std::to_string(kPdxMaxBlocks) +
@@ -329,6 +333,29 @@ std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scr
   return CutAtBlank(utf8, layout_.Text.Size, false);
 }
 
+void TDictDirection::RecordArticleOf(size_t begin, size_t end, std::string* article) {
+  if (sources_ && !sources_->empty()) NamedArticleOf(begin, end, article);
+  else ArticleOf(begin, end, article);
+}
+
+// Every stride-th record's article until the sample holds kSampleBytes. Sorting a
+// group by its dictionaries here is the sorting ForEachRecord does (stable, so the same).
+void TDictDirection::TrainPacker(TArticlePacker* packer) {
+  const int64_t stride = std::max<int64_t>(1, headwords_ / kSampleArticles);
+  std::string sample, article;
+  std::vector<size_t> sizes;
+  int64_t n = 0;
+  ForEachGroup([&](size_t i, size_t j) {
+    if (n++ % stride != 0) return true;
+    if (sources_ && !sources_->empty() && j - i > 1) SortBySource(i, j);
+    RecordArticleOf(i, j, &article);
+    sample.append(article);
+    sizes.push_back(article.size());
+    return sample.size() < kSampleBytes;
+  });
+  packer->Train(sample, sizes, headwords_);
+}
+
 template <typename TOnRecord>
 bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
   stats_ = TDirectionStats{stats_.Entries};
@@ -362,8 +389,7 @@ bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
         shortText.append(shortText.empty() ? "" : kTranslationJoin).append(t);
       }
     }
-    if (sources_ && !sources_->empty()) NamedArticleOf(i, j, &article);
-    else ArticleOf(i, j, &article);
+    RecordArticleOf(i, j, &article);
     ++stats_.Headwords;
     ++stats_.Records;
     return onRecord(key, CutAtBlank(shortText, width, /*utf8=*/false), article,
@@ -381,9 +407,20 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   def.TableName = layout_.TableFile;
   def.Fields = {layout_.Key, layout_.Text, layout_.Article};
   def.Stamp = stamp;
+  TArticlePacker packer;
+  TrainPacker(&packer);
   TPdxTableWriter writer;
   TResult r = writer.Create(dataPath, indexPath, def);
   if (r != tblOk) return r;
+  // The dictionary goes first: its block starts at kDictionaryBlockAt.
+  const std::string& dictionary = packer.DictionaryBlock();
+  uint32_t dictionaryAt = kDictionaryBlockAt;
+  if (!dictionary.empty())
+    r = writer.PutBlock(
+        TBytes(reinterpret_cast<const uint8_t*>(dictionary.data()), dictionary.size()),
+        &dictionaryAt);
+  if (r != tblOk) return r;
+  if (dictionaryAt != kDictionaryBlockAt) return tblCannotWrite;
   std::vector<uint8_t> record(writer.RecordSize());
   TProgress progress("writing " + layout_.TableFile, PairCount());
   int32_t recNo = 0;
@@ -402,8 +439,9 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
       stored.append(article);
       article = stored;
     }
+    const std::string_view packed = packer.Pack(article);
     r = writer.PutMemo(record.data(), 2,
-                       TBytes(reinterpret_cast<const uint8_t*>(article.data()), article.size()));
+                       TBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()));
     if (r == tblOk) r = writer.Add(record.data());
     progress.Advance(done);
     return r == tblOk;

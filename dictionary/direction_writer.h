@@ -7,7 +7,9 @@
 // translation, the short translations of its entries ("; " between, a repeat
 // in any case kept once; converted to Windows-1250 only then) cut to the
 // column at a blank where possible; and the article, a blob of UTF-8 text in
-// the memo file (TDictDirection::ArticleOf describes its layout). A headword
+// the memo file (TDictDirection::ArticleOf describes its layout), packed with
+// a dictionary trained from a sample of the direction's own articles when that
+// is smaller (dataset/packed_article.h). A headword
 // longer than kMaxHeadwordBytes (the widest alpha column) is logged and left out.
 //
 // Record layout (er.dat; re.dat the same with ROMANA and ENGLEZA swapped):
@@ -37,6 +39,7 @@
 
 #include "engine/pdx_writer.h"
 
+class TArticlePacker;
 class TSearchIndexJob;
 
 // The widest headword a direction can hold: the widest Paradox alpha column.
@@ -165,6 +168,11 @@ class TDictDirection {
   // The short translation a pair gives its record, in the stored form (made in
   // *scratch when it is not in the arena as it is).
   std::string_view ShortTextOf(const TPair& pair, std::string* scratch) const;
+  // The article of the record of pairs [begin, end) (one lower-case headword, ordered
+  // by their dictionary when the dictionaries are given) into *article.
+  void RecordArticleOf(size_t begin, size_t end, std::string* article);
+  // Trains packer from the articles of records spread over the direction (a few MB).
+  void TrainPacker(TArticlePacker* packer);
   // The record's article of pairs [begin, end) into *article.
   void ArticleOf(size_t begin, size_t end, std::string* article);
   // As ArticleOf, one block per dictionary under its name (pairs ordered by SortBySource).
@@ -186,6 +194,7 @@ class TDictDirection {
   size_t turnedWidth_ = 0;
   TConvert convert_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
+  int64_t headwords_ = 0;    // records Plan counted
   // Room kept from one record's article to the next: the turned-around lines
   // ([begin, end) in lines_), the sets that find repeats.
   std::string lines_, lineShort_;

@@ -40,7 +40,7 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
   const uint16_t articleNo = ArticleFieldNo(h.get());
   if (articleNo != 0) (void)TblOpenMemo(h.get(), tablePath, false, nullptr);
   std::vector<uint8_t> image(h->DataSize), memo;
-  std::string previous, stored;
+  std::string previous, stored, unpacked;
   TResult r = TblFirst(h.get());
   while (r == tblOk && (r = TblNext(h.get(), image.data(), nullptr)) == tblOk) {
     const auto* text = reinterpret_cast<const char*>(image.data()) + key.Offset;
@@ -50,8 +50,8 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
     // A full column may hold a cut headword: the whole one heads the article.
     if (stored.size() == width && articleNo != 0 &&
         TblGetMemo(h.get(), articleNo, image.data(), &memo, &blank, nullptr) == tblOk) {
-      const std::string_view whole = SplitFullHeadword(
-          std::string_view(reinterpret_cast<const char*>(memo.data()), memo.size()), nullptr);
+      unpacked.assign(reinterpret_cast<const char*>(memo.data()), memo.size());
+      const std::string_view whole = FullHeadwordOfStored(h.get(), &unpacked);
       if (whole.size() > stored.size() && whole.starts_with(stored)) stored = whole;
     }
     if (!rows->empty() && stored == previous) continue;

@@ -234,6 +234,17 @@ TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
   return tblOk;
 }
 
+TResult TblGetMemoBlock(TTableHandle* h, uint32_t offset, uint32_t most,
+                        std::vector<uint8_t>* content, std::string* detail) {
+  if (detail) detail->clear();
+  if (!h) return tblInvalidHandle;
+  if (!content || h->Memo.Kind != mkParadox) return tblInvalidFieldDesc;
+  h->Memo.Window.Follow(h->DataBlocks.Generation());
+  std::string why;
+  const TResult r = PdxReadBlock(h->Memo, offset, most, content, &why);
+  return r == tblOk ? r : Fail(r, h->Memo, why, detail);
+}
+
 TResult TblPutMemo(TTableHandle* h, uint16_t fieldNo, uint8_t* image, TBytes content,
                    std::string* detail) {
   if (detail) detail->clear();

@@ -54,6 +54,13 @@ TResult TblOpenMemo(TTableHandle* h, const std::string& tablePath, bool forWriti
 TResult TblGetMemo(TTableHandle* h, uint16_t fieldNo, const uint8_t* image,
                    std::vector<uint8_t>* content, uint8_t* blank, std::string* detail);
 
+// The memo of the single-blob block at offset of a Paradox memo file that no record
+// need refer to (see PdxReadBlock), at most most bytes. Results: tblOk; tblInvalidFieldDesc
+// for a table of another family; tblFileNotFound when the memo file is not open;
+// tblInvalidFile when no such block is there; tblCannotRead when reading fails.
+TResult TblGetMemoBlock(TTableHandle* h, uint32_t offset, uint32_t most,
+                        std::vector<uint8_t>* content, std::string* detail);
+
 // Stores content as the memo of field fieldNo: written first to a new place at
 // the end of the memo file (opened with TblOpenMemo for writing), then its
 // reference into the record image, so that until the record is written the old

@@ -7,6 +7,7 @@ void TMemoWindow::Forget() {
   size_ = -1;
   start_ = 0;
   bytes_.clear();
+  kept_.reset();
 }
 
 void TMemoWindow::Follow(uint64_t generation) {

@@ -7,9 +7,14 @@
 // is still read whole. Forget drops both: every write through the engine does,
 // and so does a change of the table's kept blocks (Follow), so that a table found
 // changed is never paired with memo bytes read before the change.
+//
+// The window also keeps one object that a reader made from the file's bytes (the
+// articles' decoding dictionary, dataset/packed_article.h), dropped with the bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/file/os_file.h"
@@ -27,10 +32,14 @@ class TMemoWindow {
   // Reads up to n bytes at offset as TOsFile::ReadAt does: the count delivered,
   // fewer at the end of the file, -1 on failure.
   int32_t ReadAt(const TOsFile& file, int64_t offset, void* buffer, int32_t n);
+  // The object kept with the bytes; null when none is kept (or it was dropped).
+  const std::shared_ptr<const void>& Kept() const { return kept_; }
+  void Keep(std::shared_ptr<const void> object) { kept_ = std::move(object); }
 
  private:
   int64_t size_ = -1;  // -1: not asked yet
   int64_t start_ = 0;  // file offset of bytes_[0]
   std::vector<uint8_t> bytes_;
   uint64_t generation_ = 0;
+  std::shared_ptr<const void> kept_;
 };

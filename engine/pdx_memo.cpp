@@ -148,6 +148,27 @@ uint16_t PdxReadMemo(const TMemoFile& m, uint8_t kind, TBytes stored, std::vecto
   return tblOk;
 }
 
+uint16_t PdxReadBlock(const TMemoFile& m, uint32_t offset, uint32_t most,
+                      std::vector<uint8_t>* content, std::string* why) {
+  content->clear();
+  if (!m.File.IsOpen()) return tblFileNotFound;
+  std::vector<uint8_t> head;
+  uint16_t code = tblOk;
+  if (offset == 0 || offset % kPdxMemoChunk != 0)
+    return Damaged(why, "byte " + Num(offset) + " is not the start of a memo block");
+  if (!ReadRange(m, offset, kPdxMemoBlobData, &head, why, &code)) return code;
+  TPdxRef ref{offset, 0xFF, 0, 0};
+  uint16_t chunks = 0;
+  (void)ReadU16LE(head, kPdxMemoChunksAt, &chunks);  // inside the 9 bytes read
+  (void)ReadU32LE(head, kPdxMemoBlobLengthAt, &ref.Length);
+  if (head[kPdxMemoTypeAt] != pmbSingle || chunks == 0)
+    return Damaged(why, "no single-blob block starts at byte " + Num(offset));
+  if (ref.Length > most)
+    return Damaged(why, "the block at byte " + Num(offset) + " holds " + Num(ref.Length) +
+                            " bytes, more than the " + Num(most) + " expected");
+  return ReadSingle(m, ref, chunks, content, why);
+}
+
 bool PdxEncodeMemo(uint8_t kind, TBytes content, uint32_t blockOffset, uint16_t modNumber,
                    TMutableBytes stored, std::vector<uint8_t>* block, std::string* why) {
   block->clear();

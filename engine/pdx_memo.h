@@ -71,6 +71,13 @@ enum : uint8_t { pmbHeader = 0, pmbSingle = 2, pmbSubAllocated = 3, pmbFree = 4 
 uint16_t PdxReadMemo(const TMemoFile& m, uint8_t kind, TBytes stored, std::vector<uint8_t>* content,
                      bool* blank, std::string* why);
 
+// Reads the memo of the single-blob block at offset that no record need refer to
+// (a block the table's writer put there for its own use, TPdxTableWriter::PutBlock):
+// tblInvalidFile (why set) when no single-blob block starts there or its memo is
+// longer than most bytes; else as PdxReadMemo.
+uint16_t PdxReadBlock(const TMemoFile& m, uint32_t offset, uint32_t most,
+                      std::vector<uint8_t>* content, std::string* why);
+
 // Encodes content for a field's stored bytes (its whole width). Content that fits
 // the leading part goes into the record; else block receives a single-blob block
 // to be written at blockOffset (a multiple of 4096) and stored refers to it.

@@ -187,7 +187,7 @@ void TPdxTableWriter::Abandon() {
   data_.reset();
   std::remove(TempName(dataPath_).c_str());
   if (!indexPath_.empty()) std::remove(TempName(indexPath_).c_str());
-  sub_.clear();
+  subs_.clear();
   if (memo_) {
     memo_.reset();
     std::remove(TempName(memoPath_).c_str());
@@ -203,7 +203,7 @@ TResult TPdxTableWriter::CreateMemoFile() {
   }
   if (!memo_->Append(header.data(), header.size())) return tblCannotWrite;
   memoEnd_ = static_cast<int64_t>(header.size());
-  sub_.clear();
+  subs_.clear();
   return tblOk;
 }
 
@@ -214,47 +214,60 @@ constexpr size_t kSubDataAt =
     (kPdxMemoEntriesAt + kPdxMemoEntryCount * kPdxMemoEntrySize + 15) / 16 * 16;
 // The longest memo a sub-allocated block takes.
 constexpr size_t kSubMaxMemo = kPdxMemoChunk - kSubDataAt;
+// Sub-allocated blocks filled at once: side by side in the file, so that memos of
+// records in storage order stay close.
+constexpr size_t kOpenSubBlocks = 4;
 
 }  // namespace
 
-TResult TPdxTableWriter::CloseSubBlock() {
-  if (sub_.empty()) return tblOk;
-  const bool ok = memo_->Append(sub_.data(), sub_.size());
-  sub_.clear();
+TResult TPdxTableWriter::CloseSubBlocks(size_t count) {
+  count = std::min(count, subs_.size());
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i)
+    ok = memo_->Append(subs_[i].Bytes.data(), subs_[i].Bytes.size());
+  subs_.erase(subs_.begin(), subs_.begin() + static_cast<ptrdiff_t>(count));
   if (!ok) failed_ = true;
   return ok ? tblOk : tblCannotWrite;
 }
 
-// Puts a memo of kSubMaxMemo bytes or less into the sub-allocated block being
-// filled (a new one when it has no room left) and refers to it from stored.
+// Puts a memo of kSubMaxMemo bytes or less into the first sub-allocated block being
+// filled that has room for it (a new one when none has: the oldest of kOpenSubBlocks
+// is appended first) and refers to it from stored.
 TResult TPdxTableWriter::PutSubAllocated(TMutableBytes stored, TBytes content) {
   const size_t units = (content.size() + 15) / 16;
-  if (sub_.empty() || subCount_ == kPdxMemoEntryCount || subUsed_ + units * 16 > sub_.size()) {
-    if (TResult r = CloseSubBlock()) return r;
+  auto room = std::find_if(subs_.begin(), subs_.end(), [&](const TSubBlock& b) {
+    return b.Count < kPdxMemoEntryCount && b.Used + units * 16 <= b.Bytes.size();
+  });
+  if (room == subs_.end()) {
+    if (subs_.size() == kOpenSubBlocks)
+      if (TResult r = CloseSubBlocks(1)) return r;
     if (memoEnd_ + kPdxMemoChunk > INT32_MAX) return tblInvalidFile;
-    sub_.assign(kPdxMemoChunk, 0);
-    sub_[kPdxMemoTypeAt] = pmbSubAllocated;
-    (void)WriteU16LE(sub_, kPdxMemoChunksAt, 1);  // inside the block
-    subAt_ = memoEnd_;
+    TSubBlock b;
+    b.Bytes.assign(kPdxMemoChunk, 0);
+    b.Bytes[kPdxMemoTypeAt] = pmbSubAllocated;
+    (void)WriteU16LE(b.Bytes, kPdxMemoChunksAt, 1);  // inside the block
+    b.At = memoEnd_;
+    b.Used = kSubDataAt;
     memoEnd_ += kPdxMemoChunk;
-    subUsed_ = kSubDataAt;
-    subCount_ = 0;
+    subs_.push_back(std::move(b));
+    room = subs_.end() - 1;
   }
-  const size_t entry = kPdxMemoEntriesAt + subCount_ * kPdxMemoEntrySize;
-  sub_[entry] = static_cast<uint8_t>(subUsed_ / 16);
-  sub_[entry + 1] = static_cast<uint8_t>(units);
-  (void)WriteU16LE(sub_, entry + 2, 1);  // modification number; inside the block
-  sub_[entry + 4] = static_cast<uint8_t>(content.size() - (units - 1) * 16);  // 1..16
-  std::copy(content.begin(), content.end(), sub_.begin() + static_cast<ptrdiff_t>(subUsed_));
+  TSubBlock& b = *room;
+  const size_t entry = kPdxMemoEntriesAt + b.Count * kPdxMemoEntrySize;
+  b.Bytes[entry] = static_cast<uint8_t>(b.Used / 16);
+  b.Bytes[entry + 1] = static_cast<uint8_t>(units);
+  (void)WriteU16LE(b.Bytes, entry + 2, 1);  // modification number; inside the block
+  b.Bytes[entry + 4] = static_cast<uint8_t>(content.size() - (units - 1) * 16);  // 1..16
+  std::copy(content.begin(), content.end(), b.Bytes.begin() + static_cast<ptrdiff_t>(b.Used));
   const size_t leader = stored.size() - kPdxMemoRefSize;  // the caller checked the size
   std::fill(stored.begin(), stored.end(), uint8_t{0});
   if (leader > 0) std::memcpy(stored.data(), content.data(), std::min(leader, content.size()));
-  const uint32_t offsetIndex = static_cast<uint32_t>(subAt_) | static_cast<uint32_t>(subCount_);
+  const uint32_t offsetIndex = static_cast<uint32_t>(b.At) | static_cast<uint32_t>(b.Count);
   (void)WriteU32LE(stored, leader + kPdxMemoRefOffsetAt, offsetIndex);  // inside the field
   (void)WriteU32LE(stored, leader + kPdxMemoRefLengthAt, static_cast<uint32_t>(content.size()));
   (void)WriteU16LE(stored, leader + kPdxMemoRefModAt, 1);
-  subUsed_ += units * 16;
-  ++subCount_;
+  b.Used += units * 16;
+  ++b.Count;
   return tblOk;
 }
 
@@ -277,10 +290,27 @@ TResult TPdxTableWriter::PutMemo(uint8_t* record, size_t field, TBytes content) 
       !PdxEncodeMemo(MemoKind(f.Type), content, static_cast<uint32_t>(memoEnd_), 1, stored, &block,
                      &why))
     return tblInvalidFile;
-  if (!block.empty() && (CloseSubBlock() != tblOk || !memo_->Append(block.data(), block.size()))) {
+  if (!block.empty() && (CloseSubBlocks() != tblOk || !memo_->Append(block.data(), block.size()))) {
     failed_ = true;
     return tblCannotWrite;
   }
+  memoEnd_ += static_cast<int64_t>(block.size());
+  return tblOk;
+}
+
+TResult TPdxTableWriter::PutBlock(TBytes content, uint32_t* offset) {
+  if (!data_ || failed_) return tblCannotWrite;
+  if (!memo_) return tblInvalidFieldDesc;
+  std::vector<uint8_t> stored(kPdxMemoRefSize), block;
+  std::string why;
+  if (content.empty() || memoEnd_ > INT32_MAX ||
+      !PdxEncodeMemo(ftBlob, content, static_cast<uint32_t>(memoEnd_), 1, stored, &block, &why))
+    return tblInvalidFile;
+  if (CloseSubBlocks() != tblOk || !memo_->Append(block.data(), block.size())) {
+    failed_ = true;
+    return tblCannotWrite;
+  }
+  if (offset) *offset = static_cast<uint32_t>(memoEnd_);
   memoEnd_ += static_cast<int64_t>(block.size());
   return tblOk;
 }
@@ -413,7 +443,7 @@ TResult TPdxTableWriter::Finish() {
     if (r != tblOk) return r;
   }
   // The memo file goes in place first: a table in place always has its memos.
-  if (memo_ && (CloseSubBlock() != tblOk || !memo_->Close() ||
+  if (memo_ && (CloseSubBlocks() != tblOk || !memo_->Close() ||
                 std::rename(TempName(memoPath_).c_str(), memoPath_.c_str()) != 0))
     return tblCannotWrite;
   memo_.reset();

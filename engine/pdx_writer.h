@@ -112,7 +112,8 @@ class TBufferedOut;
 // PutMemo keeps content that fits the leading part in the record alone; longer
 // content goes into the memo file, its first bytes into the leading part: up to
 // 3760 bytes into a sub-allocated block shared with other short memos (up to 64
-// a block, in 16-byte units), longer content (and every graphic) into a
+// a block, in 16-byte units; the first with room of the last four blocks, which
+// lie side by side), longer content (and every graphic) into a
 // single-blob block of its own. Text memos (pxtMemo) are in the table's code page; a blob
 // takes any bytes (UTF-8 text loses nothing there). The memo file is written
 // under a temporary name too and put in place before the table.
@@ -134,6 +135,11 @@ class TPdxTableWriter {
   // a memo column; tblInvalidFile for content too long for the memo file; tblCannotWrite when a
   // write fails.
   TResult PutMemo(uint8_t* record, size_t field, TBytes content);
+  // Stores content in a single-blob block of its own that no record refers to, at
+  // the end of the memo file; *offset (may be null) receives the block's offset.
+  // Called before the first PutMemo, the block starts at byte 4096, after the
+  // header block. Results as PutMemo.
+  TResult PutBlock(TBytes content, uint32_t* offset);
   // Writes the last block, the header and the index; renames the files into place
   // (the memo file first).
   TResult Finish();
@@ -153,17 +159,24 @@ class TPdxTableWriter {
 
   TResult CreateMemoFile();
   TResult PutSubAllocated(TMutableBytes stored, TBytes content);
-  TResult CloseSubBlock();  // appends the sub-allocated block being filled, if any
+  // Appends the sub-allocated blocks being filled (first, the first `count` of them;
+  // they lie in file order, the next ones in the memo file).
+  TResult CloseSubBlocks(size_t count = SIZE_MAX);
 
   TPdxTableDef def_;
   std::string dataPath_, indexPath_, memoPath_;
   std::unique_ptr<TBufferedOut> data_;
   std::unique_ptr<TBufferedOut> memo_;
   int64_t memoEnd_ = 0;       // where the next memo block goes
-  std::vector<uint8_t> sub_;  // the sub-allocated block being filled (empty: none)
-  int64_t subAt_ = 0;         // its place in the memo file (reserved in memoEnd_)
-  size_t subUsed_ = 0;        // its bytes in use
-  size_t subCount_ = 0;       // its entries in use
+  // A sub-allocated block being filled: a memo goes into the first of them with room,
+  // a few kept open at once so that a memo too long for one can fill another.
+  struct TSubBlock {
+    std::vector<uint8_t> Bytes;
+    int64_t At = 0;    // its place in the memo file (reserved in memoEnd_)
+    size_t Used = 0;   // its bytes in use
+    size_t Count = 0;  // its entries in use
+  };
+  std::vector<TSubBlock> subs_;  // in file order, right before memoEnd_
   uint16_t recordSize_ = 0;
   uint16_t keySize_ = 0;
   int32_t blockSize_ = 0;

@@ -11,9 +11,11 @@
 
 #include "dataset/alp_article.h"
 #include "dataset/alp_table.h"
+#include "dataset/packed_article.h"
 #include "engine/memo.h"
 #include "engine/pdx_writer.h"
 #include "tests/dataset/dict_fixture.h"
+#include "tests/dataset/packed_corpus.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ struct TRow {
 struct TShape {
   uint8_t ArticleType = pxtBlob;  // the third column's type
   bool ArticleFirst = false;      // the memo column second, the translation third
+  TArticlePacker* Packer = nullptr;  // packs the articles, its dictionary the first block
 };
 
 // Writes <dir>/re.dat, re.dx and re.MB; rows in ascending order of the word.
@@ -50,12 +53,16 @@ TResult WriteArticleDict(const tb::TTempDir& dir, const std::vector<TRow>& rows,
   if (TResult r = w.Create(dir.PathOf("re.dat"), dir.PathOf("re.dx"), def)) return r;
   const size_t transAt = shape.ArticleFirst ? kWord + 10 + kLead : kWord;
   const size_t memoField = shape.ArticleFirst ? 1 : 2;
+  if (shape.Packer && !shape.Packer->DictionaryBlock().empty())
+    if (TResult r = w.PutBlock(tb::Bytes(shape.Packer->DictionaryBlock()), nullptr)) return r;
   for (const TRow& row : rows) {
     std::vector<uint8_t> rec(w.RecordSize(), 0);
     std::memcpy(rec.data(), row.Word.data(), row.Word.size());
     std::memcpy(rec.data() + transAt, row.Trans.data(), row.Trans.size());
-    if (row.Article)
-      if (TResult r = w.PutMemo(rec.data(), memoField, tb::Bytes(*row.Article))) return r;
+    if (row.Article) {
+      const std::string stored(shape.Packer ? shape.Packer->Pack(*row.Article) : *row.Article);
+      if (TResult r = w.PutMemo(rec.data(), memoField, tb::Bytes(stored))) return r;
+    }
     if (TResult r = w.Add(rec.data())) return r;
   }
   return w.Finish();
@@ -247,6 +254,97 @@ TEST_F(Article, FollowsTheCurrentRecord) {
     seen.push_back(article.Text);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{kLongArticle, "", "scurt\nîn 2 rânduri"}));
+}
+
+// Packed articles (dataset/packed_article.h) read as their text; the dictionary is read
+// from the memo file at the first packed article and kept while the table is open.
+class PackedArticles : public Article {
+ protected:
+  void SetUp() override {
+    packedcorpus::TrainedPacker(&packer, 1);
+    ASSERT_FALSE(packer.DictionaryBlock().empty());
+    const std::vector<std::string> texts = packedcorpus::Corpus(3, 3);
+    rows = {{"alfa", "a", texts[0]},
+            {"beta", "b", texts[1]},
+            {"gama", "g", texts[2]},
+            {"scurt", "s", "scurt"}};
+    TShape shape;
+    shape.Packer = &packer;
+    ASSERT_EQ(WriteArticleDict(dir, rows, shape), tblOk);
+  }
+  // Overwrites the byte of re.MB at offset with its bits flipped.
+  void FlipMemoByte(size_t offset) {
+    tb::TByteVec file = tb::ReadFile(dir.PathOf("re.MB"));
+    ASSERT_LT(offset, file.size());
+    file[offset] ^= 0x5A;
+    tb::WriteFile(dir.PathOf("re.MB"), file);
+  }
+  // Where the stored form of row's article begins in re.MB.
+  size_t StoredAt(const TRow& row) {
+    const std::string stored(packer.Pack(*row.Article));
+    const tb::TByteVec file = tb::ReadFile(dir.PathOf("re.MB"));
+    const std::string bytes(file.begin(), file.end());
+    const size_t at = bytes.find(stored);
+    EXPECT_NE(at, std::string::npos);
+    return at;
+  }
+  TArticlePacker packer;
+  std::vector<TRow> rows;
+};
+
+TEST_F(PackedArticles, ReadAsTheirText) {
+  Open();
+  for (const TRow& row : rows) {
+    TArticle article;
+    std::string detail;
+    ASSERT_EQ(ReadOf(row.Word, &article, &detail), TArticleRead::Read) << detail;
+    EXPECT_EQ(article.Text, *row.Article);
+  }
+}
+
+// Kept with the memo's window: dropped with what was read before the table's watch
+// began (at its second search), then kept while the table stays as it is.
+TEST_F(PackedArticles, TheDictionaryIsKeptWhileTheTableIsOpen) {
+  Open();
+  std::vector<std::shared_ptr<const void>> kept;
+  for (const char* word : {"alfa", "gama", "beta", "alfa"}) {
+    TArticle article;
+    ASSERT_EQ(ReadOf(word, &article), TArticleRead::Read);
+    kept.push_back(t.Handle()->Memo.Window.Kept());
+    ASSERT_NE(kept.back(), nullptr);
+  }
+  EXPECT_EQ(kept[1], kept[2]);
+  EXPECT_EQ(kept[2], kept[3]);
+}
+
+// Beta's article unreadable, naming the memo file; the others read on.
+TEST_F(PackedArticles, ADamagedDictionaryOrFrameMakesTheArticleUnreadable) {
+  struct TDamage {
+    const char* Name;
+    size_t At;       // the byte of re.MB changed
+    size_t ReadsOn;  // a row read as before
+  };
+  const std::vector<TDamage> damages = {
+      {"the dictionary block's magic", kDictionaryBlockAt + 9, 3},  // kept as it is: read on
+      {"a byte inside the frame", StoredAt(rows[1]) + 20, 2},
+  };
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    if (t.Active()) t.Close();
+    TShape shape;
+    shape.Packer = &packer;
+    ASSERT_EQ(WriteArticleDict(dir, rows, shape), tblOk);
+    FlipMemoByte(damage.At);
+    Open();
+    TArticle article;
+    std::string detail;
+    EXPECT_EQ(ReadOf("beta", &article, &detail), TArticleRead::Unreadable);
+    EXPECT_EQ(article.Text, "");
+    EXPECT_NE(detail.find("damaged article"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("re.MB"), std::string::npos) << detail;
+    ASSERT_EQ(ReadOf(rows[damage.ReadsOn].Word, &article), TArticleRead::Read);
+    EXPECT_EQ(article.Text, *rows[damage.ReadsOn].Article);
+  }
 }
 
 }  // namespace

@@ -47,11 +47,17 @@ std::vector<TArticle> Articles() {
   return a;
 }
 
-// Writes the articles with TPdxTableWriter; returns the result of Finish.
+// Writes the articles with TPdxTableWriter, after a block no record refers to holding
+// loose when it is given; returns the result of Finish.
 TResult WriteArticles(const tb::TTempDir& dir, const std::vector<TArticle>& articles,
-                      std::string* memoPath) {
+                      std::string* memoPath, const std::string& loose = "") {
   TPdxTableWriter w;
   EXPECT_EQ(w.Create(dir.PathOf("re.dat"), dir.PathOf("re.dx"), ArticleTable()), tblOk);
+  uint32_t at = 0;
+  if (!loose.empty()) {
+    EXPECT_EQ(w.PutBlock(tb::Bytes(loose), &at), tblOk);
+    EXPECT_EQ(at, 4096u);
+  }
   for (const TArticle& a : articles) {
     std::vector<uint8_t> r(w.RecordSize(), 0);
     std::copy(a.Word.begin(), a.Word.end(), r.begin());
@@ -123,6 +129,57 @@ TEST(PdxWriterMemo, ShortMemosShareSubAllocatedBlocks) {
   ExpectReadBackByTheEngine(dir, articles, memoPath);
 }
 
+// A block the writer put first for its own use (no record refers to it) reads back at
+// byte 4096; the records' memos read as before; a place that holds no such block, or
+// a block longer than asked for, is refused.
+TEST(PdxWriterMemo, ABlockNoRecordRefersToReadsBackAtItsPlace) {
+  tb::TTempDir dir;
+  const auto articles = ShortArticles();
+  const std::string loose = "loose " + std::string(5000, 'l');
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath, loose), tblOk);
+  ExpectReadBackByTheEngine(dir, articles, memoPath);
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(dir.PathOf("re.dat"), true, false, h), tblOk);
+  std::string detail;
+  ASSERT_EQ(TblOpenMemo(h.get(), dir.PathOf("re.dat"), false, &detail), tblOk) << detail;
+  std::vector<uint8_t> content;
+  ASSERT_EQ(TblGetMemoBlock(h.get(), 4096, 1 << 20, &content, &detail), tblOk) << detail;
+  EXPECT_EQ(std::string(content.begin(), content.end()), loose);
+  struct TCase {
+    const char* Name;
+    uint32_t At, Most;
+  };
+  for (const TCase& c : {TCase{"a sub-allocated block", 4096 * 3, 1 << 20},
+                         TCase{"not a block's start", 4096 + 16, 1 << 20},
+                         TCase{"the header block", 0, 1 << 20},
+                         TCase{"past the file", 4096 * 1000, 1 << 20},
+                         TCase{"longer than asked for", 4096, 100}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TblGetMemoBlock(h.get(), c.At, c.Most, &content, &detail), tblInvalidFile);
+    EXPECT_TRUE(content.empty());
+    EXPECT_NE(detail.find("re.MB"), std::string::npos) << detail;
+  }
+  TblClose(h);
+}
+
+// A memo too long for the block being filled goes into a new one, and the earlier block
+// stays open for the shorter memos after it: 2000 and 1500 bytes share the first block.
+std::vector<TArticle> ArticlesThatFillAnEarlierBlock() {
+  return {{"w1", "s1", std::string(2000, 'a'), ""},
+          {"w2", "s2", std::string(2500, 'b'), ""},
+          {"w3", "s3", std::string(1500, 'c'), ""}};
+}
+
+TEST(PdxWriterMemo, AShorterMemoFillsAnEarlierBlock) {
+  tb::TTempDir dir;
+  const auto articles = ArticlesThatFillAnEarlierBlock();
+  std::string memoPath;
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  EXPECT_EQ(std::filesystem::file_size(memoPath), 3u * 4096);  // the header and two blocks
+  ExpectReadBackByTheEngine(dir, articles, memoPath);
+}
+
 TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
   tb::TTempDir dir;
   {
@@ -141,10 +198,10 @@ TEST(PdxWriterMemo, AbandonedTableLeavesNoMemoFile) {
 
 #ifdef VEXA_HAVE_PXLIB
 
-void ExpectPxlibReads(const std::vector<TArticle>& articles) {
+void ExpectPxlibReads(const std::vector<TArticle>& articles, const std::string& loose = "") {
   tb::TTempDir dir;
   std::string memoPath;
-  ASSERT_EQ(WriteArticles(dir, articles, &memoPath), tblOk);
+  ASSERT_EQ(WriteArticles(dir, articles, &memoPath, loose), tblOk);
   pxdoc_t* px = PX_new();
   ASSERT_GE(PX_open_file(px, dir.PathOf("re.dat").c_str()), 0);
   {
@@ -174,6 +231,14 @@ void ExpectPxlibReads(const std::vector<TArticle>& articles) {
 TEST(PdxWriterMemo, ArticlesReadBackByPxlib) { ExpectPxlibReads(Articles()); }
 
 TEST(PdxWriterMemo, SubAllocatedMemosReadBackByPxlib) { ExpectPxlibReads(ShortArticles()); }
+
+TEST(PdxWriterMemo, PxlibReadsMemosFilledIntoAnEarlierBlock) {
+  ExpectPxlibReads(ArticlesThatFillAnEarlierBlock());
+}
+
+TEST(PdxWriterMemo, PxlibReadsPastABlockNoRecordRefersTo) {
+  ExpectPxlibReads(Articles(), std::string(9000, 'l'));
+}
 
 #endif  // VEXA_HAVE_PXLIB
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/codepage/codepage.h"
+#include "dataset/packed_article.h"
 #include "dictd_source.h"
 #include "dictionary/rich_text.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
+#include "packed_text.h"
 #include "tool_run.h"
 
 #ifdef VEXA_HAVE_PXLIB
@@ -61,9 +63,13 @@ std::map<std::string, TEntry> ReadTable(const std::string& path, std::string* pr
       *problem = detail;
       break;
     }
+    std::string article(content.begin(), content.end());
+    if (!UnpackStoredArticle(h.get(), &article, &detail)) {
+      *problem = detail;
+      break;
+    }
     const std::string key = Unpad(image.data(), keyWidth);
-    TEntry e{Unpad(image.data() + keyWidth, textWidth),
-             RichToPlain(std::string(content.begin(), content.end()))};
+    TEntry e{Unpad(image.data() + keyWidth, textWidth), RichToPlain(article)};
     if (!out.emplace(key, e).second) out["!twice"] = e;
   }
   TblClose(h);
@@ -340,7 +346,8 @@ TEST(MkdictArticle, PxlibReadsTheSameArticles) {
       ASSERT_EQ(pxblob::ReadMemo(px, fields[2], record.data() + keyWidth + textWidth, &article), 1)
           << i;
       EXPECT_EQ(std::string(record.data(), entry->first.size()), entry->first) << i;
-      EXPECT_EQ(article, entry->second.Article) << i;
+      EXPECT_EQ(packedtext::ArticleTextOf(article, dir.PathOf("out/er.MB")), entry->second.Article)
+          << i;
     }
   }
   PX_close(px);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "packed_text.h"
 #include "tools/tool_run.h"
 
 namespace fs = std::filesystem;
@@ -42,17 +43,17 @@ std::string Source(char tag, int words) {
   return text;
 }
 
-std::string Hex(const std::string& text) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) hex += {digits[c >> 4], digits[c & 15]};
-  return hex;
+std::string Unhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
 }
 
-// The build ('A' or 'B') every record of a JSON dump of er.dat belongs to: its
-// article is its own build's text for its own headword. 0 when the dump is not
-// of one build, or has no record.
-char BuildOfDump(const std::string& json) {
+// The build ('A' or 'B') every record of a JSON dump of er.dat (its memo file memo)
+// belongs to: its article is its own build's text for its own headword. 0 when the
+// dump is not of one build, or has no record.
+char BuildOfDump(const std::string& json, const std::string& memo) {
   static const std::regex record(
       R"re("ENGLEZA": "([^"]*)", "ROMANA": "([^"]*)", "ARTICOL": "([0-9a-f]*)")re");
   char build = 0;
@@ -62,7 +63,8 @@ char BuildOfDump(const std::string& json) {
     if ((tag != 'A' && tag != 'B') || (build != 0 && tag != build)) return 0;
     std::string expected = std::string(1, tag) + " " + headword;
     if (tag == 'B') expected += " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
-    if (shortText != expected || article != Hex(expected)) return 0;
+    if (shortText != expected || packedtext::ArticleTextOf(Unhex(article), memo) != expected)
+      return 0;
     build = tag;
   }
   return build;
@@ -85,7 +87,7 @@ class DictionarySets : public ::testing::Test {
   // The build the folder's er.dat, with its memo file, shows ('A', 'B'), or 0: mixed or unreadable.
   char ShownBuild() const {
     const TRun r = Tool({"dump", out + "/er.dat", "--format", "json"});
-    return r.exitCode == 0 ? BuildOfDump(r.out) : 0;
+    return r.exitCode == 0 ? BuildOfDump(r.out, out + "/er.MB") : 0;
   }
   // What the folder holds beside the current set: part folders, old sets, temporary links.
   std::vector<std::string> Leftovers() const {
@@ -167,7 +169,8 @@ TEST_F(DictionarySets, AFlatFolderIsTakenOver) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(flat + "/er.dat"));
   EXPECT_TRUE(fs::is_symlink(flat + "/re-fold.dx"));
-  EXPECT_EQ(BuildOfDump(Tool({"dump", flat + "/er.dat", "--format", "json"}).out), 'B');
+  EXPECT_EQ(BuildOfDump(Tool({"dump", flat + "/er.dat", "--format", "json"}).out, flat + "/er.MB"),
+            'B');
 }
 
 // mkdict killed at the n-th call of one system call, for every n until it ends on

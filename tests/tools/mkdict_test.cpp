@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage/codepage.h"
+#include "dataset/packed_article.h"
 #include "engine/bytes.h"
 #include "engine/memo.h"
 #include "engine/tbl.h"
-#include "base/codepage/codepage.h"
 #include "tools/tool_run.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +107,7 @@ class TDictTable {
   }
 
   // The record's headword: its column, or, when the column is full and the article
-  // begins with "<!--vexa-headword:" NNN HEADWORD "-->", the whole HEADWORD.
+  // (unpacked) begins with "<!--vexa-headword:" NNN HEADWORD "-->", the whole HEADWORD.
   std::string WholeKey(const std::vector<uint8_t>& image) {
     const std::string column = Unpad(image.data(), keyWidth_);
     if (column.size() < keyWidth_) return column;
@@ -114,7 +115,9 @@ class TDictTable {
     std::vector<uint8_t> memo;
     uint8_t blank = 0;
     if (TblGetMemo(handle_.get(), 3, image.data(), &memo, &blank, nullptr) != tblOk) return column;
-    const std::string article(memo.begin(), memo.end()), mark = "<!--vexa-headword:";
+    std::string article(memo.begin(), memo.end());
+    if (!UnpackStoredArticle(handle_.get(), &article, nullptr)) return column;
+    const std::string mark = "<!--vexa-headword:";
     if (article.rfind(mark, 0) != 0 || article.size() < mark.size() + 3) return column;
     const size_t n = std::stoul(article.substr(mark.size(), 3));
     const std::string whole = article.substr(mark.size() + 3, n);

@@ -3,7 +3,8 @@
 
     search_oracle.py TOOL TABLE DUMP.json [QUERIES]
 
-DUMP.json is `vexa-table dump TABLE --format json` (a blob article in hex). The words of a text are its
+DUMP.json is `vexa-table dump TABLE --format json` (a blob article in hex, packed ones
+unpacked by packed_article.py with the dictionary of TABLE's memo file). The words of a text are its
 runs of letters, digits, combining marks and private-use characters, compared
 in lower case without diacritics (Unicode decomposition, marks dropped). For
 each query (the fixed ones, then QUERIES words drawn from the articles, alone
@@ -15,11 +16,14 @@ and --limit 3 the first of them. Prints one line per difference, exits 1 when
 there is any.
 """
 import json
+import os
 import random
 import re
 import subprocess
 import sys
 import unicodedata
+
+import packed_article
 
 FIXED = [["fisier"], ["FIȘIER"], ["fişier"], ["Fisier", "temporar"], ["file"], ["zzqqxx"],
          ["file", "zzqqxx"]]
@@ -46,9 +50,10 @@ def words_of(text):
     return words
 
 
-def read_records(dump_path):
+def read_records(dump_path, memo_path):
     with open(dump_path, encoding="utf-8") as f:
         dump = json.load(f)
+    dictionary = packed_article.memo_dictionary(memo_path) if os.path.exists(memo_path) else None
     names = [field["name"] for field in dump["fields"]]
     records = {}
     for r in dump["records"]:
@@ -56,7 +61,7 @@ def read_records(dump_path):
         headword = values[names[0]] or ""
         article = values[names[2]] if len(names) > 2 else None
         if article and dump["fields"][2]["kind"] == "ftBlob":  # UTF-8 text, dumped as hex
-            stored = bytes.fromhex(article)
+            stored = packed_article.unpack(bytes.fromhex(article), dictionary)
             # A cut headword: the whole one heads the article, in the table's code page.
             head = re.match(rb"<!--vexa-headword:(\d{3})", stored)
             if head:
@@ -129,7 +134,7 @@ def check(tool, table, records, folded, words, problems):
 def main():
     tool, table, dump_path = sys.argv[1:4]
     count = int(sys.argv[4]) if len(sys.argv) > 4 else 40
-    records = read_records(dump_path)
+    records = read_records(dump_path, os.path.splitext(table)[0] + ".MB")
     folded = {n: ({fold(w) for w in words_of(head)}, {fold(w) for w in words_of(text)})
               for n, (head, text) in records.items()}
     problems = []

@@ -34,8 +34,8 @@ std::string DumpJson(const tb::TTempDir& dir, const std::string& table) {
 void CheckFreeDict(bool withIndex) {
   const tb::TTempDir* tables = FreeDictTables();
   if (!tables) GTEST_SKIP() << "needs " << kFreeDictEngRom << " (dict-freedict-eng-rom)";
-  const std::string python = tooltest::PythonWith("json unicodedata");
-  if (python.empty()) GTEST_SKIP() << "needs python3";
+  const std::string python = tooltest::PythonWith("json unicodedata zstandard");
+  if (python.empty()) GTEST_SKIP() << "needs python3 with python3-zstandard";
   tb::TTempDir scratch;
   for (const std::string stem : {"er", "re"}) {
     std::string table = tables->PathOf(stem + ".dat");
