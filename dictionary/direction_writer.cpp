@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
@@ -423,12 +424,19 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   if (dictionaryAt != kDictionaryBlockAt) return tblCannotWrite;
   std::vector<uint8_t> record(writer.RecordSize());
   TProgress progress("writing " + layout_.TableFile, PairCount());
-  int32_t recNo = 0;
+  // A record goes to the search index under the number readers give it, known once
+  // its block is written.
+  std::deque<std::pair<std::string, std::string>> unplaced;
+  if (search)
+    writer.OnPlaced([&](int32_t recNo) {
+      search->Add(recNo, unplaced.front().first, unplaced.front().second);
+      unplaced.pop_front();
+    });
   const size_t width = layout_.Key.Size;
   std::string stored;  // a cut headword's header and the article
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
-    if (search) search->Add(++recNo, key, SearchTextOf(article));
+    if (search) unplaced.emplace_back(key, SearchTextOf(article));
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());

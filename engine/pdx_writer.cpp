@@ -409,6 +409,8 @@ TResult TPdxTableWriter::FlushBlock(int32_t records) {
   lastKey_.assign(area + kParadoxBlockHeader + bytes - recordSize_,
                   area + kParadoxBlockHeader + bytes - recordSize_ + keySize_);
   blockRecords_.push_back(records);
+  if (placed_)
+    for (int32_t slot = 0; slot < records; ++slot) placed_(perBlock_ * (blockCount_ - 1) + slot + 1);
   bool ok =
       data_->Append(area, kParadoxBlockHeader + bytes) &&
       data_->Append(zeros_.data(), static_cast<size_t>(blockSize_) - kParadoxBlockHeader - bytes);

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ class TPdxTableWriter {
   // Writes the last block, the header and the index; renames the files into place
   // (the memo file first).
   TResult Finish();
+  // placed is called once a record, in the order the records were added, when its
+  // block is written, with the record number readers give it: a run of equal keys
+  // moved whole into the next block leaves its block short, and record numbers then
+  // skip the slots it leaves free.
+  void OnPlaced(std::function<void(int32_t recNo)> placed) { placed_ = std::move(placed); }
   // The memo file written beside the table; empty when the table has no memo column.
   const std::string& MemoPath() const { return memoPath_; }
 
@@ -190,6 +196,7 @@ class TPdxTableWriter {
   std::vector<uint8_t> blockKeys_;  // index key of every written block
   std::vector<uint8_t> lastKey_;    // key of the last record written
   std::vector<int32_t> blockRecords_;
+  std::function<void(int32_t)> placed_;
   bool failed_ = false;
 };
 

@@ -63,4 +63,48 @@ TEST(CutHeadwordTool, MkdictCutsLongHeadwordsAndEveryOutputShowsThemWhole) {
   EXPECT_NE(run.out.find("\"headword\": \"" + whole + "\""), std::string::npos) << run.out;
 }
 
+// The record number of the first "N" of a JSON line (0 when there is none).
+long RecNoOf(const std::string& json) {
+  const std::string mark = "\"recno\": ";
+  const size_t at = json.find(mark);
+  return at == std::string::npos ? 0 : std::stol(json.substr(at + mark.size()));
+}
+
+// Runs of equal cut headwords move whole into the next block and leave short blocks
+// behind; the search index names every record by the number locate gives it.
+TEST(CutHeadwordTool, SearchHitsNameTheRecordsLocateFindsPastShortBlocks) {
+  tb::TTempDir dir;
+  std::string tsv;
+  char line[160];
+  for (int i = 0; i < 3000; ++i) {
+    int n = std::snprintf(line, sizeof line, "w%05d\tp%05d\n", i, i);
+    tsv.append(line, static_cast<size_t>(n));
+    // Every 50th, a run of three headwords whose first 24 bytes are the same.
+    for (int k = 0; i % 50 == 0 && k < 3; ++k) {
+      n = std::snprintf(line, sizeof line, "w%05d and a long tail goes on, %d\tt%05d%d\n", i, k, i, k);
+      tsv.append(line, static_cast<size_t>(n));
+    }
+  }
+  FILE* f = std::fopen(dir.PathOf("s.tsv").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(tsv.data(), 1, tsv.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.tsv"), "--out", dir.PathOf("out")})
+                .exitCode,
+            0);
+  const std::string er = dir.PathOf("out/er.dat");
+  for (const char* word : {"p00007", "t000502", "t014501", "p02222", "t029500", "p02999"}) {
+    const tooltest::TRun hit = RunTool(dir, {"search", er, word, "--limit", "1"});
+    ASSERT_EQ(hit.exitCode, 0) << word << hit.err;
+    const size_t headwordAt = hit.out.find("\"headword\": \"");
+    ASSERT_NE(headwordAt, std::string::npos) << hit.out;
+    const std::string headword =
+        hit.out.substr(headwordAt + 13, hit.out.find('"', headwordAt + 13) - headwordAt - 13);
+    const tooltest::TRun found = RunTool(dir, {"locate", er, headword});
+    ASSERT_EQ(found.exitCode, 0) << headword;
+    EXPECT_EQ(RecNoOf(hit.out), RecNoOf(found.out)) << word << "\n" << hit.out << found.out;
+    EXPECT_NE(hit.out.find(word), std::string::npos) << word << "\n" << hit.out;
+  }
+}
+
 }  // namespace
