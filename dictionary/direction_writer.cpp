@@ -15,6 +15,7 @@
 #include "dictionary/rich_text.h"
 #include "dictionary/search_index.h"
 #include "dictionary/search_index_job.h"
+#include "dictionary/shared_blobs.h"
 #include "dictionary/text_arena.h"
 #include "dictionary/translation_text.h"
 #include "engine/companion_names.h"
@@ -433,6 +434,8 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
       unplaced.pop_front();
     });
   const size_t width = layout_.Key.Size;
+  const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
+  TSharedBlobs shared;
   std::string stored;  // a cut headword's header and the article
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
@@ -448,8 +451,12 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
       article = stored;
     }
     const std::string_view packed = packer.Pack(article);
-    r = writer.PutMemo(record.data(), 2,
-                       TBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()));
+    uint8_t* reference = record.data() + referenceAt;
+    if (!shared.Find(packed, reference, layout_.Article.Size)) {
+      r = writer.PutMemo(record.data(), 2,
+                         TBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()));
+      if (r == tblOk) shared.Remember(packed, reference, layout_.Article.Size);
+    }
     if (r == tblOk) r = writer.Add(record.data());
     progress.Advance(done);
     return r == tblOk;

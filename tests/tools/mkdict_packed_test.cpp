@@ -230,6 +230,49 @@ TEST(MkdictPacked, ADamagedArticleIsReportedAndTheOthersReadOn) {
   EXPECT_EQ(next.err, "");
 }
 
+// Headwords whose articles are the same bytes (word i and word i + 100 here) share one
+// blob; a change of one record's article leaves the others sharing it as they were.
+TEST(MkdictPacked, RecordsSharingAnArticleKeepItWhenOneOfThemChanges) {
+  tb::TTempDir dir;
+  auto articleOf = [](int word) {  // 40 words of text, hard to pack below the shared size
+    std::string text;
+    uint32_t seed = static_cast<uint32_t>(word % 100) * 2654435761u + 1;
+    for (int w = 0; w < 40; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      text += (w ? " " : "") + std::string("w") + std::to_string(seed >> 20);
+    }
+    return text;
+  };
+  std::string tsv;
+  for (int i = 0; i < 300; ++i) tsv += Headword(i) + "\t" + articleOf(i) + "\n";
+  WriteText(dir.PathOf("s.tsv"), tsv);
+  ASSERT_EQ(
+      RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.tsv"), "--out", dir.PathOf("out")}).exitCode,
+      0);
+  const std::string er = dir.PathOf("out/er.dat");
+  auto recordOf = [&](int word) {
+    return RunTool(dir, {"locate", er, Headword(word)}).out;  // the article column as its reference
+  };
+  auto field = [](const std::string& json, const std::string& name) {
+    const size_t at = json.find("\"" + name + "\": ") + name.size() + 4;
+    return json.substr(at, json.find_first_of(",}", at) - at);
+  };
+  ASSERT_EQ(field(recordOf(7), "ARTICOL"), field(recordOf(107), "ARTICOL"));  // one blob for both
+  ASSERT_NE(field(recordOf(7), "ARTICOL"), field(recordOf(8), "ARTICOL"));
+  const std::string before = RunTool(dir, {"locate", er, Headword(107), "--article"}).out;
+  // "a new article", written plain as a blob is given: in hexadecimal.
+  EXPECT_EQ(before, Headword(107) + "\n" + articleOf(107) + "\n");
+  ASSERT_EQ(
+      RunTool(dir, {"set", er, field(recordOf(7), "recno"), "ARTICOL=61206e65772061727469636c65"})
+          .exitCode,
+      0);
+  EXPECT_EQ(RunTool(dir, {"locate", er, Headword(7), "--article"}).out,
+            Headword(7) + "\na new article\n");
+  EXPECT_EQ(RunTool(dir, {"locate", er, Headword(107), "--article"}).out, before);
+  EXPECT_EQ(RunTool(dir, {"locate", er, Headword(207), "--article"}).out,
+            Headword(207) + "\n" + articleOf(207) + "\n");
+}
+
 #ifdef VEXA_HAVE_PXLIB
 
 // pxlib opens the table and reads every record's memo from the .MB: the stored form,

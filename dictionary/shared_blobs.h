@@ -1,0 +1,36 @@
+// Records whose stored articles are the same bytes share one blob of the memo file.
+// GCIDE, for one, gives the same entry to every spelling and inflection it lists,
+// so a third of its headwords repeat an article word for word. Sharing is safe for
+// every later change of the table: the engine writes a changed memo to a new place
+// and never reuses the room of an old one, so each record keeps reading its own.
+// An article is known by its length and two independent 64-bit hashes of its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TSharedBlobs {
+ public:
+  // Articles shorter than this are stored for each record: a repeat saves little.
+  static constexpr size_t kShortestShared = 48;
+
+  // Copies into reference the blob reference (referenceSize bytes) of an article of
+  // exactly these bytes stored before; false when there is none.
+  bool Find(std::string_view stored, uint8_t* reference, size_t referenceSize) const;
+  // Keeps reference as the blob of stored for the records that follow.
+  void Remember(std::string_view stored, const uint8_t* reference, size_t referenceSize);
+
+ private:
+  struct TKey {
+    uint64_t First = 0, Second = 0, Size = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& k) const { return static_cast<size_t>(k.First); }
+  };
+  static TKey KeyOf(std::string_view stored);
+  std::unordered_map<TKey, std::vector<uint8_t>, THash> blobs_;
+};
