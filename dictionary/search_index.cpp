@@ -26,10 +26,11 @@ constexpr const char* kFileSettings =
     "PRAGMA synchronous=OFF; BEGIN";
 // While the records are added: no merging of the index's segments (the final
 // 'optimize' merges them all at once, less work than merging as they come), segment
-// pages as large as the file's, 64 MB of page cache.
+// pages as large as the file's, 2 MB of page cache (a larger one holds up to the whole
+// index in memory while a dictionary is built and makes the build no faster).
 constexpr const char* kBuildSettings =
     "INSERT INTO search(search, rank) VALUES('automerge', 0); "
-    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
+    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-2048";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
