@@ -193,14 +193,21 @@ class TPageMap {
   std::unordered_map<char32_t, char> bytes_;
 };
 
-// One map per code page, built on first use.
+// One map per code page, built on first use and kept for the life of the program;
+// each thread remembers the last one it asked for, so that converting text on many
+// threads at once does not wait on the lock.
 const TPageMap* PageMap(const std::string& name) {
+  thread_local std::string lastName;
+  thread_local const TPageMap* last = nullptr;
+  if (last && name == lastName) return last;
   static std::mutex lock;
   static std::map<std::string, std::unique_ptr<TPageMap>> maps;
   std::lock_guard<std::mutex> guard(lock);
   auto& map = maps[name];
   if (!map) map = std::make_unique<TPageMap>(name);
-  return map.get();
+  lastName = name;
+  last = map.get();
+  return last;
 }
 
 }  // namespace
