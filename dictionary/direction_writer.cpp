@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <thread>
 
 #include "base/codepage/closest_letters.h"
 #include "base/codepage/codepage.h"
@@ -11,6 +13,7 @@
 #include "dataset/table_paths.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/key_width.h"
+#include "dictionary/ordered_parts.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_text.h"
 #include "dictionary/search_index.h"
@@ -25,10 +28,18 @@
 namespace {
 
 constexpr int64_t kPairsPerRecord = 8;  // pairs a direction takes per record it can hold
-constexpr size_t kPrefixBytes = 4;  // of the key, held in a pair for sorting
-constexpr size_t kLinearDedup = 8;  // groups up to this size are checked pairwise
-constexpr size_t kPrefetchAhead = 8;  // pairs ahead whose entry is fetched while writing
-constexpr size_t kArticleLead = 0;  // article bytes kept in the record besides the memo file
+constexpr size_t kPrefixBytes = 4;      // of the key, held in a pair for sorting
+constexpr size_t kLinearDedup = 8;      // groups up to this size are checked pairwise
+constexpr size_t kPrefetchAhead = 8;    // pairs ahead whose entry is fetched while writing
+// The records made on one thread at a time: few enough that the parts made and not yet
+// written hold little memory, many enough that handing them over costs little.
+constexpr size_t kPartPairs = 4096;
+constexpr size_t kPartGroups = 1024;
+constexpr size_t kMakers = 6;           // threads making records for one direction
+constexpr int kSortSplits = 2;          // a direction's pairs are sorted in up to 4 parts at once
+constexpr size_t kSortPartMin = 65536;  // pairs: fewer are sorted in one part
+constexpr size_t kSortSample = 255;     // prefixes a split point is chosen from
+constexpr size_t kArticleLead = 0;      // article bytes kept in the record besides the memo file
 // The short translation column: the letters the grid's translation column shows at the
 // window's designed size (665 pixels wide, the column half the grid: about 51 letters
 // of the default font, 54 in nine rows of ten) and a few more; the article pane shows
@@ -104,16 +115,37 @@ void TDictDirection::SortByKey(std::vector<TPair>::iterator begin, std::vector<T
   }
 }
 
-// Calls onGroup(begin, end) for every run of pairs with one lower-case headword,
-// in table order; stops when onGroup returns false.
+// Splits the pairs in two at a sampled median of their Prefix (every pair of
+// the first part sorts before every pair of the second) and each part again
+// splits times over, then sorts the parts on threads of their own (SortByKey).
+void TDictDirection::SortInParts(std::vector<TPair>::iterator begin,
+                                 std::vector<TPair>::iterator end, int splits) {
+  if (splits == 0 || end - begin < static_cast<ptrdiff_t>(kSortPartMin)) {
+    SortByKey(begin, end, 0);
+    return;
+  }
+  std::vector<uint32_t> sample;
+  const size_t size = static_cast<size_t>(end - begin);
+  for (size_t n = 0; n < kSortSample; ++n) sample.push_back(begin[n * (size / kSortSample)].Prefix);
+  std::nth_element(sample.begin(), sample.begin() + kSortSample / 2, sample.end());
+  const uint32_t pivot = sample[kSortSample / 2];
+  auto middle = std::partition(begin, end, [pivot](const TPair& p) { return p.Prefix < pivot; });
+  if (middle == begin)  // the pivot is the smallest: the pairs above it go second
+    middle = std::partition(begin, end, [pivot](const TPair& p) { return p.Prefix == pivot; });
+  auto second = std::async(std::launch::async, [&] { SortInParts(middle, end, splits - 1); });
+  SortInParts(begin, middle, splits - 1);
+  second.get();
+}
+
 template <typename TOnGroup>
-bool TDictDirection::ForEachGroup(TOnGroup onGroup) const {
+bool TDictDirection::ForEachGroup(TOnGroup onGroup, size_t from, size_t to) const {
   auto sameText = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
   };
-  for (size_t i = 0, j; i < pairs_.size(); i = j) {
+  to = std::min(to, pairs_.size());
+  for (size_t i = from, j; i < to; i = j) {
     const std::string_view first = View(pairs_[i].Key);
-    for (j = i + 1; j < pairs_.size() && pairs_[j].Prefix == pairs_[i].Prefix &&
+    for (j = i + 1; j < to && pairs_[j].Prefix == pairs_[i].Prefix &&
                     (pairs_[j].Key == pairs_[i].Key || sameText(View(pairs_[j].Key), first));
          ++j) {
     }
@@ -131,7 +163,7 @@ bool TDictDirection::Plan(std::string* error) {
   }
   TProgress sorting("sorting " + layout_.TableFile, PairCount());
   sorting.Advance(0);  // the phase is shown as it begins
-  SortByKey(pairs_.begin(), pairs_.end(), 0);
+  SortInParts(pairs_.begin(), pairs_.end(), kSortSplits);
   sorting.Advance(PairCount());
   int64_t headwords = 0;
   TKeyLengths lengths;
@@ -181,12 +213,15 @@ TEntryTexts EntryTextsAt(const std::string& arena, uint32_t at) {
 // once), an empty line between them, each headed by its original headword when
 // they hold more than one spelling; then, as one more block, the lines of the
 // turned-around pairs ("headword — short translation", a repeat kept once).
-void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
+void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article,
+                               TArticleRoom& room) const {
   article->clear();
   std::vector<TEntryTexts> blocks;
-  lines_.clear();
-  lineSpans_.clear();
-  seenBlocks_.clear();
+  std::string& lines = room.Lines;
+  std::vector<std::pair<uint32_t, uint32_t>>& lineSpans = room.LineSpans;
+  lines.clear();
+  lineSpans.clear();
+  room.SeenBlocks.clear();
   for (size_t k = begin; k < end; ++k) {
     // The entries lie scattered in the arena: the one some pairs on is asked for early.
     if (k + kPrefetchAhead < pairs_.size())
@@ -195,12 +230,12 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
     if (pairs_[k].Entry & kTurned) {
       std::string_view shortText = e.Short;
       if (shortText.empty()) {
-        ShortOfArticleInto(e.Article, turnedWidth_, &lineShort_);
-        shortText = lineShort_;
+        ShortOfArticleInto(e.Article, turnedWidth_, &room.LineShort);
+        shortText = room.LineShort;
       }
-      const size_t at = lines_.size();
-      lines_.append(e.Headword).append(kInvertedDash).append(shortText);
-      lineSpans_.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(lines_.size() - at));
+      const size_t at = lines.size();
+      lines.append(e.Headword).append(kInvertedDash).append(shortText);
+      lineSpans.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(lines.size() - at));
       continue;
     }
     const bool fresh =
@@ -209,9 +244,9 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
                            [&](const TEntryTexts& b) {
                              return b.Headword == e.Headword && b.Article == e.Article;
                            })
-            : seenBlocks_.insert({e.Headword, e.Article}).second;
+            : room.SeenBlocks.insert({e.Headword, e.Article}).second;
     if (fresh) blocks.push_back(e);
-    else ++stats_.Repeats;
+    else ++room.Repeats;
   }
   const bool headed = std::any_of(blocks.begin(), blocks.end(), [&](const TEntryTexts& b) {
     return b.Headword != blocks.front().Headword;
@@ -235,20 +270,20 @@ void TDictDirection::ArticleOf(size_t begin, size_t end, std::string* article) {
     else put(b.Article);
   }
   // The lines are all made: views of them stay valid while repeats are found.
-  seenLines_.clear();
+  room.SeenLines.clear();
   bool first = true;
-  for (size_t n = 0; n < lineSpans_.size(); ++n) {
+  for (size_t n = 0; n < lineSpans.size(); ++n) {
     const std::string_view line =
-        std::string_view(lines_).substr(lineSpans_[n].first, lineSpans_[n].second);
+        std::string_view(lines).substr(lineSpans[n].first, lineSpans[n].second);
     const bool fresh =
-        lineSpans_.size() <= kLinearDedup
-            ? std::none_of(lineSpans_.begin(), lineSpans_.begin() + static_cast<ptrdiff_t>(n),
+        lineSpans.size() <= kLinearDedup
+            ? std::none_of(lineSpans.begin(), lineSpans.begin() + static_cast<ptrdiff_t>(n),
                            [&](const std::pair<uint32_t, uint32_t>& s) {
-                             return std::string_view(lines_).substr(s.first, s.second) == line;
+                             return std::string_view(lines).substr(s.first, s.second) == line;
                            })
-            : seenLines_.insert(line).second;
+            : room.SeenLines.insert(line).second;
     if (!fresh) {
-      ++stats_.Repeats;
+      ++room.Repeats;
       continue;
     }
     article->append(!first ? "\n" : article->size() == base ? "" : "\n\n");
@@ -288,14 +323,15 @@ void TDictDirection::ShortRangeOf(size_t* begin, size_t* end) const {
   *end = chosenEnd;
 }
 
-void TDictDirection::NamedArticleOf(size_t begin, size_t end, std::string* article) {
+void TDictDirection::NamedArticleOf(size_t begin, size_t end, std::string* article,
+                                    TArticleRoom& room) const {
   std::vector<std::pair<size_t, std::string>> blocks;  // source, its block
   for (size_t from = begin; from < end;) {
     const size_t source = SourceOf(pairs_[from]);
     size_t to = from + 1;
     while (to < end && SourceOf(pairs_[to]) == source) ++to;
-    ArticleOf(from, to, &block_);
-    blocks.emplace_back(source, block_);
+    ArticleOf(from, to, &room.Block, room);
+    blocks.emplace_back(source, room.Block);
     from = to;
   }
   // One formatted block makes the whole article the stored form: the names in bold.
@@ -314,7 +350,8 @@ void TDictDirection::NamedArticleOf(size_t begin, size_t end, std::string* artic
   article->swap(whole);
 }
 
-std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scratch) const {
+std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scratch,
+                                             TLogLines* log) const {
   if (pair.Entry & kTurned) {
     if (!(pair.Text & kNoted)) return View(pair.Text);
     const TEntryTexts e = EntryTextsAt(*arena_, pair.Entry & ~kTurned);
@@ -329,15 +366,16 @@ std::string_view TDictDirection::ShortTextOf(const TPair& pair, std::string* scr
     utf8 = *scratch;
   }
   if (convert_) {
-    *scratch = convert_(utf8);
+    *scratch = convert_(utf8, log);
     utf8 = *scratch;
   }
   return CutAtBlank(utf8, layout_.Text.Size, false);
 }
 
-void TDictDirection::RecordArticleOf(size_t begin, size_t end, std::string* article) {
-  if (sources_ && !sources_->empty()) NamedArticleOf(begin, end, article);
-  else ArticleOf(begin, end, article);
+void TDictDirection::RecordArticleOf(size_t begin, size_t end, std::string* article,
+                                     TArticleRoom& room) const {
+  if (sources_ && !sources_->empty()) NamedArticleOf(begin, end, article, room);
+  else ArticleOf(begin, end, article, room);
 }
 
 // Every stride-th record's article until the sample holds kSampleBytes. Sorting a
@@ -346,11 +384,12 @@ void TDictDirection::TrainPacker(TArticlePacker* packer) {
   const int64_t stride = std::max<int64_t>(1, headwords_ / kSampleArticles);
   std::string sample, article;
   std::vector<size_t> sizes;
+  TArticleRoom room;
   int64_t n = 0;
   ForEachGroup([&](size_t i, size_t j) {
     if (n++ % stride != 0) return true;
     if (sources_ && !sources_->empty() && j - i > 1) SortBySource(i, j);
-    RecordArticleOf(i, j, &article);
+    RecordArticleOf(i, j, &article, room);
     sample.append(article);
     sizes.push_back(article.size());
     return sample.size() < kSampleBytes;
@@ -358,45 +397,105 @@ void TDictDirection::TrainPacker(TArticlePacker* packer) {
   packer->Train(sample, sizes, headwords_);
 }
 
-template <typename TOnRecord>
-bool TDictDirection::ForEachRecord(TOnRecord onRecord) {
-  stats_ = TDirectionStats{stats_.Entries};
+// The records of consecutive headwords, one after the other in Bytes: each
+// record's key, short translation, article and search text.
+struct TDictDirection::TRecordPart {
+  struct TSizes {
+    uint32_t Key, Text, Article, Search;
+    int64_t Done;  // pairs gone through once the record is written
+  };
+  std::string Bytes;
+  std::vector<TSizes> Records;
+  int64_t Repeats = 0;
+  TLogLines Log;  // what converting the short translations logged
+};
+
+TDictDirection::TRecordPart TDictDirection::MakeRecords(size_t begin, size_t end,
+                                                        bool withSearchText) {
+  TRecordPart part;
+  TArticleRoom room;
   std::vector<std::string> texts;
-  std::string key, shortText, article, piece;
+  std::string shortText, article, piece, searchText;
   auto sameText = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
   };
   const size_t width = layout_.Text.Size;
-  const bool done = ForEachGroup([&](size_t i, size_t j) {
-    key = LowerDictText(View(pairs_[i].Key));
-    texts.clear();
-    shortText.clear();
-    size_t shortBegin = i, shortEnd = j;
-    if (sources_ && !sources_->empty()) {
-      if (j - i > 1) SortBySource(i, j);
-      ShortRangeOf(&shortBegin, &shortEnd);
+  ForEachGroup(
+      [&](size_t i, size_t j) {
+        const std::string key = LowerDictText(View(pairs_[i].Key));
+        texts.clear();
+        shortText.clear();
+        size_t shortBegin = i, shortEnd = j;
+        if (sources_ && !sources_->empty()) {
+          if (j - i > 1) SortBySource(i, j);
+          ShortRangeOf(&shortBegin, &shortEnd);
+        }
+        // A translation met again, in any case, is kept once in its first form.
+        for (size_t k = shortBegin; k < shortEnd && shortText.size() <= width; ++k) {
+          std::string_view rest = ShortTextOf(pairs_[k], &piece, &part.Log);
+          while (!rest.empty() && shortText.size() <= width) {
+            const size_t cut = std::min(rest.find(kTranslationJoin), rest.size());
+            const std::string_view t = rest.substr(0, cut);
+            rest.remove_prefix(std::min(rest.size(), cut + 2));
+            // Linear: the texts of one short translation are few.
+            const bool fresh = std::none_of(texts.begin(), texts.end(),
+                                            [&](std::string_view u) { return sameText(t, u); });
+            if (!fresh || t.empty()) continue;
+            texts.emplace_back(t);
+            shortText.append(shortText.empty() ? "" : kTranslationJoin).append(t);
+          }
+        }
+        RecordArticleOf(i, j, &article, room);
+        const std::string_view text = CutAtBlank(shortText, width, /*utf8=*/false);
+        searchText = withSearchText ? SearchTextOf(article) : std::string();
+        part.Bytes.append(key).append(text).append(article).append(searchText);
+        part.Records.push_back({static_cast<uint32_t>(key.size()),
+                                static_cast<uint32_t>(text.size()),
+                                static_cast<uint32_t>(article.size()),
+                                static_cast<uint32_t>(searchText.size()), static_cast<int64_t>(j)});
+        return true;
+      },
+      begin, end);
+  part.Repeats = room.Repeats;
+  return part;
+}
+
+template <typename TOnRecord>
+bool TDictDirection::ForEachRecord(bool withSearchText, TOnRecord onRecord) {
+  stats_ = TDirectionStats{stats_.Entries};
+  // Parts of whole groups, of about kPartPairs pairs (or kPartGroups headwords) each.
+  std::vector<size_t> cuts{0};
+  size_t groups = 0;
+  ForEachGroup([&](size_t, size_t j) {
+    if (++groups >= kPartGroups || j - cuts.back() >= kPartPairs) {
+      cuts.push_back(j);
+      groups = 0;
     }
-    // A translation met again, in any case, is kept once in its first form.
-    for (size_t k = shortBegin; k < shortEnd && shortText.size() <= width; ++k) {
-      std::string_view rest = ShortTextOf(pairs_[k], &piece);
-      while (!rest.empty() && shortText.size() <= width) {
-        const size_t cut = std::min(rest.find(kTranslationJoin), rest.size());
-        const std::string_view t = rest.substr(0, cut);
-        rest.remove_prefix(std::min(rest.size(), cut + 2));
-        // Linear: the texts of one short translation are few.
-        const bool fresh = std::none_of(texts.begin(), texts.end(),
-                                        [&](std::string_view u) { return sameText(t, u); });
-        if (!fresh || t.empty()) continue;
-        texts.emplace_back(t);
-        shortText.append(shortText.empty() ? "" : kTranslationJoin).append(t);
-      }
-    }
-    RecordArticleOf(i, j, &article);
-    ++stats_.Headwords;
-    ++stats_.Records;
-    return onRecord(key, CutAtBlank(shortText, width, /*utf8=*/false), article,
-                    static_cast<int64_t>(j));
+    return true;
   });
+  if (cuts.back() != pairs_.size()) cuts.push_back(pairs_.size());
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, kMakers);
+  const bool done = UseOrderedParts<TRecordPart>(
+      cuts.size() - 1, threads,
+      [&](size_t n) { return MakeRecords(cuts[n], cuts[n + 1], withSearchText); },
+      [&](const TRecordPart& part) {
+        stats_.Repeats += part.Repeats;
+        if (log_ && !part.Log.empty()) log_(part.Log);
+        std::string_view rest = part.Bytes;
+        auto take = [&rest](uint32_t size) {
+          const std::string_view piece = rest.substr(0, size);
+          rest.remove_prefix(size);
+          return piece;
+        };
+        for (const TRecordPart::TSizes& r : part.Records) {
+          const std::string_view key = take(r.Key), text = take(r.Text), article = take(r.Article),
+                                 search = take(r.Search);
+          ++stats_.Headwords;
+          ++stats_.Records;
+          if (!onRecord(key, text, article, search, r.Done)) return false;
+        }
+        return true;
+      });
   stats_.Merged = stats_.Entries - stats_.Headwords;
   return done;
 }
@@ -437,9 +536,10 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
   TSharedBlobs shared;
   std::string stored;  // a cut headword's header and the article
-  ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
-                    int64_t done) {
-    if (search) unplaced.emplace_back(key, SearchTextOf(article));
+  ForEachRecord(search != nullptr, [&](std::string_view key, std::string_view text,
+                                       std::string_view article, std::string_view searchText,
+                                       int64_t done) {
+    if (search) unplaced.emplace_back(key, searchText);
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());

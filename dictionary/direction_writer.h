@@ -125,9 +125,17 @@ class TDictDirection {
   // The width of the short translations of the entries turned around into this
   // direction (the other direction's short translation column).
   void SetTurnedWidth(size_t width) { turnedWidth_ = width; }
-  // Converts UTF-8 text to the stored form of the short translation column.
-  using TConvert = std::function<std::string(std::string_view)>;
-  void SetConvert(TConvert convert) { convert_ = std::move(convert); }
+  // What converting text logs: reason and example, in order.
+  using TLogLines = std::vector<std::pair<std::string, std::string>>;
+  // Converts UTF-8 text to the stored form of the short translation column;
+  // what it logs goes to its TLogLines, which the direction hands to log in
+  // table order as the records are written.
+  using TConvert = std::function<std::string(std::string_view, TLogLines*)>;
+  using TLog = std::function<void(const TLogLines&)>;
+  void SetConvert(TConvert convert, TLog log) {
+    convert_ = std::move(convert);
+    log_ = std::move(log);
+  }
   void Reserve(size_t pairs) { pairs_.reserve(pairs_.size() + pairs); }
   void CountEntry() { ++stats_.Entries; }
   // The dictionaries of the entries, in the order they were read (the caller keeps
@@ -155,28 +163,54 @@ class TDictDirection {
   bool TurnedOver() const { return turnedOver_; }
 
  private:
-  // Calls onRecord(key, text, article, done) for every record in table order;
-  // key is the stored (lower-case) headword, done the pairs gone through.
-  // Returns false when onRecord does.
+  // Room kept from one record's article to the next, one for each thread making
+  // records: the turned-around lines ([begin, end) in Lines), the sets that find
+  // repeats, and the repeats found.
+  struct TArticleRoom {
+    std::string Lines, LineShort, Block;
+    std::vector<std::pair<uint32_t, uint32_t>> LineSpans;
+    std::unordered_set<std::string_view> SeenLines;
+    struct TViewPairHash {
+      size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+        return std::hash<std::string_view>()(p.first) * 31 +
+               std::hash<std::string_view>()(p.second);
+      }
+    };
+    std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> SeenBlocks;
+    int64_t Repeats = 0;
+  };
+  struct TRecordPart;
+  // Calls onRecord(key, text, article, searchText, done) for every record in
+  // table order; key is the stored (lower-case) headword, searchText the
+  // article's (SearchTextOf) when withSearchText, done the pairs gone through.
+  // The records are made on several threads, in parts of consecutive headwords,
+  // and handed to onRecord in order on the calling thread. Returns false when
+  // onRecord does.
   template <typename TOnRecord>
-  bool ForEachRecord(TOnRecord onRecord);
+  bool ForEachRecord(bool withSearchText, TOnRecord onRecord);
+  // The records of the headwords of pairs [begin, end), which start and end groups.
+  TRecordPart MakeRecords(size_t begin, size_t end, bool withSearchText);
+  // Calls onGroup(begin, end) for every run of pairs of [from, to) with one
+  // lower-case headword; from and to start groups (to may be the end).
   template <typename TOnGroup>
-  bool ForEachGroup(TOnGroup onGroup) const;
+  bool ForEachGroup(TOnGroup onGroup, size_t from = 0, size_t to = SIZE_MAX) const;
   void SortByKey(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
                  size_t depth);
+  void SortInParts(std::vector<TPair>::iterator begin, std::vector<TPair>::iterator end,
+                   int splits);
   std::string_view View(uint32_t at) const;
   // The short translation a pair gives its record, in the stored form (made in
   // *scratch when it is not in the arena as it is).
-  std::string_view ShortTextOf(const TPair& pair, std::string* scratch) const;
+  std::string_view ShortTextOf(const TPair& pair, std::string* scratch, TLogLines* log) const;
   // The article of the record of pairs [begin, end) (one lower-case headword, ordered
   // by their dictionary when the dictionaries are given) into *article.
-  void RecordArticleOf(size_t begin, size_t end, std::string* article);
+  void RecordArticleOf(size_t begin, size_t end, std::string* article, TArticleRoom& room) const;
   // Trains packer from the articles of records spread over the direction (a few MB).
   void TrainPacker(TArticlePacker* packer);
   // The record's article of pairs [begin, end) into *article.
-  void ArticleOf(size_t begin, size_t end, std::string* article);
+  void ArticleOf(size_t begin, size_t end, std::string* article, TArticleRoom& room) const;
   // As ArticleOf, one block per dictionary under its name (pairs ordered by SortBySource).
-  void NamedArticleOf(size_t begin, size_t end, std::string* article);
+  void NamedArticleOf(size_t begin, size_t end, std::string* article, TArticleRoom& room) const;
   // The dictionary of a pair: its place in *sources_.
   size_t SourceOf(const TPair& pair) const;
   // Orders pairs [begin, end) by their dictionary, keeping the order within one.
@@ -188,22 +222,11 @@ class TDictDirection {
   TDirectionLayout layout_;
   const std::string* arena_;
   const std::vector<TEntrySource>* sources_ = nullptr;
-  std::string block_;  // one dictionary's block, while NamedArticleOf makes the article
   std::vector<TPair> pairs_;
   TDirectionStats stats_;
   size_t turnedWidth_ = 0;
   TConvert convert_;
+  TLog log_;
   bool turnedOver_ = false;  // turned-around pairs passed the limit and were let go
   int64_t headwords_ = 0;    // records Plan counted
-  // Room kept from one record's article to the next: the turned-around lines
-  // ([begin, end) in lines_), the sets that find repeats.
-  std::string lines_, lineShort_;
-  std::vector<std::pair<uint32_t, uint32_t>> lineSpans_;
-  std::unordered_set<std::string_view> seenLines_;
-  struct TViewPairHash {
-    size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
-      return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
-    }
-  };
-  std::unordered_set<std::pair<std::string_view, std::string_view>, TViewPairHash> seenBlocks_;
 };

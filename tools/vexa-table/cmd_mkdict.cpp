@@ -9,6 +9,9 @@
 // Ctrl+C or SIGTERM, leaves DIR as it was (exit 3).
 #include <signal.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +36,8 @@
 #include "tools/vexa-table/command.h"
 
 namespace {
+
+constexpr int kTrimThreshold = 1 << 20;  // bytes free at the top of a heap kept, at most
 
 constexpr const char* kHelp =
     "usage: vexa-table mkdict [--en-ro SOURCE]... [--ro-en SOURCE]... [--en SOURCE]...\n"
@@ -168,6 +173,7 @@ bool LoadSources(const TMkdictOptions& o, TDictionaryBuilder& dict, TSkipLog& sk
     int64_t entries = 0;
     try {
       if (!ReadDictSource(path, &dict, &skips, &entries, error)) return false;
+      dict.Flush();  // every entry of the source stored: a refusal is this source's
     } catch (const TBuildRefused& refused) {
       *error = path + ": " + refused.what();
       return false;
@@ -350,6 +356,13 @@ int RunMkdict(const std::vector<std::string>& args) {
   int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
   const TStopOnSignals stopOnSignals;
+#ifdef __GLIBC__
+  // The build's threads free much memory as they go; past 1 MiB free at the top of a
+  // heap it goes back to the system at once (the fixed threshold also keeps large blocks
+  // in memory of their own, given back when freed), which keeps the peak near what the
+  // build holds.
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
   try {
     return BuildDictionary(o);
   } catch (const TBuildStopped&) {
