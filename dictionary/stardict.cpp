@@ -11,6 +11,7 @@
 #include "dictionary/article_window.h"
 #include "dictionary/clip_text.h"
 #include "dictionary/dict_text.h"
+#include "dictionary/ordered_parts.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_markup.h"
 #include "dictionary/stardict.h"
@@ -242,6 +243,41 @@ bool StarDictArticleParts(std::string_view data, const std::string& sameTypes,
   return true;
 }
 
+namespace {
+
+constexpr size_t kChunkWords = 1024;   // words whose articles are worked out on one thread
+constexpr size_t kChunksWorking = 6;   // chunks worked out at once, at most
+
+// The articles of words [Begin, Begin + Sizes.size()) one after the other, copied
+// in .idx order, and their parts once worked out (StarDictArticleParts).
+struct TStarDictChunk {
+  struct TParsed {
+    std::vector<std::string> Parts;
+    std::vector<char> Skipped;
+    std::string Stored;
+    bool Ok = false;
+  };
+  size_t Begin = 0;
+  std::string Articles;
+  std::vector<uint32_t> Sizes;
+  std::vector<TParsed> Parsed;
+  std::string Error;  // the failure that ended reading after these words, if any
+
+  void Parse(const std::string& sameTypes) {
+    Parsed.resize(Sizes.size());
+    std::string_view rest = Articles;
+    for (size_t n = 0; n < Sizes.size(); ++n) {
+      TParsed& p = Parsed[n];
+      p.Ok = StarDictArticleParts(rest.substr(0, Sizes[n]), sameTypes, &p.Parts, &p.Skipped,
+                                  &p.Stored);
+      rest.remove_prefix(Sizes[n]);
+    }
+    std::string().swap(Articles);
+  }
+};
+
+}  // namespace
+
 bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips, int64_t* entries,
                   std::string* error) {
   const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
@@ -285,48 +321,75 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
   }
   sink->Expect(dict.TextSizeHint());
   TProgress progress("reading " + BaseNameOf(ifoPath), static_cast<int64_t>(words.size()));
-  std::vector<std::string> parts;
-  std::string stored;
-  std::vector<char> skipped;
   size_t nextSyn = 0;
-  for (size_t i = 0; i < words.size(); ++i) {
-    progress.Advance(static_cast<int64_t>(i));
-    const TStarDictWord& w = words[i];
-    std::string_view article;
-    switch (dict.Get(w.Offset, w.Size, &article)) {
-      case TArticleWindow::TResult::Got:
-        break;
-      case TArticleWindow::TResult::PastEnd:
-        *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
-                 std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
-                 " bytes) lies past the end of the file (" + std::to_string(dict.TextSize()) +
-                 " bytes)";
-        return false;
-      case TArticleWindow::TResult::Failed:
-        *error = dict.Error();
-        return false;
-    }
-    if (w.Size > kMaxArticleBytes) {
-      skips->Add("article longer than 1 MiB, left out", std::string(w.Word));
-      for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+  // The chunks' entries go to the sink in order; false (error set) at a damaged
+  // article or the failure that ended reading.
+  auto use = [&](TStarDictChunk& chunk) {
+    for (size_t n = 0; n < chunk.Parsed.size(); ++n) {
+      const size_t i = chunk.Begin + n;
+      progress.Advance(static_cast<int64_t>(i));
+      const TStarDictWord& w = words[i];
+      const TStarDictChunk::TParsed& p = chunk.Parsed[n];
+      if (w.Size > kMaxArticleBytes) {
+        skips->Add("article longer than 1 MiB, left out", std::string(w.Word));
+        for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+        }
+        continue;
       }
-      continue;
-    }
-    parts.clear();
-    skipped.clear();
-    if (!StarDictArticleParts(article, info.SameTypeSequence, &parts, &skipped, &stored)) {
-      *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
-      return false;
-    }
-    for (char t : skipped)
-      skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
-                 std::string(w.Word));
-    ++*entries;
-    sink->Entry(SquashBlanks(w.Word), parts, {});
-    for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+      if (!p.Ok) {
+        *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
+        return false;
+      }
+      for (char t : p.Skipped)
+        skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
+                   std::string(w.Word));
       ++*entries;
-      sink->Entry(SquashBlanks(synonyms[nextSyn].Word), parts, stored);
+      sink->Entry(SquashBlanks(w.Word), p.Parts, {});
+      for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
+        ++*entries;
+        sink->Entry(SquashBlanks(synonyms[nextSyn].Word), p.Parts, p.Stored);
+      }
     }
+    if (chunk.Error.empty()) return true;
+    *error = chunk.Error;
+    return false;
+  };
+  TOrderedParts<TStarDictChunk> chunks(kChunksWorking, use);
+  bool failed = false;
+  for (size_t begin = 0; begin < words.size() && !failed; begin += kChunkWords) {
+    TStarDictChunk chunk;
+    chunk.Begin = begin;
+    const size_t end = std::min(words.size(), begin + kChunkWords);
+    for (size_t i = begin; i < end && !failed; ++i) {
+      const TStarDictWord& w = words[i];
+      std::string_view article;
+      switch (dict.Get(w.Offset, w.Size, &article)) {
+        case TArticleWindow::TResult::Got:
+          break;
+        case TArticleWindow::TResult::PastEnd:
+          chunk.Error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
+                        std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
+                        " bytes) lies past the end of the file (" +
+                        std::to_string(dict.TextSize()) + " bytes)";
+          failed = true;
+          continue;
+        case TArticleWindow::TResult::Failed:
+          chunk.Error = dict.Error();
+          failed = true;
+          continue;
+      }
+      // An article too long is left out when its turn comes: its bytes are not kept.
+      if (w.Size > kMaxArticleBytes) article = {};
+      chunk.Articles.append(article);
+      chunk.Sizes.push_back(static_cast<uint32_t>(article.size()));
+    }
+    // The articles' parts are worked out on a thread of their own.
+    if (!chunks.Begin([chunk = std::move(chunk), &info]() mutable {
+          chunk.Parse(info.SameTypeSequence);
+          return std::move(chunk);
+        }))
+      return false;
   }
+  if (!chunks.Finish()) return false;
   return dict.Finish(error);
 }
