@@ -368,6 +368,48 @@ TEST(Mkdict, LongArticlesMakeOneRecordAndLongHeadwordsAreReported) {
   EXPECT_EQ(lacking->Text, "schwa e");  // the closest letter, never '?'
 }
 
+// Enough entries that they are worked out in many batches and their records
+// made in many parts at once: the tables, the articles and the listing still
+// come out in the order of the sources.
+TEST(Mkdict, ManyEntriesKeepTheirOrderInTablesArticlesAndListing) {
+  TScratchDir dir;
+  constexpr int kEntries = 6000;
+  auto word = [](int i) {
+    char w[8];
+    std::snprintf(w, sizeof w, "w%05d", i);
+    return std::string(w);
+  };
+  std::string tsv;
+  for (int i = 0; i < kEntries; ++i)  // ə: a letter Windows-1250 lacks, logged as written
+    tsv += word(i) + "\tcomun; schwa \u0259 " + std::to_string(i) + "\n";
+  WriteText(dir / "en.tsv", tsv);
+  TRun run = RunTool(dir, "mkdict --en-ro " + (dir / "en.tsv") + " --out " + (dir / "out") +
+                              " --skipped " + (dir / "skipped.txt"));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  TDictTable er(dir / "out/er.dat");
+  ASSERT_TRUE(er.Ok());
+  const auto records = er.All();
+  ASSERT_EQ(records.size(), static_cast<size_t>(kEntries));
+  for (int i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(records[i].Key, word(i));
+    ASSERT_EQ(records[i].Text, "comun; schwa e " + std::to_string(i));
+  }
+  // The listing names the texts in table order.
+  std::istringstream listing(ReadText(dir / "skipped.txt"));
+  int next = 0;
+  for (std::string line; std::getline(listing, line); ++next)
+    ASSERT_NE(line.find("\"comun; schwa \u0259 " + std::to_string(next) + "\""), std::string::npos)
+        << line;
+  EXPECT_EQ(next, kEntries);
+  // The term every entry shares: its headwords and article lines in the order of the source.
+  TRun article = RunTool(dir, "locate " + (dir / "out/re.dat") + " comun --article");
+  ASSERT_EQ(article.Exit, 0) << article.Err;
+  std::string expected = "comun\n";
+  for (int i = 0; i < kEntries; ++i)
+    expected += word(i) + " \u2014 comun; schwa \u0259 " + std::to_string(i) + "\n";
+  EXPECT_EQ(article.Out, expected);
+}
+
 TEST(Mkdict, ProgressShownForLongInputs) {
   TScratchDir dir;
   std::string tsv;
