@@ -156,6 +156,21 @@ std::string_view TArticlePacker::Pack(std::string_view article) {
   return out_;
 }
 
+std::unique_ptr<TArticlePacker> TArticlePacker::Twin() const {
+  auto twin = std::make_unique<TArticlePacker>();
+  if (zstd_->Dictionary) {
+    twin->zstd_->Dictionary = NewCCtx();
+    ZSTD_CCtx* c = twin->zstd_->Dictionary.get();
+    if (!c || ZSTD_isError(ZSTD_CCtx_refCDict(c, zstd_->CDict.get()))) {
+      // Packing alone would give other bytes than this packer does: it packs nothing,
+      // as this packer does without contexts.
+      twin->zstd_->Dictionary.reset();
+      twin->zstd_->Alone.reset();
+    }
+  }
+  return twin;
+}
+
 // ---- Unpacking --------------------------------------------------------------
 
 struct TArticleUnpacker::TDictionary {

@@ -68,6 +68,9 @@ class TArticlePacker {
   // it begins with kPackedMark. Returns a view of article or of room kept here, valid
   // until the next call.
   std::string_view Pack(std::string_view article);
+  // A packer that packs exactly as this one does, for another thread: the same
+  // trained dictionary (shared: this packer must outlive the twin), contexts of its own.
+  std::unique_ptr<TArticlePacker> Twin() const;
 
  private:
   struct TZstd;

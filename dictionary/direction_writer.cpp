@@ -4,6 +4,8 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/codepage/closest_letters.h"
@@ -398,10 +400,10 @@ void TDictDirection::TrainPacker(TArticlePacker* packer) {
 }
 
 // The records of consecutive headwords, one after the other in Bytes: each
-// record's key, short translation, article and search text.
+// record's key, short translation, memo (the article's stored form) and search text.
 struct TDictDirection::TRecordPart {
   struct TSizes {
-    uint32_t Key, Text, Article, Search;
+    uint32_t Key, Text, Memo, Search;
     int64_t Done;  // pairs gone through once the record is written
   };
   std::string Bytes;
@@ -411,11 +413,13 @@ struct TDictDirection::TRecordPart {
 };
 
 TDictDirection::TRecordPart TDictDirection::MakeRecords(size_t begin, size_t end,
-                                                        bool withSearchText) {
+                                                        bool withSearchText,
+                                                        TArticlePacker* packer) {
   TRecordPart part;
   TArticleRoom room;
   std::vector<std::string> texts;
-  std::string shortText, article, piece, searchText;
+  std::string shortText, article, piece, searchText, stored;
+  const size_t keyWidth = layout_.Key.Size;
   auto sameText = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareLowerDictText(a, b) == 0;
   };
@@ -448,10 +452,20 @@ TDictDirection::TRecordPart TDictDirection::MakeRecords(size_t begin, size_t end
         RecordArticleOf(i, j, &article, room);
         const std::string_view text = CutAtBlank(shortText, width, /*utf8=*/false);
         searchText = withSearchText ? SearchTextOf(article) : std::string();
-        part.Bytes.append(key).append(text).append(article).append(searchText);
+        std::string_view memo = article;
+        // An article that begins as a header would is headed too, so that it is never read
+        // as one.
+        if (key.size() > keyWidth || article.starts_with(kFullHeadwordMark)) {
+          stored.clear();
+          AppendFullHeadword(key, &stored);
+          stored.append(article);
+          memo = stored;
+        }
+        memo = packer->Pack(memo);
+        part.Bytes.append(key).append(text).append(memo).append(searchText);
         part.Records.push_back({static_cast<uint32_t>(key.size()),
                                 static_cast<uint32_t>(text.size()),
-                                static_cast<uint32_t>(article.size()),
+                                static_cast<uint32_t>(memo.size()),
                                 static_cast<uint32_t>(searchText.size()), static_cast<int64_t>(j)});
         return true;
       },
@@ -461,7 +475,8 @@ TDictDirection::TRecordPart TDictDirection::MakeRecords(size_t begin, size_t end
 }
 
 template <typename TOnRecord>
-bool TDictDirection::ForEachRecord(bool withSearchText, TOnRecord onRecord) {
+bool TDictDirection::ForEachRecord(bool withSearchText, const TArticlePacker& packer,
+                                   TOnRecord onRecord) {
   stats_ = TDirectionStats{stats_.Entries};
   // Parts of whole groups, of about kPartPairs pairs (or kPartGroups headwords) each.
   std::vector<size_t> cuts{0};
@@ -475,10 +490,23 @@ bool TDictDirection::ForEachRecord(bool withSearchText, TOnRecord onRecord) {
   });
   if (cuts.back() != pairs_.size()) cuts.push_back(pairs_.size());
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, kMakers);
-  const bool done = UseOrderedParts<TRecordPart>(
-      cuts.size() - 1, threads,
-      [&](size_t n) { return MakeRecords(cuts[n], cuts[n + 1], withSearchText); },
-      [&](const TRecordPart& part) {
+  // Packers for the parts being made, each used by one at a time.
+  std::vector<std::unique_ptr<TArticlePacker>> idle;
+  std::mutex idleLock;
+  auto make = [&](size_t n) {
+    std::unique_ptr<TArticlePacker> twin;
+    {
+      std::lock_guard<std::mutex> hold(idleLock);
+      if (!idle.empty()) twin = std::move(idle.back()), idle.pop_back();
+    }
+    if (!twin) twin = packer.Twin();
+    TRecordPart part = MakeRecords(cuts[n], cuts[n + 1], withSearchText, twin.get());
+    std::lock_guard<std::mutex> hold(idleLock);
+    idle.push_back(std::move(twin));
+    return part;
+  };
+  const bool done =
+      UseOrderedParts<TRecordPart>(cuts.size() - 1, threads, make, [&](const TRecordPart& part) {
         stats_.Repeats += part.Repeats;
         if (log_ && !part.Log.empty()) log_(part.Log);
         std::string_view rest = part.Bytes;
@@ -488,11 +516,11 @@ bool TDictDirection::ForEachRecord(bool withSearchText, TOnRecord onRecord) {
           return piece;
         };
         for (const TRecordPart::TSizes& r : part.Records) {
-          const std::string_view key = take(r.Key), text = take(r.Text), article = take(r.Article),
+          const std::string_view key = take(r.Key), text = take(r.Text), memo = take(r.Memo),
                                  search = take(r.Search);
           ++stats_.Headwords;
           ++stats_.Records;
-          if (!onRecord(key, text, article, search, r.Done)) return false;
+          if (!onRecord(key, text, memo, search, r.Done)) return false;
         }
         return true;
       });
@@ -535,32 +563,23 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   const size_t width = layout_.Key.Size;
   const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
   TSharedBlobs shared;
-  std::string stored;  // a cut headword's header and the article
-  ForEachRecord(search != nullptr, [&](std::string_view key, std::string_view text,
-                                       std::string_view article, std::string_view searchText,
-                                       int64_t done) {
+  auto put = [&](std::string_view key, std::string_view text, std::string_view memo,
+                 std::string_view searchText, int64_t done) {
     if (search) unplaced.emplace_back(key, searchText);
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());
-    // An article that begins as a header would is headed too, so that it is never read as one.
-    if (key.size() > width || article.starts_with(kFullHeadwordMark)) {
-      stored.clear();
-      AppendFullHeadword(key, &stored);
-      stored.append(article);
-      article = stored;
-    }
-    const std::string_view packed = packer.Pack(article);
     uint8_t* reference = record.data() + referenceAt;
-    if (!shared.Find(packed, reference, layout_.Article.Size)) {
+    if (!shared.Find(memo, reference, layout_.Article.Size)) {
       r = writer.PutMemo(record.data(), 2,
-                         TBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()));
-      if (r == tblOk) shared.Remember(packed, reference, layout_.Article.Size);
+                         TBytes(reinterpret_cast<const uint8_t*>(memo.data()), memo.size()));
+      if (r == tblOk) shared.Remember(memo, reference, layout_.Article.Size);
     }
     if (r == tblOk) r = writer.Add(record.data());
     progress.Advance(done);
     return r == tblOk;
-  });
+  };
+  ForEachRecord(search != nullptr, packer, put);
   if (r != tblOk) return r;
   r = writer.Finish();
   std::vector<TPair>().swap(pairs_);  // written: their room is free for what follows

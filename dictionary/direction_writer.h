@@ -180,16 +180,17 @@ class TDictDirection {
     int64_t Repeats = 0;
   };
   struct TRecordPart;
-  // Calls onRecord(key, text, article, searchText, done) for every record in
-  // table order; key is the stored (lower-case) headword, searchText the
-  // article's (SearchTextOf) when withSearchText, done the pairs gone through.
-  // The records are made on several threads, in parts of consecutive headwords,
-  // and handed to onRecord in order on the calling thread. Returns false when
-  // onRecord does.
+  // Calls onRecord(key, text, memo, searchText, done) for every record in
+  // table order; key is the stored (lower-case) headword, memo the article's
+  // stored form (headed when the key column cuts the headword, packed by a twin
+  // of packer), searchText the article's (SearchTextOf) when withSearchText, done
+  // the pairs gone through. The records are made on several threads, in parts of
+  // consecutive headwords, and handed to onRecord in order on the calling thread.
+  // Returns false when onRecord does.
   template <typename TOnRecord>
-  bool ForEachRecord(bool withSearchText, TOnRecord onRecord);
+  bool ForEachRecord(bool withSearchText, const TArticlePacker& packer, TOnRecord onRecord);
   // The records of the headwords of pairs [begin, end), which start and end groups.
-  TRecordPart MakeRecords(size_t begin, size_t end, bool withSearchText);
+  TRecordPart MakeRecords(size_t begin, size_t end, bool withSearchText, TArticlePacker* packer);
   // Calls onGroup(begin, end) for every run of pairs of [from, to) with one
   // lower-case headword; from and to start groups (to may be the end).
   template <typename TOnGroup>
