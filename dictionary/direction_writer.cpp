@@ -13,7 +13,6 @@
 #include "dictionary/key_width.h"
 #include "dictionary/progress.h"
 #include "dictionary/rich_text.h"
-#include "dictionary/search_index.h"
 #include "dictionary/search_index_job.h"
 #include "dictionary/shared_blobs.h"
 #include "dictionary/text_arena.h"
@@ -439,7 +438,7 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   std::string stored;  // a cut headword's header and the article
   ForEachRecord([&](std::string_view key, std::string_view text, std::string_view article,
                     int64_t done) {
-    if (search) unplaced.emplace_back(key, SearchTextOf(article));
+    if (search) unplaced.emplace_back(key, article);  // the job makes the text it indexes
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());

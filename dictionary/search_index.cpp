@@ -1,22 +1,22 @@
 #include "dictionary/search_index.h"
 
 #include "dictionary/rich_text.h"
+#include "dictionary/search_tokens.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <set>
+#include <utility>
+#include <unordered_set>
 
 namespace {
 
-// The one tokenizer of the index and of the table its hits are ranked and snipped in,
-// so that the ranking and the snippets see the words the index matched.
-#define VEXA_SEARCH_TOKENIZER "tokenize='unicode61 remove_diacritics 2'"
-
 constexpr const char* kCreate =
-    "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', " VEXA_SEARCH_TOKENIZER ")";
+    "CREATE VIRTUAL TABLE words USING fts5(text, content='', detail=none, " VEXA_SEARCH_TOKENIZER ");"
+    "CREATE VIRTUAL TABLE heads USING fts5(headword, content='', detail=none, " VEXA_SEARCH_TOKENIZER ");"
+    "PRAGMA user_version=";
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
@@ -28,8 +28,10 @@ constexpr const char* kFileSettings =
 // 'optimize' merges them all at once, less work than merging as they come), segment
 // pages as large as the file's, 64 MB of page cache.
 constexpr const char* kBuildSettings =
-    "INSERT INTO search(search, rank) VALUES('automerge', 0); "
-    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
+    "INSERT INTO words(words, rank) VALUES('automerge', 0); "
+    "INSERT INTO words(words, rank) VALUES('pgsz', 8000); "
+    "INSERT INTO heads(heads, rank) VALUES('automerge', 0); "
+    "INSERT INTO heads(heads, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -45,32 +47,43 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail(db, error);
 }
 
-// A word as an FTS5 string: in double quotes, its own quotes doubled, so that no word
+bool Prepare(sqlite3* db, const char* sql, TStmt* out, std::string* error) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return Fail(db, error);
+  out->reset(raw);
+  return true;
+}
+
+// A token as an FTS5 string: in double quotes, its own quotes doubled, so that no token
 // is ever read as an operator, a column filter or a prefix.
-std::string QuotedWord(const std::string& word) {
+std::string QuotedToken(const std::string& token) {
   std::string out = "\"";
-  for (char c : word) {
+  for (char c : token) {
     if (c == '"') out += '"';
     out += c;
   }
   return out + '"';
 }
 
-std::string MatchOf(const std::vector<std::string>& words, bool headwordOnly) {
-  std::string match = headwordOnly ? "headword : (" : "(";
-  for (size_t i = 0; i < words.size(); ++i) match += (i ? " " : "") + QuotedWord(words[i]);
-  return match + ")";
+// Every token of every word, all required (the index has no places to match a phrase).
+std::string MatchOf(const TSearchTerms& terms) {
+  std::string match;
+  for (const std::vector<std::string>& word : terms.Words)
+    for (const std::string& token : word) match += (match.empty() ? "" : " ") + QuotedToken(token);
+  return match;
 }
 
 }  // namespace
 
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
-  TStmt Insert;
+  TStmt InsertWords, InsertHead;
+  std::string Document;  // the text of the record being added to words
   std::string Path;
   bool Finished = false;
   ~TState() {
-    Insert.reset();
+    InsertWords.reset();
+    InsertHead.reset();
     if (Db) sqlite3_close(Db);
     if (!Finished && !Path.empty()) std::remove(Path.c_str());
   }
@@ -100,31 +113,44 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
   }
   FState->Db = db;
   FState->Path = path;
-  if (!Exec(db, kFileSettings, error)) return false;
-  if (!Exec(db, kCreate, error) || !Exec(db, kBuildSettings, error)) return false;
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT INTO search(rowid, headword, text) VALUES(?, ?, ?)", -1,
-                         &insert, nullptr) != SQLITE_OK) {
-    return Fail(db, error);
-  }
-  FState->Insert.reset(insert);
-  return true;
+  const std::string create = kCreate + std::to_string(kSearchIndexVersion);
+  return Exec(db, kFileSettings, error) && Exec(db, create.c_str(), error) &&
+         Exec(db, kBuildSettings, error) &&
+         ::Prepare(db, "INSERT INTO words(rowid, text) VALUES(?, ?)", &FState->InsertWords, error) &&
+         ::Prepare(db, "INSERT INTO heads(rowid, headword) VALUES(?, ?)", &FState->InsertHead, error);
 }
+
+namespace {
+
+bool Insert(sqlite3* db, sqlite3_stmt* s, int32_t recNo, std::string_view text, std::string* error) {
+  sqlite3_bind_int(s, 1, recNo);
+  sqlite3_bind_text(s, 2, text.data(), int(text.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || Fail(db, error);
+}
+
+}  // namespace
 
 bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
                              std::string* error) {
-  sqlite3_stmt* s = FState->Insert.get();
-  sqlite3_bind_int(s, 1, recNo);
-  sqlite3_bind_text(s, 2, headword.data(), int(headword.size()), SQLITE_STATIC);
-  sqlite3_bind_text(s, 3, text.data(), int(text.size()), SQLITE_STATIC);
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE || Fail(FState->Db, error);
+  if (headword.size() + text.size() >= size_t(INT32_MAX)) {
+    if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
+    return false;
+  }
+  std::string& document = FState->Document;
+  document.assign(headword).append("\n").append(text);
+  return Insert(FState->Db, FState->InsertWords.get(), recNo, document, error) &&
+         Insert(FState->Db, FState->InsertHead.get(), recNo, headword, error);
 }
 
 bool TSearchIndexWriter::Merge(std::string* error) {
-  FState->Insert.reset();
-  return Exec(FState->Db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error);
+  FState->InsertWords.reset();
+  FState->InsertHead.reset();
+  return Exec(FState->Db,
+              "INSERT INTO words(words) VALUES('optimize'); "
+              "INSERT INTO heads(heads) VALUES('optimize'); COMMIT",
+              error);
 }
 
 bool TSearchIndexWriter::Finish(std::string* error) {
@@ -142,112 +168,233 @@ bool TSearchIndexWriter::FinishInto(TSearchIndex* index, std::string* error) {
   index->FDb = FState->Db;
   FState->Db = nullptr;
   FState->Finished = true;
-  return true;
+  return index->Prepare(error);
+}
+
+bool TSearchTerms::HasPhrase() const {
+  return std::any_of(Words.begin(), Words.end(), [](const auto& w) { return w.size() > 1; });
+}
+
+TSearchTerms SearchTermsOf(const std::vector<std::string>& words) {
+  TSearchTerms terms;
+  for (const std::string& w : words) {
+    std::vector<std::string> tokens = TSearchTokenizer::OfThisThread().Folded(w);
+    if (!tokens.empty()) terms.Words.push_back(std::move(tokens));
+  }
+  return terms;
 }
 
 TSearchIndex::TSearchIndex() = default;
 TSearchIndex::~TSearchIndex() { Close(); }
 
 void TSearchIndex::Close() {
+  sqlite3_finalize(FHeads);
+  sqlite3_finalize(FWords);
+  FHeads = FWords = nullptr;
   if (FDb) sqlite3_close(FDb);
   FDb = nullptr;
 }
 
-bool TSearchIndex::Open(const std::string& path, std::string* error) {
-  Close();
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
-  if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
+bool TSearchIndex::Prepare(std::string* error) {
+  const char* heads = "SELECT rowid, rank FROM heads WHERE heads MATCH ?1 ORDER BY rank LIMIT ?2";
+  const char* words = "SELECT rowid, rank FROM words WHERE words MATCH ?1 ORDER BY rank LIMIT ?2";
+  if (sqlite3_prepare_v3(FDb, heads, -1, SQLITE_PREPARE_PERSISTENT, &FHeads, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(FDb, words, -1, SQLITE_PREPARE_PERSISTENT, &FWords, nullptr) != SQLITE_OK) {
     Fail(FDb, error);
-    sqlite3_close(FDb);
-    FDb = nullptr;
+    Close();
     return false;
-  }
-  sqlite3_stmt* probe = nullptr;
-  const bool ours = sqlite3_prepare_v2(FDb, "SELECT rowid FROM search WHERE search MATCH 'x' LIMIT 0",
-                                       -1, &probe, nullptr) == SQLITE_OK;
-  sqlite3_finalize(probe);
-  if (!ours) {
-    if (error) *error = "search index: " + path + " is not a search index";
-    sqlite3_close(FDb);
-    FDb = nullptr;
-  }
-  return ours;
-}
-
-bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
-                         std::vector<TSearchHit>* hits, std::string* error) const {
-  hits->clear();
-  if (words.empty() || limit == 0) return true;
-  if (!FDb) {
-    if (error) *error = "search index: not open";
-    return false;
-  }
-  std::set<int32_t> seen;
-  for (const bool headwordOnly : {true, false}) {
-    sqlite3_stmt* raw = nullptr;
-    const char* sql = "SELECT rowid, bm25(search, 10.0, 1.0) FROM search WHERE search MATCH ? "
-                      "ORDER BY bm25(search, 10.0, 1.0) LIMIT ?";
-    if (sqlite3_prepare_v2(FDb, sql, -1, &raw, nullptr) != SQLITE_OK) return Fail(FDb, error);
-    TStmt s(raw);
-    const std::string match = MatchOf(words, headwordOnly);
-    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(raw, 2, sqlite3_int64(limit + hits->size()));
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW && hits->size() < limit) {
-      const int32_t recNo = sqlite3_column_int(raw, 0);
-      if (seen.insert(recNo).second) {
-        hits->push_back({recNo, headwordOnly, sqlite3_column_double(raw, 1)});
-      }
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(FDb, error);
   }
   return true;
 }
 
 namespace {
 
-// How close the words stand in each text, as the smallest of the gaps tried that a NEAR
-// group of all the words fits in (kGaps.size() when none does).
-constexpr int kGaps[] = {0, 1, 3, 7, 15, 31};
-
-bool SpanClasses(sqlite3* db, const std::vector<std::string>& words, size_t count,
-                 std::vector<int>* spans, std::string* error) {
-  spans->assign(count, int(std::size(kGaps)));
-  if (words.size() < 2) return true;
-  for (size_t g = std::size(kGaps); g-- > 0;) {
-    std::string match = "NEAR(";
-    for (const std::string& w : words) match += QuotedWord(w) + " ";
-    match += ", " + std::to_string(kGaps[g]) + ")";
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT rowid FROM snip WHERE snip MATCH ?", -1, &raw, nullptr) !=
-        SQLITE_OK) {
-      return Fail(db, error);
-    }
-    TStmt s(raw);
-    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(raw) == SQLITE_ROW) (*spans)[size_t(sqlite3_column_int64(raw, 0))] = int(g);
+// The form of the index at db: PRAGMA user_version (0 when it cannot be read).
+int VersionOf(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  int version = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) == SQLITE_OK &&
+      sqlite3_step(raw) == SQLITE_ROW) {
+    version = sqlite3_column_int(raw, 0);
   }
-  return true;
-}
-
-// The in-memory database of this thread where the hits' texts are ranked and snipped:
-// made at the first use, emptied by each use, closed when the thread ends.
-sqlite3* SnipDb(std::string* error) {
-  thread_local const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db = [] {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, " VEXA_SEARCH_TOKENIZER ")",
-              nullptr)) {
-      sqlite3_close(raw);
-      raw = nullptr;
-    }
-    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(raw, sqlite3_close);
-  }();
-  if (!db && error) *error = "search index: no room for ranking the hits";
-  return db.get();
+  sqlite3_finalize(raw);
+  return version;
 }
 
 }  // namespace
+
+bool TSearchIndex::Open(const std::string& path, std::string* error) {
+  Close();
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
+    Fail(FDb, error);
+    Close();
+    return false;
+  }
+  const int version = VersionOf(FDb);
+  if (version == kSearchIndexVersion && Prepare(nullptr)) return true;
+  if (error) {
+    const bool older = version < kSearchIndexVersion && sqlite3_table_column_metadata(
+        FDb, nullptr, "search", "text", nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    *error = "search index: " + path +
+             (older ? " is of an older form and needs a rebuild" : " is not a search index");
+  }
+  Close();
+  return false;
+}
+
+bool TSearchIndex::QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword,
+                              size_t limit, bool pastLimit, const TKeep& keep,
+                              std::vector<TSearchHit>* hits, std::string* error) const {
+  std::unordered_set<int32_t> seen;
+  for (const TSearchHit& h : *hits) seen.insert(h.RecNo);
+  sqlite3_reset(query);
+  sqlite3_bind_text(query, 1, match.data(), int(match.size()), SQLITE_STATIC);
+  // Without places in the index, a candidate may be left out by keep: then every
+  // candidate may be needed.
+  const bool all = pastLimit || limit > size_t(INT64_MAX) - hits->size();
+  sqlite3_bind_int64(query, 2, all ? -1 : sqlite3_int64(limit + hits->size()));
+  int rc = SQLITE_DONE;
+  while (hits->size() < limit && (rc = sqlite3_step(query)) == SQLITE_ROW) {
+    TSearchHit hit{sqlite3_column_int(query, 0), inHeadword, sqlite3_column_double(query, 1)};
+    if (!seen.insert(hit.RecNo).second) continue;
+    if (!keep || keep(&hit)) hits->push_back(hit);
+  }
+  const bool ok = hits->size() >= limit || rc == SQLITE_DONE;
+  sqlite3_reset(query);
+  sqlite3_clear_bindings(query);
+  return ok || Fail(FDb, error);
+}
+
+bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
+                         std::vector<TSearchHit>* hits, std::string* error,
+                         const TKeep& keep) const {
+  hits->clear();
+  const TSearchTerms terms = SearchTermsOf(words);
+  if (terms.Words.empty() || limit == 0) return true;
+  if (!FDb) {
+    if (error) *error = "search index: not open";
+    return false;
+  }
+  const std::string match = MatchOf(terms);
+  const bool pastLimit = keep && terms.HasPhrase();
+  return QueryTable(FHeads, match, true, limit, pastLimit, keep, hits, error) &&
+         QueryTable(FWords, match, false, limit, pastLimit, keep, hits, error);
+}
+namespace {
+
+// Where the words of a query stand in a text, in token numbers.
+struct TPlace {
+  uint32_t Start, End;  // the word's tokens [Start, End), side by side
+  size_t Word;          // its number in the query
+};
+struct TPlaces {
+  std::vector<TPlace> All;                     // by Start
+  size_t WordsFound = 0;                       // how many of the query's words stand there
+  std::vector<uint32_t> TokenStart, TokenEnd;  // bytes of each token of the text
+};
+
+TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
+  TPlaces places;
+  const size_t words = terms.Words.size();
+  // For each word, how many of its tokens stand in a row up to the token read.
+  std::vector<size_t> run(words, 0);
+  std::vector<bool> found(words, false);
+  uint32_t number = 0;
+  TSearchTokenizer::OfThisThread().ForEach(text, [&](const TSearchToken& t) {
+    places.TokenStart.push_back(t.Start);
+    places.TokenEnd.push_back(t.End);
+    ++number;
+    for (size_t w = 0; w < words; ++w) {
+      const std::vector<std::string>& tokens = terms.Words[w];
+      size_t& matched = run[w];
+      matched = tokens[matched] == t.Folded ? matched + 1 : tokens[0] == t.Folded ? 1 : 0;
+      if (matched < tokens.size()) continue;
+      places.All.push_back({number - uint32_t(tokens.size()), number, w});
+      found[w] = true;
+      matched = 0;
+    }
+  });
+  std::stable_sort(places.All.begin(), places.All.end(),
+                   [](const TPlace& a, const TPlace& b) { return a.Start < b.Start; });
+  places.WordsFound = size_t(std::count(found.begin(), found.end(), true));
+  return places;
+}
+
+// The fewest tokens a piece of the text holding every word takes; kFar when some word
+// is not there or they stand farther apart (all far pieces rank alike).
+constexpr uint32_t kFar = 32;
+
+uint32_t SpanOf(size_t words, const TPlaces& places) {
+  if (places.WordsFound < words) return kFar;
+  // The smallest window of places holding every word: two fingers over the places.
+  std::vector<size_t> inside(words, 0);
+  size_t held = 0, first = 0;
+  uint32_t best = kFar;
+  const std::vector<TPlace>& all = places.All;
+  for (size_t last = 0; last < all.size(); ++last) {
+    if (inside[all[last].Word]++ == 0) ++held;
+    for (; held == words; ++first) {
+      best = std::min(best, std::max(all[last].End, all[first].End) - all[first].Start);
+      if (--inside[all[first].Word] == 0) --held;
+    }
+  }
+  return best;
+}
+
+// A snippet is about kSnippetTokens tokens of the text.
+constexpr uint32_t kSnippetTokens = 12;
+
+// The first and one past the last place of the window of kSnippetTokens tokens that
+// begins at a place and holds the most different words (the earliest of equals).
+std::pair<size_t, size_t> BestWindow(size_t words, const std::vector<TPlace>& all) {
+  size_t bestFrom = 0, bestTo = 0, bestWords = 0;
+  std::vector<bool> seen(words);
+  for (size_t from = 0; from < all.size() && bestWords < words; ++from) {
+    seen.assign(words, false);
+    size_t held = 0, to = from;
+    for (; to < all.size() && all[to].End <= all[from].Start + kSnippetTokens; ++to)
+      if (!seen[all[to].Word]) seen[all[to].Word] = true, ++held;
+    if (held > bestWords) bestFrom = from, bestTo = to, bestWords = held;
+  }
+  return {bestFrom, bestTo};
+}
+
+std::string SnippetOf(size_t words, const TPlaces& places, std::string_view text,
+                      const std::string& open, const std::string& close) {
+  const uint32_t count = uint32_t(places.TokenStart.size());
+  if (count == 0) return std::string(text);
+  const auto [bestFrom, bestTo] = BestWindow(words, places.All);
+  // The words found stand in the middle of the snippet, when the text allows.
+  uint32_t start = 0;
+  if (bestTo > bestFrom) {
+    const uint32_t first = places.All[bestFrom].Start, last = places.All[bestTo - 1].End;
+    const uint32_t slack = kSnippetTokens - std::min(kSnippetTokens, last - first);
+    start = first > slack / 2 ? first - slack / 2 : 0;
+  }
+  const uint32_t stop = std::min(count, start + kSnippetTokens);
+  if (stop - start < kSnippetTokens) start = stop > kSnippetTokens ? stop - kSnippetTokens : 0;
+  const size_t to = stop == count ? text.size() : places.TokenEnd[stop - 1];
+  size_t at = start == 0 ? 0 : places.TokenStart[start];
+  std::string out = start == 0 ? "" : "…";
+  for (const TPlace& w : places.All) {
+    if (w.Start < start || w.End > stop) continue;
+    const size_t begin = places.TokenStart[w.Start], end = places.TokenEnd[w.End - 1];
+    if (begin < at) continue;  // overlaps the word marked before
+    out.append(text.substr(at, begin - at)).append(open);
+    out.append(text.substr(begin, end - begin)).append(close);
+    at = end;
+  }
+  out.append(text.substr(at, to - at));
+  if (stop < count) out += "…";
+  return out;
+}
+
+}  // namespace
+
+bool HoldsTerms(const TSearchTerms& terms, std::string_view text) {
+  return PlacesOf(terms, text).WordsFound == terms.Words.size();
+}
 
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
                  const std::vector<std::string>& words, size_t limit, const std::string& open,
@@ -255,54 +402,28 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
                  std::string* error) {
   results->clear();
   if (hits.empty()) return true;
-  sqlite3* raw = SnipDb(error);
-  if (!raw || !Exec(raw, "DELETE FROM snip", error)) return false;
-  {
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(raw, "INSERT INTO snip(rowid, text) VALUES(?, ?)", -1, &insert,
-                           nullptr) != SQLITE_OK) {
-      return Fail(raw, error);
-    }
-    TStmt s(insert);
-    for (size_t i = 0; i < hits.size() && i < texts.size(); ++i) {
-      sqlite3_bind_int64(insert, 1, sqlite3_int64(i));
-      sqlite3_bind_text(insert, 2, texts[i].data(), int(texts[i].size()), SQLITE_STATIC);
-      if (sqlite3_step(insert) != SQLITE_DONE) return Fail(raw, error);
-      sqlite3_reset(insert);
-    }
+  if (!TSearchTokenizer::OfThisThread().Ready()) {
+    if (error) *error = "search index: no tokenizer for ranking the hits";
+    return false;
   }
-  std::vector<int> spans;
-  if (!SpanClasses(raw, words, hits.size(), &spans, error)) return false;
-  std::vector<size_t> order(std::min(hits.size(), texts.size()));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const TSearchTerms terms = SearchTermsOf(words);
+  const size_t count = std::min(hits.size(), texts.size()), n = terms.Words.size();
+  std::vector<TPlaces> places(count);
+  std::vector<uint32_t> spans(count);
+  for (size_t i = 0; i < count; ++i) {
+    places[i] = PlacesOf(terms, texts[i]);
+    spans[i] = SpanOf(n, places[i]);
+  }
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (hits[a].InHeadword != hits[b].InHeadword) return hits[a].InHeadword;
     if (spans[a] != spans[b]) return spans[a] < spans[b];
     return hits[a].Score < hits[b].Score;
   });
   if (order.size() > limit) order.resize(limit);
-  // Snippets of the words in any column order: an OR of the words finds every one.
-  std::string match;
-  for (const std::string& w : words) match += (match.empty() ? "" : " OR ") + QuotedWord(w);
-  sqlite3_stmt* snip = nullptr;
-  if (sqlite3_prepare_v2(raw, "SELECT snippet(snip, 0, ?, ?, '…', 12) FROM snip "
-                              "WHERE snip MATCH ? AND rowid = ?", -1, &snip, nullptr) != SQLITE_OK) {
-    return Fail(raw, error);
-  }
-  TStmt s(snip);
-  for (size_t i : order) {
-    sqlite3_bind_text(snip, 1, open.data(), int(open.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(snip, 2, close.data(), int(close.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(snip, 3, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(snip, 4, sqlite3_int64(i));
-    TSearchResult result{hits[i].RecNo, {}};
-    if (sqlite3_step(snip) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(snip, 0);
-      if (text) result.Snippet = reinterpret_cast<const char*>(text);
-    }
-    sqlite3_reset(snip);
-    results->push_back(std::move(result));
-  }
+  for (size_t i : order)
+    results->push_back({hits[i].RecNo, SnippetOf(n, places[i], texts[i], open, close)});
   return true;
 }
 

@@ -1,23 +1,37 @@
 // The full-text search index of a dictionary direction: a SQLite database beside the
-// table holding one FTS5 table, contentless (the articles stay in the table's memo file
-// alone), whose rowid is the record number of the headword in the table.
+// table holding two FTS5 tables, contentless (the articles stay in the table's memo file
+// alone), whose rowid is the record number of the headword in the table:
 //
-// Columns: headword, text (the article's plain text). Tokens are Unicode words folded
-// to lower case without diacritics (FTS5's unicode61 tokenizer, remove_diacritics 2),
+// TABLE   COLUMN    HOLDS
+// words   text      the headword, a line break, the article's plain text
+// heads   headword  the headword alone
+//
+// Both keep only which records hold each token (detail=none: no positions, no
+// columns), the smallest form FTS5 has; each record's token count stays (for bm25).
+// Whether words stand side by side or close together, and the snippets, are worked out
+// from the article text of the hits shown (RankAndSnip), which the caller reads anyway.
+// PRAGMA user_version holds kSearchIndexVersion: an index of an older form is refused,
+// and the caller searches by reading the articles until it is rebuilt.
+//
+// Tokens are Unicode words folded to lower case without diacritics (search_tokens.h),
 // so "fisier" matches "fişier" and "fișier".
 //
 // SQLite's FTS5 does the work (it is well kept, and the project already uses SQLite for
-// the export): an inverted index with prefix-compressed posting lists, no larger than
-// the articles' words need.
+// the export): an inverted index with prefix-compressed posting lists.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
+
+// The form of the index this build writes and reads.
+inline constexpr int kSearchIndexVersion = 2;
 
 // Writes a new index; nothing is visible at path until Finish succeeds.
 class TSearchIndexWriter {
@@ -51,6 +65,19 @@ struct TSearchHit {
   double Score = 0;         // FTS5's bm25, lower is better
 };
 
+// The words of a query as the index holds them: each word its folded tokens ("e-mail"
+// gives "e", "mail"). A word of no token (only punctuation) is left out.
+struct TSearchTerms {
+  std::vector<std::vector<std::string>> Words;
+  // Whether some word has several tokens, which must stand side by side.
+  bool HasPhrase() const;
+};
+TSearchTerms SearchTermsOf(const std::vector<std::string>& words);
+
+// Whether every word of terms stands in text, a word of several tokens with its tokens
+// side by side.
+bool HoldsTerms(const TSearchTerms& terms, std::string_view text);
+
 class TSearchIndex {
  public:
   TSearchIndex();
@@ -58,19 +85,31 @@ class TSearchIndex {
   TSearchIndex(const TSearchIndex&) = delete;
   TSearchIndex& operator=(const TSearchIndex&) = delete;
 
-  // Opens an index read-only. False with *error when it is missing or not an index of ours.
+  // Opens an index read-only. False with *error when it is missing, not an index of
+  // ours, or of an older form (*error then says it needs a rebuild).
   bool Open(const std::string& path, std::string* error);
 
   // The records holding every word (as a whole word, case and diacritics ignored):
   // those whose headword holds them all first, then the rest, each part by bm25; at
-  // most limit hits. Words are taken as text, never as query syntax.
+  // most limit hits. Words are taken as text, never as query syntax. The index knows
+  // tokens, not their places: each candidate is handed to keep (when given), which
+  // reads the record, may clear InHeadword, and returns false to leave it out (a word
+  // of several tokens not side by side, a record the table does not hold); the
+  // candidates go on until limit are kept.
+  using TKeep = std::function<bool(TSearchHit*)>;
   bool Query(const std::vector<std::string>& words, size_t limit, std::vector<TSearchHit>* hits,
-             std::string* error) const;
+             std::string* error, const TKeep& keep = nullptr) const;
 
  private:
   friend class TSearchIndexWriter;
+  bool Prepare(std::string* error);
+  bool QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword, size_t limit,
+                  bool pastLimit, const TKeep& keep, std::vector<TSearchHit>* hits,
+                  std::string* error) const;
   void Close();
   sqlite3* FDb = nullptr;
+  sqlite3_stmt* FHeads = nullptr;  // prepared once: the headword query
+  sqlite3_stmt* FWords = nullptr;  // prepared once: the query of headword and article
 };
 
 // A hit ready to show: its record and a short piece of its article around the words.
@@ -82,7 +121,9 @@ struct TSearchResult {
 // Puts the hits of a Query in their final order and cuts their snippets: headword
 // matches first, then the records whose words stand closest together (fewer words
 // between them), then by bm25; at most limit results. texts[i] is the article text of
-// hits[i]. open and close (UTF-8) are put around each word in the snippet.
+// hits[i]. A snippet is a piece of about a dozen words of the text where most of the
+// words stand (the text's start when none does), "…" where it is cut; open and close
+// (UTF-8) are put around each word in it.
 bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
                  const std::vector<std::string>& words, size_t limit, const std::string& open,
                  const std::string& close, std::vector<TSearchResult>* results, std::string* error);

@@ -33,9 +33,9 @@ bool TSearchIndexJob::Start(const std::string& path, const std::string& headword
   return true;
 }
 
-void TSearchIndexJob::Add(int32_t recNo, std::string_view headword, std::string_view text) {
-  FFilling.Bytes.append(headword).append(text);
-  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(text.size())});
+void TSearchIndexJob::Add(int32_t recNo, std::string_view headword, std::string_view article) {
+  FFilling.Bytes.append(headword).append(article);
+  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(article.size())});
   if (FFilling.Bytes.size() >= kBatchBytes) Hand(std::exchange(FFilling, TBatch{}));
 }
 
@@ -64,7 +64,8 @@ void TSearchIndexJob::Run() {
       headword.clear();
       FHeadwordCode.AppendUtf8(rest.substr(0, item.HeadwordSize), headword);
       rest.remove_prefix(item.HeadwordSize);
-      if (!FWriter.Add(item.RecNo, headword, rest.substr(0, item.TextSize), &error)) {
+      const std::string text = SearchTextOf(rest.substr(0, item.ArticleSize));
+      if (!FWriter.Add(item.RecNo, headword, text, &error)) {
         std::lock_guard<std::mutex> hold(FLock);
         FFailed = true;
         FError = error;
@@ -72,7 +73,7 @@ void TSearchIndexJob::Run() {
         FChanged.notify_all();
         return;
       }
-      rest.remove_prefix(item.TextSize);
+      rest.remove_prefix(item.ArticleSize);
     }
   }
 }

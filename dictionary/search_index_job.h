@@ -28,8 +28,9 @@ class TSearchIndexJob {
   // Headwords are given in headwordCodePage (a single-byte code page) and indexed as UTF-8.
   bool Start(const std::string& path, const std::string& headwordCodePage, std::string* error);
   // Hands over a record: its headword (in the code page given to Start) and its
-  // article's plain text (UTF-8). Both are copied.
-  void Add(int32_t recNo, std::string_view headword, std::string_view text);
+  // article as stored (UTF-8, search_index.h's SearchTextOf gives the text indexed,
+  // on the job's thread). Both are copied.
+  void Add(int32_t recNo, std::string_view headword, std::string_view article);
   // Waits for every record to be written and merges the index into its final form.
   // False with *error when any step failed.
   bool Finish(std::string* error);
@@ -38,10 +39,10 @@ class TSearchIndexJob {
   struct TItem {
     int32_t RecNo;
     uint32_t HeadwordSize;
-    uint32_t TextSize;
+    uint32_t ArticleSize;
   };
   struct TBatch {
-    std::string Bytes;  // each item's headword then text, one after the other
+    std::string Bytes;  // each item's headword then article, one after the other
     std::vector<TItem> Items;
   };
   void Hand(TBatch batch);
