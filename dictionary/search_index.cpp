@@ -13,10 +13,69 @@
 
 namespace {
 
-constexpr const char* kCreate =
-    "CREATE VIRTUAL TABLE words USING fts5(text, content='', detail=none, " VEXA_SEARCH_TOKENIZER ");"
-    "CREATE VIRTUAL TABLE heads USING fts5(headword, content='', detail=none, " VEXA_SEARCH_TOKENIZER ");"
-    "PRAGMA user_version=";
+// The index's tables: each holds the records whose text falls in one size class, in
+// record order, so that a query reads the shorter texts first and stops at its limit
+// (with tokens but no places, FTS5's bm25 would also rank shorter texts first; this
+// order needs no score of every match and no sizes stored).
+// heads0, heads1: headwords of under 16 bytes, and longer;
+// words0..words3: headword and article of under 128, 512, 2048 bytes, and longer.
+// (Each table costs a query a few microseconds: a few classes rank well enough.)
+constexpr int kHeadClasses = 2;
+constexpr int kWordClasses = 4;
+constexpr size_t kHeadClassBytes = 16;
+constexpr size_t kWordClassBytes = 128;
+constexpr size_t kClassGrowth = 4;
+
+int ClassOf(size_t bytes, size_t firstBytes, int classes) {
+  int c = 0;
+  for (size_t below = firstBytes; c + 1 < classes && bytes >= below; below *= kClassGrowth) ++c;
+  return c;
+}
+
+std::string TableName(bool heads, int sizeClass) {
+  return (heads ? "heads" : "words") + std::to_string(sizeClass);
+}
+
+// The tables of the index, headwords first, then smaller classes first.
+std::vector<std::pair<bool, int>> Tables() {
+  std::vector<std::pair<bool, int>> tables;
+  for (int c = 0; c < kHeadClasses; ++c) tables.emplace_back(true, c);
+  for (int c = 0; c < kWordClasses; ++c) tables.emplace_back(false, c);
+  return tables;
+}
+
+// The tables, contentless, without places or sizes, and the index's form.
+std::string CreateSql() {
+  std::string sql;
+  for (const auto& [heads, c] : Tables()) {
+    sql += "CREATE VIRTUAL TABLE " + TableName(heads, c) + " USING fts5(" +
+           (heads ? "headword" : "text") +
+           ", content='', detail=none, columnsize=0, " VEXA_SEARCH_TOKENIZER ");";
+  }
+  return sql + "PRAGMA user_version=" + std::to_string(kSearchIndexVersion);
+}
+
+// While the records are added: no merging of a table's segments (the final 'optimize'
+// merges them all at once, less work than merging as they come), segment pages as
+// large as the file's; 64 MB of page cache.
+std::string BuildSettingsSql() {
+  std::string sql;
+  for (const auto& [heads, c] : Tables()) {
+    const std::string t = TableName(heads, c);
+    sql += "INSERT INTO " + t + "(" + t + ", rank) VALUES('automerge', 0); INSERT INTO " + t +
+           "(" + t + ", rank) VALUES('pgsz', 8000);";
+  }
+  return sql + "PRAGMA cache_size=-65536";
+}
+
+std::string OptimizeSql() {
+  std::string sql;
+  for (const auto& [heads, c] : Tables()) {
+    const std::string t = TableName(heads, c);
+    sql += "INSERT INTO " + t + "(" + t + ") VALUES('optimize');";
+  }
+  return sql + "COMMIT";
+}
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
@@ -24,14 +83,6 @@ constexpr const char* kCreate =
 constexpr const char* kFileSettings =
     "PRAGMA page_size=8192; PRAGMA auto_vacuum=FULL; PRAGMA journal_mode=OFF; "
     "PRAGMA synchronous=OFF; BEGIN";
-// While the records are added: no merging of the index's segments (the final
-// 'optimize' merges them all at once, less work than merging as they come), segment
-// pages as large as the file's, 64 MB of page cache.
-constexpr const char* kBuildSettings =
-    "INSERT INTO words(words, rank) VALUES('automerge', 0); "
-    "INSERT INTO words(words, rank) VALUES('pgsz', 8000); "
-    "INSERT INTO heads(heads, rank) VALUES('automerge', 0); "
-    "INSERT INTO heads(heads, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-65536";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -69,7 +120,10 @@ std::string QuotedToken(const std::string& token) {
 std::string MatchOf(const TSearchTerms& terms) {
   std::string match;
   for (const std::vector<std::string>& word : terms.Words)
-    for (const std::string& token : word) match += (match.empty() ? "" : " ") + QuotedToken(token);
+    for (const std::string& token : word) {
+      if (!match.empty()) match += ' ';
+      match += QuotedToken(token);
+    }
   return match;
 }
 
@@ -77,13 +131,12 @@ std::string MatchOf(const TSearchTerms& terms) {
 
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
-  TStmt InsertWords, InsertHead;
-  std::string Document;  // the text of the record being added to words
+  std::vector<TStmt> Inserts;  // one per table, in the order of Tables()
+  std::string Document;        // the text of the record being added to a words table
   std::string Path;
   bool Finished = false;
   ~TState() {
-    InsertWords.reset();
-    InsertHead.reset();
+    Inserts.clear();
     if (Db) sqlite3_close(Db);
     if (!Finished && !Path.empty()) std::remove(Path.c_str());
   }
@@ -113,11 +166,17 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
   }
   FState->Db = db;
   FState->Path = path;
-  const std::string create = kCreate + std::to_string(kSearchIndexVersion);
-  return Exec(db, kFileSettings, error) && Exec(db, create.c_str(), error) &&
-         Exec(db, kBuildSettings, error) &&
-         ::Prepare(db, "INSERT INTO words(rowid, text) VALUES(?, ?)", &FState->InsertWords, error) &&
-         ::Prepare(db, "INSERT INTO heads(rowid, headword) VALUES(?, ?)", &FState->InsertHead, error);
+  if (!Exec(db, kFileSettings, error) || !Exec(db, CreateSql().c_str(), error) ||
+      !Exec(db, BuildSettingsSql().c_str(), error)) {
+    return false;
+  }
+  for (const auto& [heads, c] : Tables()) {
+    const std::string t = TableName(heads, c);
+    const std::string sql = "INSERT INTO " + t + "(rowid, " + (heads ? "headword" : "text") + ") VALUES(?, ?)";
+    FState->Inserts.emplace_back();
+    if (!::Prepare(db, sql.c_str(), &FState->Inserts.back(), error)) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -140,17 +199,15 @@ bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::stri
   }
   std::string& document = FState->Document;
   document.assign(headword).append("\n").append(text);
-  return Insert(FState->Db, FState->InsertWords.get(), recNo, document, error) &&
-         Insert(FState->Db, FState->InsertHead.get(), recNo, headword, error);
+  const size_t head = size_t(ClassOf(headword.size(), kHeadClassBytes, kHeadClasses));
+  const size_t words = kHeadClasses + size_t(ClassOf(document.size(), kWordClassBytes, kWordClasses));
+  return Insert(FState->Db, FState->Inserts[words].get(), recNo, document, error) &&
+         Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
 }
 
 bool TSearchIndexWriter::Merge(std::string* error) {
-  FState->InsertWords.reset();
-  FState->InsertHead.reset();
-  return Exec(FState->Db,
-              "INSERT INTO words(words) VALUES('optimize'); "
-              "INSERT INTO heads(heads) VALUES('optimize'); COMMIT",
-              error);
+  FState->Inserts.clear();
+  return Exec(FState->Db, OptimizeSql().c_str(), error);
 }
 
 bool TSearchIndexWriter::Finish(std::string* error) {
@@ -188,21 +245,25 @@ TSearchIndex::TSearchIndex() = default;
 TSearchIndex::~TSearchIndex() { Close(); }
 
 void TSearchIndex::Close() {
-  sqlite3_finalize(FHeads);
-  sqlite3_finalize(FWords);
-  FHeads = FWords = nullptr;
+  for (sqlite3_stmt* q : FQueries) sqlite3_finalize(q);
+  FQueries.clear();
   if (FDb) sqlite3_close(FDb);
   FDb = nullptr;
 }
 
 bool TSearchIndex::Prepare(std::string* error) {
-  const char* heads = "SELECT rowid, rank FROM heads WHERE heads MATCH ?1 ORDER BY rank LIMIT ?2";
-  const char* words = "SELECT rowid, rank FROM words WHERE words MATCH ?1 ORDER BY rank LIMIT ?2";
-  if (sqlite3_prepare_v3(FDb, heads, -1, SQLITE_PREPARE_PERSISTENT, &FHeads, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v3(FDb, words, -1, SQLITE_PREPARE_PERSISTENT, &FWords, nullptr) != SQLITE_OK) {
-    Fail(FDb, error);
-    Close();
-    return false;
+  for (const auto& [heads, c] : Tables()) {
+    const std::string t = TableName(heads, c);
+    // In record order, FTS5's own: the statement stops where the caller does.
+    const std::string sql = "SELECT rowid FROM " + t + " WHERE " + t + " MATCH ?1";
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v3(FDb, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &q, nullptr) !=
+        SQLITE_OK) {
+      Fail(FDb, error);
+      Close();
+      return false;
+    }
+    FQueries.push_back(q);
   }
   return true;
 }
@@ -221,6 +282,15 @@ int VersionOf(sqlite3* db) {
   return version;
 }
 
+// Whether db is an index of the first form: one FTS5 table "search" of headword and text.
+bool IsFirstForm(sqlite3* db) {
+  sqlite3_stmt* probe = nullptr;
+  const bool first = sqlite3_prepare_v2(db, "SELECT rowid FROM search WHERE search MATCH 'x' LIMIT 0",
+                                        -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  return first;
+}
+
 }  // namespace
 
 bool TSearchIndex::Open(const std::string& path, std::string* error) {
@@ -231,11 +301,14 @@ bool TSearchIndex::Open(const std::string& path, std::string* error) {
     Close();
     return false;
   }
+  // Nothing writes an index once it is in place (a rebuild makes a new file): the read
+  // lock is taken at the first query and kept, so that the pages read stay in the
+  // cache and no query locks the file again.
+  sqlite3_exec(FDb, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   const int version = VersionOf(FDb);
   if (version == kSearchIndexVersion && Prepare(nullptr)) return true;
   if (error) {
-    const bool older = version < kSearchIndexVersion && sqlite3_table_column_metadata(
-        FDb, nullptr, "search", "text", nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool older = version < kSearchIndexVersion && IsFirstForm(FDb);
     *error = "search index: " + path +
              (older ? " is of an older form and needs a rebuild" : " is not a search index");
   }
@@ -244,20 +317,15 @@ bool TSearchIndex::Open(const std::string& path, std::string* error) {
 }
 
 bool TSearchIndex::QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword,
-                              size_t limit, bool pastLimit, const TKeep& keep,
-                              std::vector<TSearchHit>* hits, std::string* error) const {
-  std::unordered_set<int32_t> seen;
-  for (const TSearchHit& h : *hits) seen.insert(h.RecNo);
+                              double score, size_t limit, const TKeep& keep,
+                              std::unordered_set<int32_t>* seen, std::vector<TSearchHit>* hits,
+                              std::string* error) const {
   sqlite3_reset(query);
   sqlite3_bind_text(query, 1, match.data(), int(match.size()), SQLITE_STATIC);
-  // Without places in the index, a candidate may be left out by keep: then every
-  // candidate may be needed.
-  const bool all = pastLimit || limit > size_t(INT64_MAX) - hits->size();
-  sqlite3_bind_int64(query, 2, all ? -1 : sqlite3_int64(limit + hits->size()));
   int rc = SQLITE_DONE;
   while (hits->size() < limit && (rc = sqlite3_step(query)) == SQLITE_ROW) {
-    TSearchHit hit{sqlite3_column_int(query, 0), inHeadword, sqlite3_column_double(query, 1)};
-    if (!seen.insert(hit.RecNo).second) continue;
+    TSearchHit hit{sqlite3_column_int(query, 0), inHeadword, score};
+    if (!seen->insert(hit.RecNo).second) continue;
     if (!keep || keep(&hit)) hits->push_back(hit);
   }
   const bool ok = hits->size() >= limit || rc == SQLITE_DONE;
@@ -277,10 +345,16 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
     return false;
   }
   const std::string match = MatchOf(terms);
-  const bool pastLimit = keep && terms.HasPhrase();
-  return QueryTable(FHeads, match, true, limit, pastLimit, keep, hits, error) &&
-         QueryTable(FWords, match, false, limit, pastLimit, keep, hits, error);
+  std::unordered_set<int32_t> seen;
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (size_t t = 0; t < tables.size() && hits->size() < limit; ++t) {
+    const auto [heads, sizeClass] = tables[t];
+    if (!QueryTable(FQueries[t], match, heads, double(sizeClass), limit, keep, &seen, hits, error))
+      return false;
+  }
+  return true;
 }
+
 namespace {
 
 // Where the words of a query stand in a text, in token numbers.
@@ -297,8 +371,10 @@ struct TPlaces {
 TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
   TPlaces places;
   const size_t words = terms.Words.size();
-  // For each word, how many of its tokens stand in a row up to the token read.
-  std::vector<size_t> run(words, 0);
+  // For each word and each k, whether its first k tokens stand in a row up to the
+  // token read (several k at once: "a a b" in "a a a b").
+  std::vector<std::vector<char>> partial(words);
+  for (size_t w = 0; w < words; ++w) partial[w].assign(terms.Words[w].size() + 1, 0);
   std::vector<bool> found(words, false);
   uint32_t number = 0;
   TSearchTokenizer::OfThisThread().ForEach(text, [&](const TSearchToken& t) {
@@ -307,12 +383,12 @@ TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
     ++number;
     for (size_t w = 0; w < words; ++w) {
       const std::vector<std::string>& tokens = terms.Words[w];
-      size_t& matched = run[w];
-      matched = tokens[matched] == t.Folded ? matched + 1 : tokens[0] == t.Folded ? 1 : 0;
-      if (matched < tokens.size()) continue;
+      std::vector<char>& held = partial[w];
+      held[0] = 1;
+      for (size_t k = tokens.size(); k > 0; --k) held[k] = held[k - 1] && tokens[k - 1] == t.Folded;
+      if (!held[tokens.size()]) continue;
       places.All.push_back({number - uint32_t(tokens.size()), number, w});
       found[w] = true;
-      matched = 0;
     }
   });
   std::stable_sort(places.All.begin(), places.All.end(),

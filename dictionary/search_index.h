@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -62,7 +63,7 @@ class TSearchIndexWriter {
 struct TSearchHit {
   int32_t RecNo = 0;
   bool InHeadword = false;  // every word is in the headword
-  double Score = 0;         // FTS5's bm25, lower is better
+  double Score = 0;         // the size class of its text, lower is better (shorter)
 };
 
 // The words of a query as the index holds them: each word its folded tokens ("e-mail"
@@ -103,13 +104,12 @@ class TSearchIndex {
  private:
   friend class TSearchIndexWriter;
   bool Prepare(std::string* error);
-  bool QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword, size_t limit,
-                  bool pastLimit, const TKeep& keep, std::vector<TSearchHit>* hits,
-                  std::string* error) const;
+  bool QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword, double score,
+                  size_t limit, const TKeep& keep, std::unordered_set<int32_t>* seen,
+                  std::vector<TSearchHit>* hits, std::string* error) const;
   void Close();
   sqlite3* FDb = nullptr;
-  sqlite3_stmt* FHeads = nullptr;  // prepared once: the headword query
-  sqlite3_stmt* FWords = nullptr;  // prepared once: the query of headword and article
+  std::vector<sqlite3_stmt*> FQueries;  // prepared once: a query of each table
 };
 
 // A hit ready to show: its record and a short piece of its article around the words.

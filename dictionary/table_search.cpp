@@ -13,13 +13,14 @@
 
 namespace {
 
-// The index is asked for more hits than are shown, so that the closest words among
-// them come first, not only the best bm25 scores.
+// For a query of several words the index is asked for more hits than are shown, so
+// that the closest words among them come first, not only the best bm25 scores; a
+// query of one word has no closeness to rank by, and only the hits shown are read.
 constexpr size_t kPoolFactor = 2;
 constexpr size_t kLeastPool = 20;
 
-size_t PoolFor(size_t limit) {
-  if (limit > SIZE_MAX / kPoolFactor) return limit;
+size_t PoolFor(size_t limit, const TSearchTerms& terms) {
+  if (terms.Words.size() < 2 || limit > SIZE_MAX / kPoolFactor) return limit;
   return std::max(limit * kPoolFactor, kLeastPool);
 }
 
@@ -134,7 +135,7 @@ bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
     return true;
   };
   try {
-    if (!FIndex.Query(words, PoolFor(limit), &hits, error, keep)) return false;
+    if (!FIndex.Query(words, PoolFor(limit, terms), &hits, error, keep)) return false;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;

@@ -5,6 +5,7 @@
 #include "dictionary/search_index_job.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +131,36 @@ TEST_F(SearchIndexTest, MissingOrForeignFilesAreRefused) {
   EXPECT_FALSE(error.empty());
 }
 
+// An index of the form written before the index's form was recorded (one FTS5 table
+// "search" of headword and text, user_version 0) or of a later form is refused, the
+// older one as needing a rebuild; so is a database that is no index.
+TEST_F(SearchIndexTest, AnIndexOfAnotherFormIsRefused) {
+  const struct {
+    const char* Sql;
+    const char* Message;
+  } cases[] = {
+      {"CREATE VIRTUAL TABLE search USING fts5(headword, text, content='');"
+       "INSERT INTO search(rowid, headword, text) VALUES(1, 'w', 'butterfly')",
+       "is of an older form and needs a rebuild"},
+      {"CREATE VIRTUAL TABLE words USING fts5(text, content='', detail=none);"
+       "CREATE VIRTUAL TABLE heads USING fts5(headword, content='', detail=none);"
+       "PRAGMA user_version=99",
+       "is not a search index"},
+      {"CREATE TABLE t(x); PRAGMA user_version=2", "is not a search index"},
+  };
+  for (const auto& c : cases) {
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, c.Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    TSearchIndex index;
+    std::string error;
+    EXPECT_FALSE(index.Open(path, &error)) << c.Sql;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+  }
+}
+
 TEST_F(SearchIndexTest, TheWriterRefusesAnExistingFileAndLeavesNothingHalfDone) {
   Build(kArticles);
   TSearchIndexWriter w;
@@ -206,6 +237,32 @@ TEST_F(SearchIndexTest, AgreesWithReadingEveryArticle) {
 }  // namespace
 
 namespace {
+
+// The index holds tokens without their places: a word of several tokens is checked in
+// the text, its tokens side by side and in order.
+TEST(SearchTerms, AWordOfSeveralTokensHoldsOnlyWithItsTokensSideBySide) {
+  const struct {
+    const char* Query;
+    const char* Text;
+    bool Holds;
+  } cases[] = {
+      {"e-mail", "send an E-mail now", true},
+      {"e-mail", "e mail", true},
+      {"e-mail", "electronic mail", false},
+      {"e-mail", "mail e", false},
+      {"e-mail", "e, mail", true},  // only blanks and marks between: side by side
+      {"e-mail", "e one mail", false},
+      {"a-a-b", "a a a b", true},
+      {"fisier nou", "Fișier foarte nou", true},
+      {"fisier nou", "fișier", false},
+      {"*", "anything", true},  // no token: no word to hold
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsTerms(SearchTermsOf(SearchWords(c.Query)), c.Text), c.Holds)
+        << c.Query << " in " << c.Text;
+  EXPECT_TRUE(SearchTermsOf({"e-mail"}).HasPhrase());
+  EXPECT_FALSE(SearchTermsOf({"e", "mail", "-"}).HasPhrase());
+}
 
 TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
   // Three mentions of "red" and "car": far apart, adjacent, a few words between.
