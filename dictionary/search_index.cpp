@@ -32,10 +32,6 @@ int ClassOf(size_t bytes, size_t firstBytes, int classes) {
   return c;
 }
 
-std::string TableName(bool heads, int sizeClass) {
-  return (heads ? "heads" : "words") + std::to_string(sizeClass);
-}
-
 // The tables of the index, headwords first, then smaller classes first.
 std::vector<std::pair<bool, int>> Tables() {
   std::vector<std::pair<bool, int>> tables;
@@ -44,38 +40,46 @@ std::vector<std::pair<bool, int>> Tables() {
   return tables;
 }
 
+std::string TableName(bool heads, int sizeClass) {
+  std::string name = heads ? "heads" : "words";
+  return name += std::to_string(sizeClass);
+}
+
+// sql with each '$' replaced by the table's name and each '@' by its column.
+std::string ForTable(std::string_view sql, bool heads, int sizeClass) {
+  std::string out;
+  for (char ch : sql) {
+    if (ch == '$') out += TableName(heads, sizeClass);
+    else if (ch == '@') out += heads ? "headword" : "text";
+    else out += ch;
+  }
+  return out;
+}
+
+// sql for each table in turn, as ForTable makes it.
+std::string ForEachTable(std::string_view sql) {
+  std::string out;
+  for (const auto& [heads, c] : Tables()) out += ForTable(sql, heads, c);
+  return out;
+}
+
 // The tables, contentless, without places or sizes, and the index's form.
 std::string CreateSql() {
-  std::string sql;
-  for (const auto& [heads, c] : Tables()) {
-    sql += "CREATE VIRTUAL TABLE " + TableName(heads, c) + " USING fts5(" +
-           (heads ? "headword" : "text") +
-           ", content='', detail=none, columnsize=0, " VEXA_SEARCH_TOKENIZER ");";
-  }
-  return sql + "PRAGMA user_version=" + std::to_string(kSearchIndexVersion);
+  return ForEachTable("CREATE VIRTUAL TABLE $ USING fts5(@, content='', detail=none, "
+                      "columnsize=0, " VEXA_SEARCH_TOKENIZER ");") +
+         "PRAGMA user_version=" + std::to_string(kSearchIndexVersion);
 }
 
 // While the records are added: no merging of a table's segments (the final 'optimize'
 // merges them all at once, less work than merging as they come), segment pages as
 // large as the file's; 64 MB of page cache.
 std::string BuildSettingsSql() {
-  std::string sql;
-  for (const auto& [heads, c] : Tables()) {
-    const std::string t = TableName(heads, c);
-    sql += "INSERT INTO " + t + "(" + t + ", rank) VALUES('automerge', 0); INSERT INTO " + t +
-           "(" + t + ", rank) VALUES('pgsz', 8000);";
-  }
-  return sql + "PRAGMA cache_size=-65536";
+  return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);") +
+         "PRAGMA cache_size=-65536";
 }
 
-std::string OptimizeSql() {
-  std::string sql;
-  for (const auto& [heads, c] : Tables()) {
-    const std::string t = TableName(heads, c);
-    sql += "INSERT INTO " + t + "(" + t + ") VALUES('optimize');";
-  }
-  return sql + "COMMIT";
-}
+std::string OptimizeSql() { return ForEachTable("INSERT INTO $($) VALUES('optimize');") + "COMMIT"; }
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
@@ -171,8 +175,7 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
     return false;
   }
   for (const auto& [heads, c] : Tables()) {
-    const std::string t = TableName(heads, c);
-    const std::string sql = "INSERT INTO " + t + "(rowid, " + (heads ? "headword" : "text") + ") VALUES(?, ?)";
+    const std::string sql = ForTable("INSERT INTO $(rowid, @) VALUES(?, ?)", heads, c);
     FState->Inserts.emplace_back();
     if (!::Prepare(db, sql.c_str(), &FState->Inserts.back(), error)) return false;
   }
@@ -253,9 +256,8 @@ void TSearchIndex::Close() {
 
 bool TSearchIndex::Prepare(std::string* error) {
   for (const auto& [heads, c] : Tables()) {
-    const std::string t = TableName(heads, c);
     // In record order, FTS5's own: the statement stops where the caller does.
-    const std::string sql = "SELECT rowid FROM " + t + " WHERE " + t + " MATCH ?1";
+    const std::string sql = ForTable("SELECT rowid FROM $ WHERE $ MATCH ?1", heads, c);
     sqlite3_stmt* q = nullptr;
     if (sqlite3_prepare_v3(FDb, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &q, nullptr) !=
         SQLITE_OK) {

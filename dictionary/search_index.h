@@ -1,16 +1,20 @@
 // The full-text search index of a dictionary direction: a SQLite database beside the
-// table holding two FTS5 tables, contentless (the articles stay in the table's memo file
+// table holding FTS5 tables, contentless (the articles stay in the table's memo file
 // alone), whose rowid is the record number of the headword in the table:
 //
-// TABLE   COLUMN    HOLDS
-// words   text      the headword, a line break, the article's plain text
-// heads   headword  the headword alone
+// TABLES           COLUMN    HOLD
+// heads0, heads1   headword  the headword alone, by its size: under 16 bytes, longer
+// words0..words3   text      the headword, a line break and the article's plain text,
+//                            by their size: under 128, 512, 2048 bytes, longer
 //
-// Both keep only which records hold each token (detail=none: no positions, no
-// columns), the smallest form FTS5 has; each record's token count stays (for bm25).
-// Whether words stand side by side or close together, and the snippets, are worked out
-// from the article text of the hits shown (RankAndSnip), which the caller reads anyway.
-// PRAGMA user_version holds kSearchIndexVersion: an index of an older form is refused,
+// Each record is in one heads and one words table. The tables keep only which records
+// hold each token (detail=none: no places, no columns; columnsize=0: no sizes), the
+// smallest form FTS5 has. A query reads the tables in that order, each in record
+// order, and stops at its limit: headword matches first, shorter texts first (what
+// bm25 would rank first without places), without scoring every match. Whether words
+// stand side by side or close together, and the snippets, are worked out from the
+// article text of the hits (RankAndSnip), which the caller reads anyway.
+// PRAGMA user_version holds kSearchIndexVersion: an index of another form is refused,
 // and the caller searches by reading the articles until it is rebuilt.
 //
 // Tokens are Unicode words folded to lower case without diacritics (search_tokens.h),
@@ -91,8 +95,8 @@ class TSearchIndex {
   bool Open(const std::string& path, std::string* error);
 
   // The records holding every word (as a whole word, case and diacritics ignored):
-  // those whose headword holds them all first, then the rest, each part by bm25; at
-  // most limit hits. Words are taken as text, never as query syntax. The index knows
+  // those whose headword holds them all first, then the rest, each part shorter texts
+  // first (Score), then in record order; at most limit hits. Words are taken as text, never as query syntax. The index knows
   // tokens, not their places: each candidate is handed to keep (when given), which
   // reads the record, may clear InHeadword, and returns false to leave it out (a word
   // of several tokens not side by side, a record the table does not hold); the
@@ -120,7 +124,7 @@ struct TSearchResult {
 
 // Puts the hits of a Query in their final order and cuts their snippets: headword
 // matches first, then the records whose words stand closest together (fewer words
-// between them), then by bm25; at most limit results. texts[i] is the article text of
+// between them), then by Score, then as given; at most limit results. texts[i] is the article text of
 // hits[i]. A snippet is a piece of about a dozen words of the text where most of the
 // words stand (the text's start when none does), "…" where it is cut; open and close
 // (UTF-8) are put around each word in it.

@@ -13,15 +13,14 @@
 
 namespace {
 
-// For a query of several words the index is asked for more hits than are shown, so
-// that the closest words among them come first, not only the best bm25 scores; a
-// query of one word has no closeness to rank by, and only the hits shown are read.
-constexpr size_t kPoolFactor = 2;
+// For a query of several words at least kLeastPool hits are read, so that with a small
+// limit the closest words among them come first; the hits beyond the first limit in
+// the index's order are not weighed (each costs an article read). A query of one word
+// has no closeness to rank by.
 constexpr size_t kLeastPool = 20;
 
 size_t PoolFor(size_t limit, const TSearchTerms& terms) {
-  if (terms.Words.size() < 2 || limit > SIZE_MAX / kPoolFactor) return limit;
-  return std::max(limit * kPoolFactor, kLeastPool);
+  return terms.Words.size() < 2 ? limit : std::max(limit, kLeastPool);
 }
 
 // A snippet on one line: each run of line breaks and the blanks beside them as one space.
