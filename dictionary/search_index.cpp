@@ -378,6 +378,8 @@ TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
   std::vector<std::vector<char>> partial(words);
   for (size_t w = 0; w < words; ++w) partial[w].assign(terms.Words[w].size() + 1, 0);
   std::vector<bool> found(words, false);
+  places.TokenStart.reserve(text.size() / 4);
+  places.TokenEnd.reserve(text.size() / 4);
   uint32_t number = 0;
   TSearchTokenizer::OfThisThread().ForEach(text, [&](const TSearchToken& t) {
     places.TokenStart.push_back(t.Start);

@@ -25,6 +25,7 @@ size_t PoolFor(size_t limit, const TSearchTerms& terms) {
 
 // A snippet on one line: each run of line breaks and the blanks beside them as one space.
 std::string OneLine(const std::string& snippet) {
+  if (snippet.find_first_of("\r\n") == std::string::npos) return snippet;
   std::string out;
   out.reserve(snippet.size());
   bool breakRun = false;

@@ -280,6 +280,12 @@ TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
   EXPECT_EQ(results[1].Snippet, "a [red] [car]");
   ASSERT_TRUE(RankAndSnip(hits, texts, {"red", "car"}, 2, "", "", &results, &error)) << error;
   EXPECT_EQ(results.size(), 2u);
+  // A word of several tokens is marked whole; a text without the words gives its start.
+  ASSERT_TRUE(RankAndSnip({{1, false, 0}, {2, true, 0}}, {"dosar de fişiere", "un doi trei"},
+                          {"de-fisiere"}, 10, "[", "]", &results, &error));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].Snippet, "un doi trei");  // the headword match first
+  EXPECT_EQ(results[1].Snippet, "dosar [de fişiere]");
 }
 
 TEST(RankAndSnip, SnippetsCutLongArticlesAroundTheWordsIgnoringDiacritics) {
