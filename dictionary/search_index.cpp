@@ -367,10 +367,16 @@ struct TPlace {
 struct TPlaces {
   std::vector<TPlace> All;                     // by Start
   size_t WordsFound = 0;                       // how many of the query's words stand there
-  std::vector<uint32_t> TokenStart, TokenEnd;  // bytes of each token of the text
+  std::vector<uint32_t> TokenStart, TokenEnd;  // bytes of each token read
+  bool Cut = false;                            // the text holds more tokens than were read
 };
 
-TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
+// A snippet is about kSnippetTokens tokens of the text.
+constexpr uint32_t kSnippetTokens = 12;
+
+// The places of the words in text. With firstOnly, the text is read only as far as
+// the snippet around the first place needs (a query of one word: nothing to weigh).
+TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text, bool firstOnly = false) {
   TPlaces places;
   const size_t words = terms.Words.size();
   // For each word and each k, whether its first k tokens stand in a row up to the
@@ -382,6 +388,10 @@ TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
   places.TokenEnd.reserve(text.size() / 4);
   uint32_t number = 0;
   TSearchTokenizer::OfThisThread().ForEach(text, [&](const TSearchToken& t) {
+    if (firstOnly && !places.All.empty() && number > places.All[0].End + kSnippetTokens) {
+      places.Cut = true;
+      return false;
+    }
     places.TokenStart.push_back(t.Start);
     places.TokenEnd.push_back(t.End);
     ++number;
@@ -394,6 +404,7 @@ TPlaces PlacesOf(const TSearchTerms& terms, std::string_view text) {
       places.All.push_back({number - uint32_t(tokens.size()), number, w});
       found[w] = true;
     }
+    return true;
   });
   std::stable_sort(places.All.begin(), places.All.end(),
                    [](const TPlace& a, const TPlace& b) { return a.Start < b.Start; });
@@ -421,9 +432,6 @@ uint32_t SpanOf(size_t words, const TPlaces& places) {
   }
   return best;
 }
-
-// A snippet is about kSnippetTokens tokens of the text.
-constexpr uint32_t kSnippetTokens = 12;
 
 // The first and one past the last place of the window of kSnippetTokens tokens that
 // begins at a place and holds the most different words (the earliest of equals).
@@ -454,7 +462,8 @@ std::string SnippetOf(size_t words, const TPlaces& places, std::string_view text
   }
   const uint32_t stop = std::min(count, start + kSnippetTokens);
   if (stop - start < kSnippetTokens) start = stop > kSnippetTokens ? stop - kSnippetTokens : 0;
-  const size_t to = stop == count ? text.size() : places.TokenEnd[stop - 1];
+  const bool whole = stop == count && !places.Cut;
+  const size_t to = whole ? text.size() : places.TokenEnd[stop - 1];
   size_t at = start == 0 ? 0 : places.TokenStart[start];
   std::string out = start == 0 ? "" : "…";
   for (const TPlace& w : places.All) {
@@ -466,7 +475,7 @@ std::string SnippetOf(size_t words, const TPlaces& places, std::string_view text
     at = end;
   }
   out.append(text.substr(at, to - at));
-  if (stop < count) out += "…";
+  if (!whole) out += "…";
   return out;
 }
 
@@ -491,7 +500,7 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
   std::vector<TPlaces> places(count);
   std::vector<uint32_t> spans(count);
   for (size_t i = 0; i < count; ++i) {
-    places[i] = PlacesOf(terms, texts[i]);
+    places[i] = PlacesOf(terms, texts[i], n == 1);
     spans[i] = SpanOf(n, places[i]);
   }
   std::vector<size_t> order(count);

@@ -36,7 +36,7 @@ TFts5Api* Fts5Of(sqlite3* db) {
 }
 
 struct TCallContext {
-  const std::function<void(const TSearchToken&)>* Each;
+  const std::function<bool(const TSearchToken&)>* Each;
   int Size;
 };
 
@@ -44,8 +44,9 @@ int OnToken(void* context, int, const char* token, int size, int start, int end)
   const auto* c = static_cast<TCallContext*>(context);
   // The tokenizer's offsets lie within the text; checked all the same.
   if (start < 0 || end < start || end > c->Size || size < 0) return SQLITE_OK;
-  (*c->Each)(TSearchToken{std::string_view(token, size_t(size)), uint32_t(start), uint32_t(end)});
-  return SQLITE_OK;
+  const bool more =
+      (*c->Each)(TSearchToken{std::string_view(token, size_t(size)), uint32_t(start), uint32_t(end)});
+  return more ? SQLITE_OK : SQLITE_DONE;  // SQLITE_DONE stops the tokenizer, as asked
 }
 
 }  // namespace
@@ -77,17 +78,21 @@ TSearchTokenizer::TSearchTokenizer() {
 TSearchTokenizer::~TSearchTokenizer() = default;
 
 bool TSearchTokenizer::ForEach(std::string_view text,
-                               const std::function<void(const TSearchToken&)>& each) const {
+                               const std::function<bool(const TSearchToken&)>& each) const {
   if (!FState) return false;
   if (text.size() > size_t(INT32_MAX)) text = text.substr(0, size_t(INT32_MAX));
   TCallContext context{&each, int(text.size())};
-  return FState->Calls.Tokenize(FState->Tokenizer, &context, kTokenizeDocument, text.data(),
-                                int(text.size()), &OnToken) == SQLITE_OK;
+  const int rc = FState->Calls.Tokenize(FState->Tokenizer, &context, kTokenizeDocument,
+                                        text.data(), int(text.size()), &OnToken);
+  return rc == SQLITE_OK || rc == SQLITE_DONE;
 }
 
 std::vector<std::string> TSearchTokenizer::Folded(std::string_view text) const {
   std::vector<std::string> tokens;
-  ForEach(text, [&](const TSearchToken& t) { tokens.emplace_back(t.Folded); });
+  ForEach(text, [&](const TSearchToken& t) {
+    tokens.emplace_back(t.Folded);
+    return true;
+  });
   return tokens;
 }
 

@@ -31,8 +31,9 @@ class TSearchTokenizer {
   TSearchTokenizer& operator=(const TSearchTokenizer&) = delete;
 
   bool Ready() const { return FState != nullptr; }
-  // Calls each for the tokens of text in order; false when the tokenizer failed.
-  bool ForEach(std::string_view text, const std::function<void(const TSearchToken&)>& each) const;
+  // Calls each for the tokens of text in order, until each returns false; false when
+  // the tokenizer failed.
+  bool ForEach(std::string_view text, const std::function<bool(const TSearchToken&)>& each) const;
   // The folded tokens of text, in order.
   std::vector<std::string> Folded(std::string_view text) const;
 
