@@ -196,15 +196,21 @@ bool Insert(sqlite3* db, sqlite3_stmt* s, int32_t recNo, std::string_view text, 
 
 bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
                              std::string* error) {
-  if (headword.size() + text.size() >= size_t(INT32_MAX)) {
+  std::string& document = FState->Document;
+  document.assign(headword).append("\n").append(text);
+  return AddIndexed(recNo, headword, document, document.size(), error);
+}
+
+bool TSearchIndexWriter::AddIndexed(int32_t recNo, std::string_view headword,
+                                    std::string_view tokens, size_t textSize,
+                                    std::string* error) {
+  if (headword.size() >= size_t(INT32_MAX) || tokens.size() >= size_t(INT32_MAX)) {
     if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
     return false;
   }
-  std::string& document = FState->Document;
-  document.assign(headword).append("\n").append(text);
   const size_t head = size_t(ClassOf(headword.size(), kHeadClassBytes, kHeadClasses));
-  const size_t words = kHeadClasses + size_t(ClassOf(document.size(), kWordClassBytes, kWordClasses));
-  return Insert(FState->Db, FState->Inserts[words].get(), recNo, document, error) &&
+  const size_t words = kHeadClasses + size_t(ClassOf(textSize, kWordClassBytes, kWordClasses));
+  return Insert(FState->Db, FState->Inserts[words].get(), recNo, tokens, error) &&
          Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
 }
 
@@ -514,6 +520,25 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
   for (size_t i : order)
     results->push_back({hits[i].RecNo, SnippetOf(n, places[i], texts[i], open, close)});
   return true;
+}
+
+std::string IndexedTokens(std::string_view headword, std::string_view text) {
+  thread_local std::vector<std::string> tokens;
+  tokens.clear();
+  const auto keep = [](const TSearchToken& t) {
+    tokens.emplace_back(t.Folded);
+    return true;
+  };
+  TSearchTokenizer::OfThisThread().ForEach(headword, keep);
+  TSearchTokenizer::OfThisThread().ForEach(text, keep);
+  std::sort(tokens.begin(), tokens.end());
+  std::string out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0 && tokens[i] == tokens[i - 1]) continue;
+    if (!out.empty()) out += ' ';
+    out += tokens[i];
+  }
+  return out;
 }
 
 std::string SearchTextOf(std::string_view storedArticle) { return RichToPlain(storedArticle); }

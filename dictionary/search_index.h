@@ -52,6 +52,11 @@ class TSearchIndexWriter {
   bool CreateTemporary(std::string* error);
   // Adds a record's headword and article text (UTF-8).
   bool Add(int32_t recNo, std::string_view headword, std::string_view text, std::string* error);
+  // Adds a record whose text IndexedTokens turned into tokens already (on another
+  // thread); textSize is the size of the headword, a line break and the text, which
+  // ranks the record.
+  bool AddIndexed(int32_t recNo, std::string_view headword, std::string_view tokens,
+                  size_t textSize, std::string* error);
   // Merges the index into its final compact form and closes it.
   bool Finish(std::string* error);
   // Merges a temporary index into its final form and hands it to index for queries.
@@ -135,6 +140,11 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
 // The text an article is indexed and searched by: the plain text of its stored form
 // (UTF-8).
 std::string SearchTextOf(std::string_view storedArticle);
+
+// The different tokens of a record's headword and text, folded, between blanks: what
+// the index keeps of them (it keeps no places), shorter to add than the text.
+// Tokenizing them again gives them back, so that they match as the text would.
+std::string IndexedTokens(std::string_view headword, std::string_view text);
 
 // The words of a typed text, for Query: split at blanks; empty pieces dropped.
 std::vector<std::string> SearchWords(std::string_view text);
