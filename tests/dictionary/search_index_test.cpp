@@ -264,6 +264,17 @@ TEST(SearchTerms, AWordOfSeveralTokensHoldsOnlyWithItsTokensSideBySide) {
   EXPECT_FALSE(SearchTermsOf({"e", "mail", "-"}).HasPhrase());
 }
 
+// What the index keeps of a record: its different tokens, folded, which tokenize back
+// to themselves.
+TEST(SearchTerms, IndexedTokensAreTheDifferentFoldedTokensAndTokenizeBackToThemselves) {
+  const std::string tokens = IndexedTokens("Fișier", "un fişier NOU; e-mail, şi ţară: Ţară");
+  EXPECT_EQ(tokens, "e fisier mail nou si tara un");
+  EXPECT_EQ(IndexedTokens("", ""), "");
+  std::vector<std::string> again;
+  for (const auto& w : SearchTermsOf({tokens}).Words) again.insert(again.end(), w.begin(), w.end());
+  EXPECT_EQ(again, std::vector<std::string>({"e", "fisier", "mail", "nou", "si", "tara", "un"}));
+}
+
 TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
   // Three mentions of "red" and "car": far apart, adjacent, a few words between.
   const std::vector<TSearchHit> hits = {
