@@ -341,6 +341,19 @@ bool TSearchIndex::QueryTable(sqlite3_stmt* query, const std::string& match, boo
   return ok || Fail(FDb, error);
 }
 
+bool TSearchIndex::QueryTables(const std::string& match, bool heads, size_t limit,
+                               std::unordered_set<int32_t>* seen, std::vector<TSearchHit>* hits,
+                               std::string* error) const {
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (size_t t = 0; t < tables.size() && hits->size() < limit; ++t) {
+    if (tables[t].first != heads) continue;
+    const double score = double(tables[t].second);
+    if (!QueryTable(FQueries[t], match, heads, score, limit, nullptr, seen, hits, error))
+      return false;
+  }
+  return true;
+}
+
 bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
                          std::vector<TSearchHit>* hits, std::string* error,
                          const TKeep& keep) const {
@@ -354,8 +367,31 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
   const std::string match = MatchOf(terms);
   std::unordered_set<int32_t> seen;
   const std::vector<std::pair<bool, int>> tables = Tables();
+  // The first limit + 1 hits of the words tables. When there are no more than limit,
+  // they are every match: keep tells which of them hold the words in the headword, and
+  // the headword tables need not be asked (a query of rare words reads fewer tables).
+  // Else they follow the headword matches, before the words tables are asked again.
+  std::vector<TSearchHit> first;
+  if (keep && limit < SIZE_MAX) {
+    std::unordered_set<int32_t> firstSeen;
+    if (!QueryTables(match, false, limit + 1, &firstSeen, &first, error)) return false;
+    if (first.size() <= limit) {
+      for (TSearchHit& hit : first)
+        if (keep(&hit)) hits->push_back(hit);
+      std::stable_partition(hits->begin(), hits->end(), [](const TSearchHit& h) { return h.InHeadword; });
+      return true;
+    }
+  }
   for (size_t t = 0; t < tables.size() && hits->size() < limit; ++t) {
     const auto [heads, sizeClass] = tables[t];
+    if (!heads && !first.empty()) {
+      for (size_t i = 0; i < first.size() && hits->size() < limit; ++i)
+        if (seen.insert(first[i].RecNo).second && keep(&first[i])) hits->push_back(first[i]);
+      first.clear();
+      // The words tables again, for what keep left out: the hits seen are passed over.
+      t = kHeadClasses - 1;
+      continue;
+    }
     if (!QueryTable(FQueries[t], match, heads, double(sizeClass), limit, keep, &seen, hits, error))
       return false;
   }

@@ -101,11 +101,12 @@ class TSearchIndex {
 
   // The records holding every word (as a whole word, case and diacritics ignored):
   // those whose headword holds them all first, then the rest, each part shorter texts
-  // first (Score), then in record order; at most limit hits. Words are taken as text, never as query syntax. The index knows
-  // tokens, not their places: each candidate is handed to keep (when given), which
-  // reads the record, may clear InHeadword, and returns false to leave it out (a word
-  // of several tokens not side by side, a record the table does not hold); the
-  // candidates go on until limit are kept.
+  // first (Score), then in record order; at most limit hits. Words are taken as text,
+  // never as query syntax. The index knows tokens, not their places: each candidate is
+  // handed to keep (when given), which reads the record, sets InHeadword (whether the
+  // headword holds every word) and returns false to leave it out (a word of several
+  // tokens not side by side, a record the table does not hold); the candidates go on
+  // until limit are kept.
   using TKeep = std::function<bool(TSearchHit*)>;
   bool Query(const std::vector<std::string>& words, size_t limit, std::vector<TSearchHit>* hits,
              std::string* error, const TKeep& keep = nullptr) const;
@@ -113,6 +114,11 @@ class TSearchIndex {
  private:
   friend class TSearchIndexWriter;
   bool Prepare(std::string* error);
+  // The hits of the headword tables (heads) or of the words tables, in their order,
+  // until limit.
+  bool QueryTables(const std::string& match, bool heads, size_t limit,
+                   std::unordered_set<int32_t>* seen, std::vector<TSearchHit>* hits,
+                   std::string* error) const;
   bool QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword, double score,
                   size_t limit, const TKeep& keep, std::unordered_set<int32_t>* seen,
                   std::vector<TSearchHit>* hits, std::string* error) const;

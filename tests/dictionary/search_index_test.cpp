@@ -97,6 +97,40 @@ TEST_F(SearchIndexTest, HeadwordMatchesComeBeforeMentions) {
   EXPECT_EQ(hits.front(), 2);
 }
 
+// With a reader of the records (keep), as the table search has: headword matches first
+// whether the hits are few or many, each once, and a record keep leaves out is made up
+// for by the next.
+TEST_F(SearchIndexTest, AReaderOfTheRecordsSetsHeadwordMatchesAndLeavesRecordsOut) {
+  std::vector<TArticle> articles = {{"casa", "see house"}, {"house", "casă"}, {"acasă", "at home, house"}};
+  for (int i = 0; i < 6; ++i) articles.push_back({"other", "a house"});
+  Build(articles);
+  TSearchIndex index;
+  std::string error;
+  ASSERT_TRUE(index.Open(path, &error)) << error;
+  const TSearchTerms terms = SearchTermsOf({"house"});
+  std::vector<int32_t> read;
+  const TSearchIndex::TKeep keep = [&](TSearchHit* hit) {
+    read.push_back(hit->RecNo);
+    hit->InHeadword = HoldsTerms(terms, articles[size_t(hit->RecNo - 1)].Headword);
+    return hit->RecNo != 3;
+  };
+  for (const size_t limit : {size_t(3), size_t(8), size_t(100)}) {
+    std::vector<TSearchHit> hits;
+    read.clear();
+    ASSERT_TRUE(index.Query({"house"}, limit, &hits, &error, keep)) << error;
+    ASSERT_EQ(hits.size(), std::min(limit, size_t(8))) << limit;
+    EXPECT_EQ(hits[0].RecNo, 2) << limit;
+    EXPECT_TRUE(hits[0].InHeadword);
+    std::set<int32_t> once;
+    for (const TSearchHit& h : hits) {
+      EXPECT_TRUE(once.insert(h.RecNo).second) << h.RecNo;
+      EXPECT_NE(h.RecNo, 3);
+      EXPECT_EQ(h.InHeadword, h.RecNo == 2) << h.RecNo;
+    }
+    EXPECT_EQ(std::set<int32_t>(read.begin(), read.end()).size(), read.size()) << "a record read twice";
+  }
+}
+
 TEST_F(SearchIndexTest, WordsAreNeverQuerySyntax) {
   Build({{"a", "cats AND dogs"}, {"b", "NOT here"}, {"c", "say \"hi\" now"}, {"d", "headword text"}});
   const char* hostile[] = {"NOT", "AND", "OR", "*", "headword:", "\"", "hi\" OR \"now", "NEAR(a b)",
