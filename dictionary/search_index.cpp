@@ -16,12 +16,11 @@ namespace {
 // record order, so that a query reads the shorter texts first and stops at its limit
 // (with tokens but no places, FTS5's bm25 would also rank shorter texts first; this
 // order needs no score of every match and no sizes stored).
-// heads0, heads1: headwords of under 16 bytes, and longer;
+// heads0..heads2: headwords of one token (the word itself first), two, and more;
 // words0..words3: headword and article of under 128, 512, 2048 bytes, and longer.
 // (Each table costs a query a few microseconds: a few classes rank well enough.)
-constexpr int kHeadClasses = 2;
+constexpr int kHeadClasses = 3;
 constexpr int kWordClasses = 4;
-constexpr size_t kHeadClassBytes = 16;
 constexpr size_t kWordClassBytes = 128;
 constexpr size_t kClassGrowth = 4;
 
@@ -197,17 +196,17 @@ bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::stri
                              std::string* error) {
   std::string& document = FState->Document;
   document.assign(headword).append("\n").append(text);
-  return AddIndexed(recNo, headword, document, document.size(), error);
+  return AddIndexed(recNo, headword, document, document.size(), SearchHeadClass(headword), error);
 }
 
 bool TSearchIndexWriter::AddIndexed(int32_t recNo, std::string_view headword,
-                                    std::string_view tokens, size_t textSize,
+                                    std::string_view tokens, size_t textSize, int headClass,
                                     std::string* error) {
   if (headword.size() >= size_t(INT32_MAX) || tokens.size() >= size_t(INT32_MAX)) {
     if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
     return false;
   }
-  const size_t head = size_t(ClassOf(headword.size(), kHeadClassBytes, kHeadClasses));
+  const size_t head = size_t(std::clamp(headClass, 0, kHeadClasses - 1));
   const size_t words = kHeadClasses + size_t(ClassOf(textSize, kWordClassBytes, kWordClasses));
   return Insert(FState->Db, FState->Inserts[words].get(), recNo, tokens, error) &&
          Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
@@ -396,6 +395,14 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
       return false;
   }
   return true;
+}
+
+int SearchHeadClass(std::string_view headword) {
+  int tokens = 0;
+  TSearchTokenizer::OfThisThread().ForEach(headword, [&](const TSearchToken&) {
+    return ++tokens < kHeadClasses;
+  });
+  return std::max(tokens - 1, 0);
 }
 
 std::string IndexedTokens(std::string_view headword, std::string_view text) {

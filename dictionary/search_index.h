@@ -3,7 +3,7 @@
 // alone), whose rowid is the record number of the headword in the table:
 //
 // TABLES           COLUMN    HOLD
-// heads0, heads1   headword  the headword alone, by its size: under 16 bytes, longer
+// heads0..heads2   headword  the headword alone, by its tokens: one, two, more
 // words0..words3   text      the headword, a line break and the article's plain text,
 //                            by their size: under 128, 512, 2048 bytes, longer
 //
@@ -53,10 +53,10 @@ class TSearchIndexWriter {
   // Adds a record's headword and article text (UTF-8).
   bool Add(int32_t recNo, std::string_view headword, std::string_view text, std::string* error);
   // Adds a record whose text IndexedTokens turned into tokens already (on another
-  // thread); textSize is the size of the headword, a line break and the text, which
-  // ranks the record.
+  // thread); textSize is the size of the headword, a line break and the text, and
+  // headClass SearchHeadClass(headword): they rank the record.
   bool AddIndexed(int32_t recNo, std::string_view headword, std::string_view tokens,
-                  size_t textSize, std::string* error);
+                  size_t textSize, int headClass, std::string* error);
   // Merges the index into its final compact form and closes it.
   bool Finish(std::string* error);
   // Merges a temporary index into its final form and hands it to index for queries.
@@ -72,7 +72,8 @@ class TSearchIndexWriter {
 struct TSearchHit {
   int32_t RecNo = 0;
   bool InHeadword = false;  // every word is in the headword
-  double Score = 0;         // the size class of its text, lower is better (shorter)
+  double Score = 0;         // lower is better: for a headword match SearchHeadClass
+                            // of the headword, else the size class of its text
 };
 
 // The words of a query as the index holds them: each word its folded tokens ("e-mail"
@@ -146,6 +147,10 @@ bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::str
 // The text an article is indexed and searched by: the plain text of its stored form
 // (UTF-8).
 std::string SearchTextOf(std::string_view storedArticle);
+
+// The place of a headword match among the others: the headword's tokens beyond the
+// first (0 for the word itself), at most 2.
+int SearchHeadClass(std::string_view headword);
 
 // The different tokens of a record's headword and text, folded, between blanks: what
 // the index keeps of them (it keeps no places), shorter to add than the text.

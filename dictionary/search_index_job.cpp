@@ -38,7 +38,7 @@ bool TSearchIndexJob::Start(const std::string& path, const std::string& headword
 
 void TSearchIndexJob::Add(int32_t recNo, std::string_view headword, std::string_view article) {
   FFilling.Bytes.append(headword).append(article);
-  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(article.size()), 0});
+  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(article.size()), 0, 0});
   if (FFilling.Bytes.size() >= kBatchBytes) Put(FQueue, std::exchange(FFilling, TBatch{}));
 }
 
@@ -76,7 +76,7 @@ void TSearchIndexJob::Tokenize() {
       const std::string tokens = IndexedTokens(headword, text);
       ready.Bytes.append(headword).append(tokens);
       ready.Items.push_back({item.RecNo, uint32_t(headword.size()), uint32_t(tokens.size()),
-                             headword.size() + 1 + text.size()});
+                             headword.size() + 1 + text.size(), SearchHeadClass(headword)});
     }
     if (!Put(FReady, std::move(ready))) return;
   }
@@ -94,7 +94,7 @@ void TSearchIndexJob::Run() {
       const std::string_view headword = rest.substr(0, item.HeadwordSize);
       rest.remove_prefix(item.HeadwordSize);
       if (!FWriter.AddIndexed(item.RecNo, headword, rest.substr(0, item.TextSize),
-                              item.RankSize, &error)) {
+                              item.RankSize, item.HeadClass, &error)) {
         std::lock_guard<std::mutex> hold(FLock);
         FFailed = true;
         FError = error;

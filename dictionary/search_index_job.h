@@ -43,6 +43,7 @@ class TSearchIndexJob {
     uint32_t HeadwordSize;
     uint32_t TextSize;  // of the article handed over, then of its tokens
     size_t RankSize;    // of the headword, a line break and the plain text
+    int HeadClass;      // SearchHeadClass of the headword
   };
   struct TBatch {
     std::string Bytes;  // each item's headword then text, one after the other

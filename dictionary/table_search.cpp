@@ -129,6 +129,7 @@ bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
     if (FTable->IsEmpty() || FTable->RecNo() != hit->RecNo) return false;
     if (!RecordSearchText(*FTable, FCodePage, &headword, &text)) return false;
     if (phrase || !hit->InHeadword) hit->InHeadword = HoldsTerms(terms, headword);
+    if (hit->InHeadword) hit->Score = SearchHeadClass(headword);
     if (phrase && !hit->InHeadword && !HoldsTerms(terms, headword + "\n" + text)) return false;
     texts.push_back(text);
     headwords[hit->RecNo] = headword;

@@ -90,11 +90,18 @@ TEST_F(SearchIndexTest, WholeWordsIgnoringCaseAndDiacritics) {
   }
 }
 
+// The headword that is the word itself first, then longer headwords holding it, then
+// the mentions, the shorter articles first.
 TEST_F(SearchIndexTest, HeadwordMatchesComeBeforeMentions) {
-  Build({{"casa", "see house"}, {"house", "casă"}, {"acasă", "at home, house"}});
-  const std::vector<int32_t> hits = Find("house");
-  ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(hits.front(), 2);
+  const std::string longer = "see house " + std::string(200, 'x');
+  const std::string longest = std::string(600, 'x') + " house";
+  Build({{"apartment house", "a building of flats"}, {"casa", longer.c_str()}, {"house", "casă"},
+         {"acasă", longest.c_str()}, {"bun", "good house"}});
+  EXPECT_EQ(Find("house"), std::vector<int32_t>({3, 1, 5, 2, 4}));
+  EXPECT_EQ(SearchHeadClass("house"), 0);
+  EXPECT_EQ(SearchHeadClass("apartment house"), 1);
+  EXPECT_EQ(SearchHeadClass("house of the rising sun"), 2);
+  EXPECT_EQ(SearchHeadClass("--"), 0);
 }
 
 // With a reader of the records (keep), as the table search has: headword matches first
