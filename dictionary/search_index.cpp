@@ -1,22 +1,84 @@
 #include "dictionary/search_index.h"
 
 #include "dictionary/rich_text.h"
+#include "dictionary/search_tokens.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <set>
+#include <utility>
+#include <unordered_set>
 
 namespace {
 
-// The one tokenizer of the index and of the table its hits are ranked and snipped in,
-// so that the ranking and the snippets see the words the index matched.
-#define VEXA_SEARCH_TOKENIZER "tokenize='unicode61 remove_diacritics 2'"
+// The index's tables: each holds the records whose text falls in one size class, in
+// record order, so that a query reads the shorter texts first and stops at its limit
+// (with tokens but no places, FTS5's bm25 would also rank shorter texts first; this
+// order needs no score of every match and no sizes stored).
+// heads0..heads2: headwords of one token (the word itself first), two, and more;
+// words0..words3: headword and article of under 128, 512, 2048 bytes, and longer.
+// (Each table costs a query a few microseconds: a few classes rank well enough.)
+constexpr int kHeadClasses = 3;
+constexpr int kWordClasses = 4;
+constexpr size_t kWordClassBytes = 128;
+constexpr size_t kClassGrowth = 4;
 
-constexpr const char* kCreate =
-    "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='', " VEXA_SEARCH_TOKENIZER ")";
+int ClassOf(size_t bytes, size_t firstBytes, int classes) {
+  int c = 0;
+  for (size_t below = firstBytes; c + 1 < classes && bytes >= below; below *= kClassGrowth) ++c;
+  return c;
+}
+
+// The tables of the index, headwords first, then smaller classes first.
+std::vector<std::pair<bool, int>> Tables() {
+  std::vector<std::pair<bool, int>> tables;
+  for (int c = 0; c < kHeadClasses; ++c) tables.emplace_back(true, c);
+  for (int c = 0; c < kWordClasses; ++c) tables.emplace_back(false, c);
+  return tables;
+}
+
+std::string TableName(bool heads, int sizeClass) {
+  std::string name = heads ? "heads" : "words";
+  return name += std::to_string(sizeClass);
+}
+
+// sql with each '$' replaced by the table's name and each '@' by its column.
+std::string ForTable(std::string_view sql, bool heads, int sizeClass) {
+  std::string out;
+  for (char ch : sql) {
+    if (ch == '$') out += TableName(heads, sizeClass);
+    else if (ch == '@') out += heads ? "headword" : "text";
+    else out += ch;
+  }
+  return out;
+}
+
+// sql for each table in turn, as ForTable makes it.
+std::string ForEachTable(std::string_view sql) {
+  std::string out;
+  for (const auto& [heads, c] : Tables()) out += ForTable(sql, heads, c);
+  return out;
+}
+
+// The tables, contentless, without places or sizes, and the index's form.
+std::string CreateSql() {
+  return ForEachTable("CREATE VIRTUAL TABLE $ USING fts5(@, content='', detail=none, "
+                      "columnsize=0, " VEXA_SEARCH_TOKENIZER ");") +
+         "PRAGMA user_version=" + std::to_string(kSearchIndexVersion);
+}
+
+// While the records are added: no merging of a table's segments (the final 'optimize'
+// merges them all at once, less work than merging as they come), segment pages as
+// large as the file's; 2 MB of page cache (a larger one holds up to the whole index in
+// memory while a dictionary is built and makes the build no faster).
+std::string BuildSettingsSql() {
+  return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);") +
+         "PRAGMA cache_size=-2048";
+}
+
+std::string OptimizeSql() { return ForEachTable("INSERT INTO $($) VALUES('optimize');") + "COMMIT"; }
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
@@ -24,13 +86,6 @@ constexpr const char* kCreate =
 constexpr const char* kFileSettings =
     "PRAGMA page_size=8192; PRAGMA auto_vacuum=FULL; PRAGMA journal_mode=OFF; "
     "PRAGMA synchronous=OFF; BEGIN";
-// While the records are added: no merging of the index's segments (the final
-// 'optimize' merges them all at once, less work than merging as they come), segment
-// pages as large as the file's, 2 MB of page cache (a larger one holds up to the whole
-// index in memory while a dictionary is built and makes the build no faster).
-constexpr const char* kBuildSettings =
-    "INSERT INTO search(search, rank) VALUES('automerge', 0); "
-    "INSERT INTO search(search, rank) VALUES('pgsz', 8000); PRAGMA cache_size=-2048";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -46,32 +101,45 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail(db, error);
 }
 
-// A word as an FTS5 string: in double quotes, its own quotes doubled, so that no word
+bool Prepare(sqlite3* db, const char* sql, TStmt* out, std::string* error) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return Fail(db, error);
+  out->reset(raw);
+  return true;
+}
+
+// A token as an FTS5 string: in double quotes, its own quotes doubled, so that no token
 // is ever read as an operator, a column filter or a prefix.
-std::string QuotedWord(const std::string& word) {
+std::string QuotedToken(const std::string& token) {
   std::string out = "\"";
-  for (char c : word) {
+  for (char c : token) {
     if (c == '"') out += '"';
     out += c;
   }
   return out + '"';
 }
 
-std::string MatchOf(const std::vector<std::string>& words, bool headwordOnly) {
-  std::string match = headwordOnly ? "headword : (" : "(";
-  for (size_t i = 0; i < words.size(); ++i) match += (i ? " " : "") + QuotedWord(words[i]);
-  return match + ")";
+// Every token of every word, all required (the index has no places to match a phrase).
+std::string MatchOf(const TSearchTerms& terms) {
+  std::string match;
+  for (const std::vector<std::string>& word : terms.Words)
+    for (const std::string& token : word) {
+      if (!match.empty()) match += ' ';
+      match += QuotedToken(token);
+    }
+  return match;
 }
 
 }  // namespace
 
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
-  TStmt Insert;
+  std::vector<TStmt> Inserts;  // one per table, in the order of Tables()
+  std::string Document;        // the text of the record being added to a words table
   std::string Path;
   bool Finished = false;
   ~TState() {
-    Insert.reset();
+    Inserts.clear();
     if (Db) sqlite3_close(Db);
     if (!Finished && !Path.empty()) std::remove(Path.c_str());
   }
@@ -101,31 +169,53 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
   }
   FState->Db = db;
   FState->Path = path;
-  if (!Exec(db, kFileSettings, error)) return false;
-  if (!Exec(db, kCreate, error) || !Exec(db, kBuildSettings, error)) return false;
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT INTO search(rowid, headword, text) VALUES(?, ?, ?)", -1,
-                         &insert, nullptr) != SQLITE_OK) {
-    return Fail(db, error);
+  if (!Exec(db, kFileSettings, error) || !Exec(db, CreateSql().c_str(), error) ||
+      !Exec(db, BuildSettingsSql().c_str(), error)) {
+    return false;
   }
-  FState->Insert.reset(insert);
+  for (const auto& [heads, c] : Tables()) {
+    const std::string sql = ForTable("INSERT INTO $(rowid, @) VALUES(?, ?)", heads, c);
+    FState->Inserts.emplace_back();
+    if (!::Prepare(db, sql.c_str(), &FState->Inserts.back(), error)) return false;
+  }
   return true;
 }
 
-bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
-                             std::string* error) {
-  sqlite3_stmt* s = FState->Insert.get();
+namespace {
+
+bool Insert(sqlite3* db, sqlite3_stmt* s, int32_t recNo, std::string_view text, std::string* error) {
   sqlite3_bind_int(s, 1, recNo);
-  sqlite3_bind_text(s, 2, headword.data(), int(headword.size()), SQLITE_STATIC);
-  sqlite3_bind_text(s, 3, text.data(), int(text.size()), SQLITE_STATIC);
+  sqlite3_bind_text(s, 2, text.data(), int(text.size()), SQLITE_STATIC);
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
-  return rc == SQLITE_DONE || Fail(FState->Db, error);
+  return rc == SQLITE_DONE || Fail(db, error);
+}
+
+}  // namespace
+
+bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
+                             std::string* error) {
+  std::string& document = FState->Document;
+  document.assign(headword).append("\n").append(text);
+  return AddIndexed(recNo, headword, document, document.size(), SearchHeadClass(headword), error);
+}
+
+bool TSearchIndexWriter::AddIndexed(int32_t recNo, std::string_view headword,
+                                    std::string_view tokens, size_t textSize, int headClass,
+                                    std::string* error) {
+  if (headword.size() >= size_t(INT32_MAX) || tokens.size() >= size_t(INT32_MAX)) {
+    if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
+    return false;
+  }
+  const size_t head = size_t(std::clamp(headClass, 0, kHeadClasses - 1));
+  const size_t words = kHeadClasses + size_t(ClassOf(textSize, kWordClassBytes, kWordClasses));
+  return Insert(FState->Db, FState->Inserts[words].get(), recNo, tokens, error) &&
+         Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
 }
 
 bool TSearchIndexWriter::Merge(std::string* error) {
-  FState->Insert.reset();
-  return Exec(FState->Db, "INSERT INTO search(search) VALUES('optimize'); COMMIT", error);
+  FState->Inserts.clear();
+  return Exec(FState->Db, OptimizeSql().c_str(), error);
 }
 
 bool TSearchIndexWriter::Finish(std::string* error) {
@@ -143,168 +233,196 @@ bool TSearchIndexWriter::FinishInto(TSearchIndex* index, std::string* error) {
   index->FDb = FState->Db;
   FState->Db = nullptr;
   FState->Finished = true;
-  return true;
+  return index->Prepare(error);
+}
+
+bool TSearchTerms::HasPhrase() const {
+  return std::any_of(Words.begin(), Words.end(), [](const auto& w) { return w.size() > 1; });
+}
+
+TSearchTerms SearchTermsOf(const std::vector<std::string>& words) {
+  TSearchTerms terms;
+  for (const std::string& w : words) {
+    std::vector<std::string> tokens = TSearchTokenizer::OfThisThread().Folded(w);
+    if (!tokens.empty()) terms.Words.push_back(std::move(tokens));
+  }
+  return terms;
 }
 
 TSearchIndex::TSearchIndex() = default;
 TSearchIndex::~TSearchIndex() { Close(); }
 
 void TSearchIndex::Close() {
+  for (sqlite3_stmt* q : FQueries) sqlite3_finalize(q);
+  FQueries.clear();
   if (FDb) sqlite3_close(FDb);
   FDb = nullptr;
 }
 
-bool TSearchIndex::Open(const std::string& path, std::string* error) {
-  Close();
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
-  if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
-    Fail(FDb, error);
-    sqlite3_close(FDb);
-    FDb = nullptr;
-    return false;
-  }
-  sqlite3_stmt* probe = nullptr;
-  const bool ours = sqlite3_prepare_v2(FDb, "SELECT rowid FROM search WHERE search MATCH 'x' LIMIT 0",
-                                       -1, &probe, nullptr) == SQLITE_OK;
-  sqlite3_finalize(probe);
-  if (!ours) {
-    if (error) *error = "search index: " + path + " is not a search index";
-    sqlite3_close(FDb);
-    FDb = nullptr;
-  }
-  return ours;
-}
-
-bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
-                         std::vector<TSearchHit>* hits, std::string* error) const {
-  hits->clear();
-  if (words.empty() || limit == 0) return true;
-  if (!FDb) {
-    if (error) *error = "search index: not open";
-    return false;
-  }
-  std::set<int32_t> seen;
-  for (const bool headwordOnly : {true, false}) {
-    sqlite3_stmt* raw = nullptr;
-    const char* sql = "SELECT rowid, bm25(search, 10.0, 1.0) FROM search WHERE search MATCH ? "
-                      "ORDER BY bm25(search, 10.0, 1.0) LIMIT ?";
-    if (sqlite3_prepare_v2(FDb, sql, -1, &raw, nullptr) != SQLITE_OK) return Fail(FDb, error);
-    TStmt s(raw);
-    const std::string match = MatchOf(words, headwordOnly);
-    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(raw, 2, sqlite3_int64(limit + hits->size()));
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW && hits->size() < limit) {
-      const int32_t recNo = sqlite3_column_int(raw, 0);
-      if (seen.insert(recNo).second) {
-        hits->push_back({recNo, headwordOnly, sqlite3_column_double(raw, 1)});
-      }
+bool TSearchIndex::Prepare(std::string* error) {
+  for (const auto& [heads, c] : Tables()) {
+    // In record order, FTS5's own: the statement stops where the caller does.
+    const std::string sql = ForTable("SELECT rowid FROM $ WHERE $ MATCH ?1", heads, c);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v3(FDb, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &q, nullptr) !=
+        SQLITE_OK) {
+      Fail(FDb, error);
+      Close();
+      return false;
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(FDb, error);
+    FQueries.push_back(q);
   }
   return true;
 }
 
 namespace {
 
-// How close the words stand in each text, as the smallest of the gaps tried that a NEAR
-// group of all the words fits in (kGaps.size() when none does).
-constexpr int kGaps[] = {0, 1, 3, 7, 15, 31};
-
-bool SpanClasses(sqlite3* db, const std::vector<std::string>& words, size_t count,
-                 std::vector<int>* spans, std::string* error) {
-  spans->assign(count, int(std::size(kGaps)));
-  if (words.size() < 2) return true;
-  for (size_t g = std::size(kGaps); g-- > 0;) {
-    std::string match = "NEAR(";
-    for (const std::string& w : words) match += QuotedWord(w) + " ";
-    match += ", " + std::to_string(kGaps[g]) + ")";
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT rowid FROM snip WHERE snip MATCH ?", -1, &raw, nullptr) !=
-        SQLITE_OK) {
-      return Fail(db, error);
-    }
-    TStmt s(raw);
-    sqlite3_bind_text(raw, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(raw) == SQLITE_ROW) (*spans)[size_t(sqlite3_column_int64(raw, 0))] = int(g);
+// The form of the index at db: PRAGMA user_version (0 when it cannot be read).
+int VersionOf(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  int version = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) == SQLITE_OK &&
+      sqlite3_step(raw) == SQLITE_ROW) {
+    version = sqlite3_column_int(raw, 0);
   }
-  return true;
+  sqlite3_finalize(raw);
+  return version;
 }
 
-// The in-memory database of this thread where the hits' texts are ranked and snipped:
-// made at the first use, emptied by each use, closed when the thread ends.
-sqlite3* SnipDb(std::string* error) {
-  thread_local const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db = [] {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        !Exec(raw, "CREATE VIRTUAL TABLE snip USING fts5(text, " VEXA_SEARCH_TOKENIZER ")",
-              nullptr)) {
-      sqlite3_close(raw);
-      raw = nullptr;
-    }
-    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(raw, sqlite3_close);
-  }();
-  if (!db && error) *error = "search index: no room for ranking the hits";
-  return db.get();
+// Whether db is an index of the first form: one FTS5 table "search" of headword and text.
+bool IsFirstForm(sqlite3* db) {
+  sqlite3_stmt* probe = nullptr;
+  const bool first = sqlite3_prepare_v2(db, "SELECT rowid FROM search WHERE search MATCH 'x' LIMIT 0",
+                                        -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  return first;
 }
 
 }  // namespace
 
-bool RankAndSnip(const std::vector<TSearchHit>& hits, const std::vector<std::string>& texts,
-                 const std::vector<std::string>& words, size_t limit, const std::string& open,
-                 const std::string& close, std::vector<TSearchResult>* results,
-                 std::string* error) {
-  results->clear();
-  if (hits.empty()) return true;
-  sqlite3* raw = SnipDb(error);
-  if (!raw || !Exec(raw, "DELETE FROM snip", error)) return false;
-  {
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(raw, "INSERT INTO snip(rowid, text) VALUES(?, ?)", -1, &insert,
-                           nullptr) != SQLITE_OK) {
-      return Fail(raw, error);
-    }
-    TStmt s(insert);
-    for (size_t i = 0; i < hits.size() && i < texts.size(); ++i) {
-      sqlite3_bind_int64(insert, 1, sqlite3_int64(i));
-      sqlite3_bind_text(insert, 2, texts[i].data(), int(texts[i].size()), SQLITE_STATIC);
-      if (sqlite3_step(insert) != SQLITE_DONE) return Fail(raw, error);
-      sqlite3_reset(insert);
-    }
+bool TSearchIndex::Open(const std::string& path, std::string* error) {
+  Close();
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
+    Fail(FDb, error);
+    Close();
+    return false;
   }
-  std::vector<int> spans;
-  if (!SpanClasses(raw, words, hits.size(), &spans, error)) return false;
-  std::vector<size_t> order(std::min(hits.size(), texts.size()));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (hits[a].InHeadword != hits[b].InHeadword) return hits[a].InHeadword;
-    if (spans[a] != spans[b]) return spans[a] < spans[b];
-    return hits[a].Score < hits[b].Score;
-  });
-  if (order.size() > limit) order.resize(limit);
-  // Snippets of the words in any column order: an OR of the words finds every one.
-  std::string match;
-  for (const std::string& w : words) match += (match.empty() ? "" : " OR ") + QuotedWord(w);
-  sqlite3_stmt* snip = nullptr;
-  if (sqlite3_prepare_v2(raw, "SELECT snippet(snip, 0, ?, ?, '…', 12) FROM snip "
-                              "WHERE snip MATCH ? AND rowid = ?", -1, &snip, nullptr) != SQLITE_OK) {
-    return Fail(raw, error);
+  // Nothing writes an index once it is in place (a rebuild makes a new file): the read
+  // lock is taken at the first query and kept, so that the pages read stay in the
+  // cache and no query locks the file again.
+  sqlite3_exec(FDb, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  const int version = VersionOf(FDb);
+  if (version == kSearchIndexVersion && Prepare(nullptr)) return true;
+  if (error) {
+    const bool older = version < kSearchIndexVersion && IsFirstForm(FDb);
+    *error = "search index: " + path +
+             (older ? " is of an older form and needs a rebuild" : " is not a search index");
   }
-  TStmt s(snip);
-  for (size_t i : order) {
-    sqlite3_bind_text(snip, 1, open.data(), int(open.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(snip, 2, close.data(), int(close.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(snip, 3, match.data(), int(match.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(snip, 4, sqlite3_int64(i));
-    TSearchResult result{hits[i].RecNo, {}};
-    if (sqlite3_step(snip) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(snip, 0);
-      if (text) result.Snippet = reinterpret_cast<const char*>(text);
-    }
-    sqlite3_reset(snip);
-    results->push_back(std::move(result));
+  Close();
+  return false;
+}
+
+bool TSearchIndex::QueryTable(sqlite3_stmt* query, const std::string& match, bool inHeadword,
+                              double score, size_t limit, const TKeep& keep,
+                              std::unordered_set<int32_t>* seen, std::vector<TSearchHit>* hits,
+                              std::string* error) const {
+  sqlite3_reset(query);
+  sqlite3_bind_text(query, 1, match.data(), int(match.size()), SQLITE_STATIC);
+  int rc = SQLITE_DONE;
+  while (hits->size() < limit && (rc = sqlite3_step(query)) == SQLITE_ROW) {
+    TSearchHit hit{sqlite3_column_int(query, 0), inHeadword, score};
+    if (!seen->insert(hit.RecNo).second) continue;
+    if (!keep || keep(&hit)) hits->push_back(hit);
+  }
+  const bool ok = hits->size() >= limit || rc == SQLITE_DONE;
+  sqlite3_reset(query);
+  sqlite3_clear_bindings(query);
+  return ok || Fail(FDb, error);
+}
+
+bool TSearchIndex::QueryTables(const std::string& match, bool heads, size_t limit,
+                               std::unordered_set<int32_t>* seen, std::vector<TSearchHit>* hits,
+                               std::string* error) const {
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (size_t t = 0; t < tables.size() && hits->size() < limit; ++t) {
+    if (tables[t].first != heads) continue;
+    const double score = double(tables[t].second);
+    if (!QueryTable(FQueries[t], match, heads, score, limit, nullptr, seen, hits, error))
+      return false;
   }
   return true;
+}
+
+bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
+                         std::vector<TSearchHit>* hits, std::string* error,
+                         const TKeep& keep) const {
+  hits->clear();
+  const TSearchTerms terms = SearchTermsOf(words);
+  if (terms.Words.empty() || limit == 0) return true;
+  if (!FDb) {
+    if (error) *error = "search index: not open";
+    return false;
+  }
+  const std::string match = MatchOf(terms);
+  std::unordered_set<int32_t> seen;
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  // The first limit + 1 hits of the words tables. When there are no more than limit,
+  // they are every match: keep tells which of them hold the words in the headword, and
+  // the headword tables need not be asked (a query of rare words reads fewer tables).
+  // Else they follow the headword matches, before the words tables are asked again.
+  std::vector<TSearchHit> first;
+  if (keep && limit < SIZE_MAX) {
+    std::unordered_set<int32_t> firstSeen;
+    if (!QueryTables(match, false, limit + 1, &firstSeen, &first, error)) return false;
+    if (first.size() <= limit) {
+      for (TSearchHit& hit : first)
+        if (keep(&hit)) hits->push_back(hit);
+      std::stable_partition(hits->begin(), hits->end(), [](const TSearchHit& h) { return h.InHeadword; });
+      return true;
+    }
+  }
+  for (size_t t = 0; t < tables.size() && hits->size() < limit; ++t) {
+    const auto [heads, sizeClass] = tables[t];
+    if (!heads && !first.empty()) {
+      for (size_t i = 0; i < first.size() && hits->size() < limit; ++i)
+        if (seen.insert(first[i].RecNo).second && keep(&first[i])) hits->push_back(first[i]);
+      first.clear();
+      // The words tables again, for what keep left out: the hits seen are passed over.
+      t = kHeadClasses - 1;
+      continue;
+    }
+    if (!QueryTable(FQueries[t], match, heads, double(sizeClass), limit, keep, &seen, hits, error))
+      return false;
+  }
+  return true;
+}
+
+int SearchHeadClass(std::string_view headword) {
+  int tokens = 0;
+  TSearchTokenizer::OfThisThread().ForEach(headword, [&](const TSearchToken&) {
+    return ++tokens < kHeadClasses;
+  });
+  return std::max(tokens - 1, 0);
+}
+
+std::string IndexedTokens(std::string_view headword, std::string_view text) {
+  thread_local std::vector<std::string> tokens;
+  tokens.clear();
+  const auto keep = [](const TSearchToken& t) {
+    tokens.emplace_back(t.Folded);
+    return true;
+  };
+  TSearchTokenizer::OfThisThread().ForEach(headword, keep);
+  TSearchTokenizer::OfThisThread().ForEach(text, keep);
+  std::sort(tokens.begin(), tokens.end());
+  std::string out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0 && tokens[i] == tokens[i - 1]) continue;
+    if (!out.empty()) out += ' ';
+    out += tokens[i];
+  }
+  return out;
 }
 
 std::string SearchTextOf(std::string_view storedArticle) { return RichToPlain(storedArticle); }

@@ -13,18 +13,19 @@
 
 namespace {
 
-// The index is asked for more hits than are shown, so that the closest words among
-// them come first, not only the best bm25 scores.
-constexpr size_t kPoolFactor = 2;
+// For a query of several words at least kLeastPool hits are read, so that with a small
+// limit the closest words among them come first; the hits beyond the first limit in
+// the index's order are not weighed (each costs an article read). A query of one word
+// has no closeness to rank by.
 constexpr size_t kLeastPool = 20;
 
-size_t PoolFor(size_t limit) {
-  if (limit > SIZE_MAX / kPoolFactor) return limit;
-  return std::max(limit * kPoolFactor, kLeastPool);
+size_t PoolFor(size_t limit, const TSearchTerms& terms) {
+  return terms.Words.size() < 2 ? limit : std::max(limit, kLeastPool);
 }
 
 // A snippet on one line: each run of line breaks and the blanks beside them as one space.
 std::string OneLine(const std::string& snippet) {
+  if (snippet.find_first_of("\r\n") == std::string::npos) return snippet;
   std::string out;
   out.reserve(snippet.size());
   bool breakRun = false;
@@ -113,29 +114,35 @@ bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
                         std::vector<TTableSearchResult>* results, std::string* error) {
   results->clear();
   if (!FTable || words.empty() || limit == 0) return true;
+  const TSearchTerms terms = SearchTermsOf(words);
+  const bool phrase = terms.HasPhrase();
   std::vector<TSearchHit> hits;
-  if (!FIndex.Query(words, PoolFor(limit), &hits, error)) return false;
-  std::vector<TSearchHit> held;
   std::vector<std::string> texts;
   std::map<int32_t, std::string> headwords;
   std::string headword, text;
+  // Each candidate's record read once: its text ranks it, cuts its snippet, and tells
+  // whether the tokens of a word of several stand side by side.
+  const TSearchIndex::TKeep keep = [&](TSearchHit* hit) {
+    if (hit->RecNo < 1) return false;
+    // On the last record Eof is set as well: the record number alone tells.
+    FTable->SetRecNo(hit->RecNo);
+    if (FTable->IsEmpty() || FTable->RecNo() != hit->RecNo) return false;
+    if (!RecordSearchText(*FTable, FCodePage, &headword, &text)) return false;
+    if (phrase || !hit->InHeadword) hit->InHeadword = HoldsTerms(terms, headword);
+    if (hit->InHeadword) hit->Score = SearchHeadClass(headword);
+    if (phrase && !hit->InHeadword && !HoldsTerms(terms, headword + "\n" + text)) return false;
+    texts.push_back(text);
+    headwords[hit->RecNo] = headword;
+    return true;
+  };
   try {
-    for (const TSearchHit& hit : hits) {
-      if (hit.RecNo < 1) continue;
-      // On the last record Eof is set as well: the record number alone tells.
-      FTable->SetRecNo(hit.RecNo);
-      if (FTable->IsEmpty() || FTable->RecNo() != hit.RecNo) continue;
-      if (!RecordSearchText(*FTable, FCodePage, &headword, &text)) continue;
-      held.push_back(hit);
-      texts.push_back(text);
-      headwords[hit.RecNo] = headword;
-    }
+    if (!FIndex.Query(words, PoolFor(limit, terms), &hits, error, keep)) return false;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
   }
   std::vector<TSearchResult> ranked;
-  if (!RankAndSnip(held, texts, words, limit, open, close, &ranked, error)) return false;
+  if (!RankAndSnip(hits, texts, words, limit, open, close, &ranked, error)) return false;
   for (TSearchResult& r : ranked)
     results->push_back({r.RecNo, headwords[r.RecNo], OneLine(r.Snippet)});
   return true;

@@ -42,7 +42,7 @@ class TTableSearch {
 
   // The records holding every word (whole words, case and diacritics ignored), best
   // first: headword matches, then the records whose words stand closest together,
-  // then by bm25; at most limit. open and close are put around each word in the
+  // then the shorter texts; at most limit. open and close are put around each word in the
   // snippets. Moves the table to the records found. A hit whose record the table does
   // not hold (an index of another build) is left out.
   bool Find(const std::vector<std::string>& words, size_t limit, const std::string& open,

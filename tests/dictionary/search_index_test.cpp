@@ -5,6 +5,7 @@
 #include "dictionary/search_index_job.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,11 +90,52 @@ TEST_F(SearchIndexTest, WholeWordsIgnoringCaseAndDiacritics) {
   }
 }
 
+// The headword that is the word itself first, then longer headwords holding it, then
+// the mentions, the shorter articles first.
 TEST_F(SearchIndexTest, HeadwordMatchesComeBeforeMentions) {
-  Build({{"casa", "see house"}, {"house", "casă"}, {"acasă", "at home, house"}});
-  const std::vector<int32_t> hits = Find("house");
-  ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(hits.front(), 2);
+  const std::string longer = "see house " + std::string(200, 'x');
+  const std::string longest = std::string(600, 'x') + " house";
+  Build({{"apartment house", "a building of flats"}, {"casa", longer.c_str()}, {"house", "casă"},
+         {"acasă", longest.c_str()}, {"bun", "good house"}});
+  EXPECT_EQ(Find("house"), std::vector<int32_t>({3, 1, 5, 2, 4}));
+  EXPECT_EQ(SearchHeadClass("house"), 0);
+  EXPECT_EQ(SearchHeadClass("apartment house"), 1);
+  EXPECT_EQ(SearchHeadClass("house of the rising sun"), 2);
+  EXPECT_EQ(SearchHeadClass("--"), 0);
+}
+
+// With a reader of the records (keep), as the table search has: headword matches first
+// whether the hits are few or many, each once, and a record keep leaves out is made up
+// for by the next.
+TEST_F(SearchIndexTest, AReaderOfTheRecordsSetsHeadwordMatchesAndLeavesRecordsOut) {
+  std::vector<TArticle> articles = {{"casa", "see house"}, {"house", "casă"}, {"acasă", "at home, house"}};
+  for (int i = 0; i < 6; ++i) articles.push_back({"other", "a house"});
+  Build(articles);
+  TSearchIndex index;
+  std::string error;
+  ASSERT_TRUE(index.Open(path, &error)) << error;
+  const TSearchTerms terms = SearchTermsOf({"house"});
+  std::vector<int32_t> read;
+  const TSearchIndex::TKeep keep = [&](TSearchHit* hit) {
+    read.push_back(hit->RecNo);
+    hit->InHeadword = HoldsTerms(terms, articles[size_t(hit->RecNo - 1)].Headword);
+    return hit->RecNo != 3;
+  };
+  for (const size_t limit : {size_t(3), size_t(8), size_t(100)}) {
+    std::vector<TSearchHit> hits;
+    read.clear();
+    ASSERT_TRUE(index.Query({"house"}, limit, &hits, &error, keep)) << error;
+    ASSERT_EQ(hits.size(), std::min(limit, size_t(8))) << limit;
+    EXPECT_EQ(hits[0].RecNo, 2) << limit;
+    EXPECT_TRUE(hits[0].InHeadword);
+    std::set<int32_t> once;
+    for (const TSearchHit& h : hits) {
+      EXPECT_TRUE(once.insert(h.RecNo).second) << h.RecNo;
+      EXPECT_NE(h.RecNo, 3);
+      EXPECT_EQ(h.InHeadword, h.RecNo == 2) << h.RecNo;
+    }
+    EXPECT_EQ(std::set<int32_t>(read.begin(), read.end()).size(), read.size()) << "a record read twice";
+  }
 }
 
 TEST_F(SearchIndexTest, WordsAreNeverQuerySyntax) {
@@ -128,6 +170,36 @@ TEST_F(SearchIndexTest, MissingOrForeignFilesAreRefused) {
   std::fclose(f);
   EXPECT_FALSE(index.Open(path, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// An index of the form written before the index's form was recorded (one FTS5 table
+// "search" of headword and text, user_version 0) or of a later form is refused, the
+// older one as needing a rebuild; so is a database that is no index.
+TEST_F(SearchIndexTest, AnIndexOfAnotherFormIsRefused) {
+  const struct {
+    const char* Sql;
+    const char* Message;
+  } cases[] = {
+      {"CREATE VIRTUAL TABLE search USING fts5(headword, text, content='');"
+       "INSERT INTO search(rowid, headword, text) VALUES(1, 'w', 'butterfly')",
+       "is of an older form and needs a rebuild"},
+      {"CREATE VIRTUAL TABLE words USING fts5(text, content='', detail=none);"
+       "CREATE VIRTUAL TABLE heads USING fts5(headword, content='', detail=none);"
+       "PRAGMA user_version=99",
+       "is not a search index"},
+      {"CREATE TABLE t(x); PRAGMA user_version=2", "is not a search index"},
+  };
+  for (const auto& c : cases) {
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, c.Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    TSearchIndex index;
+    std::string error;
+    EXPECT_FALSE(index.Open(path, &error)) << c.Sql;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+  }
 }
 
 TEST_F(SearchIndexTest, TheWriterRefusesAnExistingFileAndLeavesNothingHalfDone) {
@@ -207,6 +279,43 @@ TEST_F(SearchIndexTest, AgreesWithReadingEveryArticle) {
 
 namespace {
 
+// The index holds tokens without their places: a word of several tokens is checked in
+// the text, its tokens side by side and in order.
+TEST(SearchTerms, AWordOfSeveralTokensHoldsOnlyWithItsTokensSideBySide) {
+  const struct {
+    const char* Query;
+    const char* Text;
+    bool Holds;
+  } cases[] = {
+      {"e-mail", "send an E-mail now", true},
+      {"e-mail", "e mail", true},
+      {"e-mail", "electronic mail", false},
+      {"e-mail", "mail e", false},
+      {"e-mail", "e, mail", true},  // only blanks and marks between: side by side
+      {"e-mail", "e one mail", false},
+      {"a-a-b", "a a a b", true},
+      {"fisier nou", "Fișier foarte nou", true},
+      {"fisier nou", "fișier", false},
+      {"*", "anything", true},  // no token: no word to hold
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsTerms(SearchTermsOf(SearchWords(c.Query)), c.Text), c.Holds)
+        << c.Query << " in " << c.Text;
+  EXPECT_TRUE(SearchTermsOf({"e-mail"}).HasPhrase());
+  EXPECT_FALSE(SearchTermsOf({"e", "mail", "-"}).HasPhrase());
+}
+
+// What the index keeps of a record: its different tokens, folded, which tokenize back
+// to themselves.
+TEST(SearchTerms, IndexedTokensAreTheDifferentFoldedTokensAndTokenizeBackToThemselves) {
+  const std::string tokens = IndexedTokens("Fișier", "un fişier NOU; e-mail, şi ţară: Ţară");
+  EXPECT_EQ(tokens, "e fisier mail nou si tara un");
+  EXPECT_EQ(IndexedTokens("", ""), "");
+  std::vector<std::string> again;
+  for (const auto& w : SearchTermsOf({tokens}).Words) again.insert(again.end(), w.begin(), w.end());
+  EXPECT_EQ(again, std::vector<std::string>({"e", "fisier", "mail", "nou", "si", "tara", "un"}));
+}
+
 TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
   // Three mentions of "red" and "car": far apart, adjacent, a few words between.
   const std::vector<TSearchHit> hits = {
@@ -223,6 +332,12 @@ TEST(RankAndSnip, HeadwordFirstThenCloserWordsThenScore) {
   EXPECT_EQ(results[1].Snippet, "a [red] [car]");
   ASSERT_TRUE(RankAndSnip(hits, texts, {"red", "car"}, 2, "", "", &results, &error)) << error;
   EXPECT_EQ(results.size(), 2u);
+  // A word of several tokens is marked whole; a text without the words gives its start.
+  ASSERT_TRUE(RankAndSnip({{1, false, 0}, {2, true, 0}}, {"dosar de fişiere", "un doi trei"},
+                          {"de-fisiere"}, 10, "[", "]", &results, &error));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].Snippet, "un doi trei");  // the headword match first
+  EXPECT_EQ(results[1].Snippet, "dosar [de fişiere]");
 }
 
 TEST(RankAndSnip, SnippetsCutLongArticlesAroundTheWordsIgnoringDiacritics) {

@@ -3,6 +3,7 @@
 // it; the usage and refusals; and the tables it searches by reading every article:
 // without a search index, with a damaged one, without an article column.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -167,6 +168,45 @@ TEST_F(SearchByReading, ADamagedOrForeignIndexIsPassedOverWithANote) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "{\"recno\": 3, \"headword\": \"house\", \"snippet\": \"casă\"}\n");
   EXPECT_EQ(r.err.find("slow"), std::string::npos) << r.err;
+}
+
+// An index written before the index's form was recorded (one FTS5 table of headword and
+// text) is never read: the table is searched by reading every article, with a note
+// that the index needs a rebuild.
+TEST_F(SearchByReading, AnIndexOfAnOlderFormIsPassedOverAsNeedingARebuild) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.PathOf("two.fts").c_str(), &db), SQLITE_OK);
+  const char* sql =
+      "CREATE VIRTUAL TABLE search USING fts5(headword, text, content='');"
+      "INSERT INTO search(rowid, headword, text) VALUES(3, 'ghost', 'fişier')";
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  const TRun r = Search({"fisier"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"recno\": 1, \"headword\": \"file\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\"recno\": 3"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("older form and needs a rebuild; every article was read, which is slow"),
+            std::string::npos)
+      << r.err;
+}
+
+// A word of several tokens finds them only side by side and in order, though the index
+// holds no places.
+TEST_F(SearchByReading, AWordOfSeveralTokensFindsThemSideBySide) {
+  const struct {
+    const char* Word;
+    const char* Out;
+  } cases[] = {
+      {"de-fisiere", "{\"recno\": 2, \"headword\": \"folder\", \"snippet\": \"dosar de fişiere\"}\n"},
+      {"fisiere-de", ""},
+      {"dosar-fisiere", ""},
+      {"fisier;pila", "{\"recno\": 1, \"headword\": \"file\", \"snippet\": \"fişier; pilă\"}\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = RunTool(dir, {"search", dir.PathOf("two.dat"), c.Word});
+    EXPECT_EQ(r.exitCode, *c.Out ? 0 : 1) << c.Word << ": " << r.err;
+    EXPECT_EQ(r.out, c.Out) << c.Word;
+  }
 }
 
 }  // namespace
