@@ -29,16 +29,19 @@ std::string ManyHeadwordsTsv() {
   return tsv;
 }
 
+// Writes tsv as dir/s.tsv and builds dir/out from it with mkdict; true when it exits 0.
+bool BuildFromTsv(const tb::TTempDir& dir, const std::string& tsv) {
+  FILE* f = std::fopen(dir.PathOf("s.tsv").c_str(), "w");
+  if (!f) return false;
+  const bool written = std::fwrite(tsv.data(), 1, tsv.size(), f) == tsv.size();
+  if (std::fclose(f) != 0 || !written) return false;
+  return RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.tsv"), "--out", dir.PathOf("out")})
+             .exitCode == 0;
+}
+
 TEST(CutHeadwordTool, MkdictCutsLongHeadwordsAndEveryOutputShowsThemWhole) {
   tb::TTempDir dir;
-  FILE* f = std::fopen(dir.PathOf("s.tsv").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  const std::string tsv = ManyHeadwordsTsv();
-  std::fwrite(tsv.data(), 1, tsv.size(), f);
-  std::fclose(f);
-  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.tsv"), "--out", dir.PathOf("out")})
-                .exitCode,
-            0);
+  ASSERT_TRUE(BuildFromTsv(dir, ManyHeadwordsTsv()));
   const std::string er = dir.PathOf("out/er.dat");
   const tooltest::TRun info = RunTool(dir, {"info", er});
   EXPECT_NE(info.out.find("ENGLEZA  ftString          24"), std::string::npos) << info.out;
@@ -85,13 +88,7 @@ TEST(CutHeadwordTool, SearchHitsNameTheRecordsLocateFindsPastShortBlocks) {
       tsv.append(line, static_cast<size_t>(n));
     }
   }
-  FILE* f = std::fopen(dir.PathOf("s.tsv").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(tsv.data(), 1, tsv.size(), f);
-  std::fclose(f);
-  ASSERT_EQ(RunTool(dir, {"mkdict", "--en-ro", dir.PathOf("s.tsv"), "--out", dir.PathOf("out")})
-                .exitCode,
-            0);
+  ASSERT_TRUE(BuildFromTsv(dir, tsv));
   const std::string er = dir.PathOf("out/er.dat");
   for (const char* word : {"p00007", "t000502", "t014501", "p02222", "t029500", "p02999"}) {
     const tooltest::TRun hit = RunTool(dir, {"search", er, word, "--limit", "1"});
