@@ -30,9 +30,12 @@ int32_t TMemoWindow::ReadAt(const TOsFile& file, int64_t offset, void* buffer, i
   };
   if (!inside(offset, n)) {
     if (n > kSpan) return file.ReadAt(offset, buffer, n);
+    const int64_t end = start_ + static_cast<int64_t>(bytes_.size());
+    const bool forward = !bytes_.empty() && offset >= start_ && offset - end < kSpan;
+    const int64_t wanted = forward ? kSpan : kJump;
     // Up to the kept size when it is known: no read call is spent on finding the end.
-    const int64_t left = size_ > offset ? size_ - offset : kSpan;
-    const auto span = static_cast<int32_t>(std::max<int64_t>(n, std::min<int64_t>(kSpan, left)));
+    const int64_t left = size_ > offset ? size_ - offset : wanted;
+    const auto span = static_cast<int32_t>(std::max<int64_t>(n, std::min<int64_t>(wanted, left)));
     bytes_.resize(static_cast<size_t>(span));
     const int32_t got = file.ReadAt(offset, bytes_.data(), span);
     if (got < 0) {

@@ -500,14 +500,16 @@ TEST_F(DBaseMemoFiles, ADBase3MemoCannotHoldItsEndMark) {
 // ---- Reading in storage order ---------------------------------------------------------------
 
 // The read system calls this process has made so far (Linux counts them).
-int64_t ReadCalls() {
+// A count of this process's from /proc/self/io: "syscr:" read calls, "rchar:" bytes read.
+int64_t ProcessIo(const std::string& which) {
   std::ifstream io("/proc/self/io");
   std::string name;
   int64_t value = -1;
   while (io >> name >> value)
-    if (name == "syscr:") return value;
+    if (name == which) return value;
   return -1;
 }
+int64_t ReadCalls() { return ProcessIo("syscr:"); }
 
 // Memos longer than the field's 10-byte lead, so that they lie in the memo file.
 std::string SubMemo(int n) { return "sub-allocated " + std::to_string(n); }
@@ -575,7 +577,39 @@ TEST_F(MemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
     EXPECT_EQ(std::string(content.begin(), content.end()), want);
   }
   EXPECT_LE(ReadCalls() - before - ownReads,
-            static_cast<int64_t>(mb.size() / TMemoWindow::kSpan + 1));
+            static_cast<int64_t>(mb.size() / TMemoWindow::kSpan + 2));  // the first read jumps
+  TblClose(h);
+}
+
+// Memos read out of storage order (search hits) each read a short stretch, not a window
+// of kSpan bytes.
+TEST_F(MemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
+  std::vector<TByteVec> fields;
+  const TByteVec mb = ManyMemos(&fields);
+  const std::string path = PdxTable(fields, mb);
+  THandlePtr h;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<uint8_t> image(h->DataSize);
+  TblFirst(h.get());
+  while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
+  ASSERT_GT(mb.size(), size_t{TMemoWindow::kSpan});
+  const int64_t before = ProcessIo("rchar:");
+  if (before < 0) GTEST_SKIP() << "/proc/self/io does not count bytes read here";
+  std::vector<size_t> order;  // backwards, every seventh
+  for (size_t i = images.size(); i >= 7; i -= 7) order.push_back(i - 1);
+  for (const size_t i : order) {
+    std::vector<uint8_t> content;
+    uint8_t blank = 0;
+    ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, nullptr), tblOk);
+    const std::string want =
+        i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
+    EXPECT_EQ(std::string(content.begin(), content.end()), want);
+  }
+  // Every seventh memo, backwards: far less than half the file (a window of kSpan bytes
+  // at each jump reads most of it).
+  EXPECT_LE(ProcessIo("rchar:") - before, static_cast<int64_t>(mb.size() / 2));
   TblClose(h);
 }
 
