@@ -20,14 +20,22 @@ TSharedBlobs::TKey TSharedBlobs::KeyOf(std::string_view stored) {
 
 bool TSharedBlobs::Find(std::string_view stored, uint8_t* reference, size_t referenceSize) const {
   if (stored.size() < kShortestShared) return false;
-  const auto found = blobs_.find(KeyOf(stored));
-  if (found == blobs_.end() || found->second.size() != referenceSize) return false;
-  std::copy(found->second.begin(), found->second.end(), reference);
-  return true;
+  const TKey key = KeyOf(stored);
+  for (const TGeneration* generation : {&newer_, &older_}) {
+    const auto found = generation->find(key);
+    if (found == generation->end() || found->second.size() != referenceSize) continue;
+    std::copy(found->second.begin(), found->second.end(), reference);
+    return true;
+  }
+  return false;
 }
 
 void TSharedBlobs::Remember(std::string_view stored, const uint8_t* reference,
                             size_t referenceSize) {
   if (stored.size() < kShortestShared) return;
-  blobs_.emplace(KeyOf(stored), std::vector<uint8_t>(reference, reference + referenceSize));
+  if (newer_.size() >= kMostKept) {
+    older_ = std::move(newer_);
+    newer_ = TGeneration();
+  }
+  newer_.emplace(KeyOf(stored), std::vector<uint8_t>(reference, reference + referenceSize));
 }

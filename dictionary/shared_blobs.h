@@ -4,6 +4,9 @@
 // every later change of the table: the engine writes a changed memo to a new place
 // and never reuses the room of an old one, so each record keeps reading its own.
 // An article is known by its length and two independent 64-bit hashes of its bytes.
+// Memory stays bounded: the articles kept are the last kMostKept to 2 * kMostKept
+// remembered (records sharing an article mostly lie near each other: the compounds
+// under one entry), in two generations, the older dropped when the newer is full.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@ class TSharedBlobs {
  public:
   // Articles shorter than this are stored for each record: a repeat saves little.
   static constexpr size_t kShortestShared = 48;
+  static constexpr size_t kMostKept = 65536;  // articles a generation keeps
 
   // Copies into reference the blob reference (referenceSize bytes) of an article of
   // exactly these bytes stored before; false when there is none.
@@ -32,5 +36,6 @@ class TSharedBlobs {
     size_t operator()(const TKey& k) const { return static_cast<size_t>(k.First); }
   };
   static TKey KeyOf(std::string_view stored);
-  std::unordered_map<TKey, std::vector<uint8_t>, THash> blobs_;
+  using TGeneration = std::unordered_map<TKey, std::vector<uint8_t>, THash>;
+  TGeneration newer_, older_;
 };
