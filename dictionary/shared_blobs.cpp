@@ -1,21 +1,33 @@
 #include "dictionary/shared_blobs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
 
-// FNV-1a, 64 bits: independent of the standard library's string hash.
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  return h;
+// A 64-bit hash of the bytes taken eight at a time (multiply and fold), independent
+// of the standard library's string hash.
+uint64_t WordHash(std::string_view bytes) {
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  uint64_t h = bytes.size() * kOdd;
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    h = (h ^ word) * kOdd;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  h = (h ^ tail) * kOdd;
+  return h ^ (h >> 32);
 }
 
 }  // namespace
 
 TSharedBlobs::TKey TSharedBlobs::KeyOf(std::string_view stored) {
-  return TKey{std::hash<std::string_view>{}(stored), Fnv1a(stored), stored.size()};
+  return TKey{std::hash<std::string_view>{}(stored), WordHash(stored), stored.size()};
 }
 
 bool TSharedBlobs::Find(std::string_view stored, uint8_t* reference, size_t referenceSize) const {
