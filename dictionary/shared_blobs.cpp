@@ -19,7 +19,7 @@ uint64_t WordHash(std::string_view bytes) {
     h ^= h >> 29;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
   h = (h ^ tail) * kOdd;
   return h ^ (h >> 32);
 }
