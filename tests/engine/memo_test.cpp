@@ -552,17 +552,26 @@ TByteVec ManyMemos(std::vector<TByteVec>* fields) {
   return f.bytes;
 }
 
-TEST_F(MemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
+// The table of ManyMemos, opened with its memo file, and its records in storage order.
+class ManyMemoFiles : public MemoFiles {
+ protected:
+  void SetUp() override {
+    MemoFiles::SetUp();
+    mb = ManyMemos(&fields);
+    const std::string path = PdxTable(fields, mb);
+    ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+    ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
+    std::vector<uint8_t> image(h->DataSize);
+    TblFirst(h.get());
+    while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
+  }
   std::vector<TByteVec> fields;
-  const TByteVec mb = ManyMemos(&fields);
-  const std::string path = PdxTable(fields, mb);
+  TByteVec mb;
   THandlePtr h;
-  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
-  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
   std::vector<std::vector<uint8_t>> images;
-  std::vector<uint8_t> image(h->DataSize);
-  TblFirst(h.get());
-  while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
+};
+
+TEST_F(ManyMemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
   ASSERT_EQ(images.size(), fields.size());
   const int64_t first = ReadCalls(), before = ReadCalls();
   if (first < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
@@ -583,17 +592,7 @@ TEST_F(MemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
 
 // Memos read out of storage order (search hits) each read a short stretch, not a window
 // of kSpan bytes.
-TEST_F(MemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
-  std::vector<TByteVec> fields;
-  const TByteVec mb = ManyMemos(&fields);
-  const std::string path = PdxTable(fields, mb);
-  THandlePtr h;
-  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
-  ASSERT_EQ(TblOpenMemo(h.get(), path, false, nullptr), tblOk);
-  std::vector<std::vector<uint8_t>> images;
-  std::vector<uint8_t> image(h->DataSize);
-  TblFirst(h.get());
-  while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
+TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
   ASSERT_GT(mb.size(), size_t{TMemoWindow::kSpan});
   const int64_t before = ProcessIo("rchar:");
   if (before < 0) GTEST_SKIP() << "/proc/self/io does not count bytes read here";
