@@ -2,6 +2,7 @@
 // object and its title, the main window (shown, or hidden in the notification area for
 // --tray and --popup), the event loop.
 #include <QApplication>
+#include <QEventLoop>
 
 #include <stdlib.h>
 
@@ -87,6 +88,24 @@ std::vector<std::string> AbsoluteFileArguments(int argc, char** argv) {
   return arguments;
 }
 
+// Adds sources to the user's library through the Dictionaries window, shown on its
+// own, and waits until the tables are rebuilt; false when nothing was added (refused,
+// cancelled, or a kind that was not given).
+bool AddToLibrary(const QStringList& sources) {
+  TdlgDictionaries dialog;
+  bool done = false;
+  QEventLoop waiting;
+  // Emitted once the add has ended, after the kind is asked of a source that does not say it.
+  QObject::connect(&dialog, &TdlgDictionaries::ChangeFinished, &waiting, [&](bool finished) {
+    done = finished;
+    waiting.quit();
+  });
+  dialog.show();
+  dialog.AddSources(sources);
+  if (dialog.Busy()) waiting.exec();
+  return done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,17 +119,28 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Vexa Dictionary"));
   InstallInterfaceLanguage(application, StoredInterfaceLanguage());
   QGuiApplication::setDesktopFileName(QStringLiteral(VEXA_APP_ID));
-  TfrmDicMain window;
-  if (window.EndCode()) {  // ended during creation: the window is not shown
-    if (window.NoDictionary()) ShowNoDictionaryMessage(window.TableFolders());
-    return *window.EndCode();
-  }
   const QStringList arguments = QCoreApplication::arguments();
+  const QStringList sources = TfrmDicMain::SourceArguments(arguments);
+  auto window = std::make_unique<TfrmDicMain>();
+  // No dictionary yet, but files given: they become the library's first dictionaries.
+  const bool addFirst = window->EndCode() && window->NoDictionary() && !sources.isEmpty();
+  if (addFirst) {
+    const QStringList folders = window->TableFolders();
+    window.reset();
+    if (!AddToLibrary(sources)) {
+      ShowNoDictionaryMessage(folders);
+      return 1;
+    }
+    window = std::make_unique<TfrmDicMain>();
+  }
+  if (window->EndCode()) {  // ended during creation: the window is not shown
+    if (window->NoDictionary()) ShowNoDictionaryMessage(window->TableFolders());
+    return *window->EndCode();
+  }
   const QString popupWord = TfrmDicMain::PopupWordArgument(arguments);
-  if (arguments.contains(QStringLiteral("--tray")) || !popupWord.isNull()) window.StartInTray();
-  else window.show();
-  if (!popupWord.isNull()) window.PopUpEntryFor(popupWord);
-  if (const QStringList sources = TfrmDicMain::SourceArguments(arguments); !sources.isEmpty())
-    window.ShowDictionaries()->AddSources(sources);
-  return RunUntilClosed(window);
+  if (arguments.contains(QStringLiteral("--tray")) || !popupWord.isNull()) window->StartInTray();
+  else window->show();
+  if (!popupWord.isNull()) window->PopUpEntryFor(popupWord);
+  if (!sources.isEmpty() && !addFirst) window->ShowDictionaries()->AddSources(sources);
+  return RunUntilClosed(*window);
 }

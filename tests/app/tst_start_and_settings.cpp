@@ -214,6 +214,36 @@ class TestStartAndSettings : public QObject {
     process.waitForFinished(5000);
   }
 
+  // A first start with a file and no dictionary anywhere: the file becomes the library's
+  // first dictionary and the window opens on it, without the "no dictionary" message.
+  void aFirstStartWithAFileAddsItAndOpensTheWindow() {
+    const QString source = QStringLiteral("/usr/share/dictd/freedict-eng-rom.index");
+    if (!QFile::exists(source)) QSKIP("needs dict-freedict-eng-rom");
+    QTemporaryDir folder, home;
+    const QString program = folder.filePath("vexa-dictionary");
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_BIN_DIR "/vexa-dictionary"), program));
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_BIN_DIR "/vexa-table"), folder.filePath("vexa-table")));
+    const QDir installed(folder.filePath("../share/vexa-dictionary"));
+    if (installed.exists("re.dat") || installed.exists("er.dat"))
+      QSKIP("tables are installed beside the temporary folder");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path());
+    process.setProcessEnvironment(env);
+    process.start(program, {source});
+    QVERIFY(process.waitForStarted(15000));
+    const QString tables = home.filePath("vexa-dictionary/tables/er.dat");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tables), 30000);
+    QTest::qWait(1000);  // the window opens on them
+    QVERIFY(process.state() == QProcess::Running);
+    const QByteArray told = process.readAllStandardError();
+    QVERIFY2(!told.contains("vexa-table mkdict"), told);  // no "no dictionary" message
+    process.kill();
+    process.waitForFinished(5000);
+  }
+
   void theMessageNamesEveryFolderAndEndsWhenClosed() {
     const QStringList folders = {QStringLiteral("/opt/a"), QStringLiteral("/usr/share/b")};
     bool seen = false;
