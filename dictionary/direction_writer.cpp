@@ -570,11 +570,11 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());
     uint8_t* reference = record.data() + referenceAt;
-    if (!shared.Find(memo, reference, layout_.Article.Size)) {
+    shared.Share(memo, reference, layout_.Article.Size, [&] {
       r = writer.PutMemo(record.data(), 2,
                          TBytes(reinterpret_cast<const uint8_t*>(memo.data()), memo.size()));
-      if (r == tblOk) shared.Remember(memo, reference, layout_.Article.Size);
-    }
+      return r == tblOk;
+    });
     if (r == tblOk) r = writer.Add(record.data());
     progress.Advance(done);
     return r == tblOk;

@@ -30,24 +30,21 @@ TSharedBlobs::TKey TSharedBlobs::KeyOf(std::string_view stored) {
   return TKey{std::hash<std::string_view>{}(stored), WordHash(stored), stored.size()};
 }
 
-bool TSharedBlobs::Find(std::string_view stored, uint8_t* reference, size_t referenceSize) const {
-  if (stored.size() < kShortestShared) return false;
-  const TKey key = KeyOf(stored);
+bool TSharedBlobs::Share(std::string_view stored, uint8_t* reference, size_t referenceSize,
+                         const std::function<bool()>& store) {
+  if (stored.size() < kShortestShared) return store();
+  const TKey key = KeyOf(stored);  // hashed once, for the lookup and for keeping
   for (const TGeneration* generation : {&newer_, &older_}) {
     const auto found = generation->find(key);
     if (found == generation->end() || found->second.size() != referenceSize) continue;
     std::copy(found->second.begin(), found->second.end(), reference);
     return true;
   }
-  return false;
-}
-
-void TSharedBlobs::Remember(std::string_view stored, const uint8_t* reference,
-                            size_t referenceSize) {
-  if (stored.size() < kShortestShared) return;
+  if (!store()) return false;
   if (newer_.size() >= kMostKept) {
     older_ = std::move(newer_);
     newer_ = TGeneration();
   }
-  newer_.emplace(KeyOf(stored), std::vector<uint8_t>(reference, reference + referenceSize));
+  newer_.emplace(key, std::vector<uint8_t>(reference, reference + referenceSize));
+  return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -21,11 +22,12 @@ class TSharedBlobs {
   static constexpr size_t kShortestShared = 48;
   static constexpr size_t kMostKept = 65536;  // articles a generation keeps
 
-  // Copies into reference the blob reference (referenceSize bytes) of an article of
-  // exactly these bytes stored before; false when there is none.
-  bool Find(std::string_view stored, uint8_t* reference, size_t referenceSize) const;
-  // Keeps reference as the blob of stored for the records that follow.
-  void Remember(std::string_view stored, const uint8_t* reference, size_t referenceSize);
+  // Copies into reference (referenceSize bytes) the blob reference of an article of
+  // exactly these bytes stored before; else calls store, which stores the article and
+  // writes its reference there, and keeps that reference for the records that follow.
+  // Returns what store returns, true when the article was found.
+  bool Share(std::string_view stored, uint8_t* reference, size_t referenceSize,
+             const std::function<bool()>& store);
 
  private:
   struct TKey {
