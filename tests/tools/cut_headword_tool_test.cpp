@@ -11,6 +11,7 @@
 
 namespace {
 
+using tooltest::RecNoOf;
 using tooltest::RunTool;
 
 // 3,000 headwords, one in ten of them long (56 bytes and more, sharing their first 40).
@@ -64,13 +65,6 @@ TEST(CutHeadwordTool, MkdictCutsLongHeadwordsAndEveryOutputShowsThemWhole) {
   run = RunTool(dir, {"search", er, "lung", "2990"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\"headword\": \"" + whole + "\""), std::string::npos) << run.out;
-}
-
-// The record number of the first "N" of a JSON line (0 when there is none).
-long RecNoOf(const std::string& json) {
-  const std::string mark = "\"recno\": ";
-  const size_t at = json.find(mark);
-  return at == std::string::npos ? 0 : std::stol(json.substr(at + mark.size()));
 }
 
 // Runs of equal cut headwords move whole into the next block and leave short blocks

@@ -11,6 +11,7 @@
 
 #include "engine/tbl.h"
 #include "interop.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,7 @@ TRun RunTool(const std::vector<std::string>& args, bool withStderr = false,
   return run;
 }
 
-// The record number in the first line of the tool's output, or -1.
-int RecNoOf(const std::string& out) {
-  size_t at = out.find("\"recno\": ");
-  return at == std::string::npos ? -1 : std::stoi(out.substr(at + 9));
-}
+using tooltest::RecNoOf;
 
 struct TStored {
   int32_t RecNo;

@@ -25,6 +25,12 @@ inline std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
+// The record number in the first "recno" of the tool's JSON output, or -1 without one.
+inline int RecNoOf(const std::string& json) {
+  const size_t at = json.find("\"recno\": ");
+  return at == std::string::npos ? -1 : std::stoi(json.substr(at + 9));
+}
+
 inline std::string TextOf(const std::string& path) {
   tb::TByteVec b = tb::ReadFile(path);
   return std::string(b.begin(), b.end());
