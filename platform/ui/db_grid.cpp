@@ -15,6 +15,7 @@
 #include "platform/db/data_source.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/exception_report.h"
+#include "platform/ui/thumb_scroll_bar.h"
 
 // The grid's connection to its data source: every notification redraws the grid.
 class TGridDataLink : public TDataLink {
@@ -90,6 +91,7 @@ TDBGrid::TDBGrid(QWidget* parent)
   connect(header_, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
 
   setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBar(new TThumbScrollBar(Qt::Vertical, this));  // a drag redraws the thumb only
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::ScrollBarAction);
