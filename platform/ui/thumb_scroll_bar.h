@@ -1,7 +1,8 @@
 // TThumbScrollBar: a scroll bar that, when only its value moves, redraws just the
 // places the thumb leaves and enters instead of the whole bar. Dragging the thumb
 // of a long list then costs a small strip of drawing per move, whatever the
-// bar's length. Any other change (range, page step, style) redraws the whole bar.
+// bar's length. A move to or from either end of the range, and any other change
+// (range, page step, style), redraws the whole bar.
 #pragma once
 
 #include <QRect>
