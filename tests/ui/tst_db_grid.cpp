@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "offscreen_main.h"
+#include "paint_recorder.h"
 #include "platform/db/data_source.h"
 #include "platform/ui/db_grid.h"
 #include "tests/dataset/memory_dataset.h"
@@ -174,6 +175,26 @@ class TestDBGrid : public QObject {
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     QCOMPARE(f.RecNo(), 500);
     QCOMPARE(bar->value(), 499);
+  }
+
+  // While the thumb is dragged only a strip of the bar is redrawn at each move, and the
+  // dataset stays where it is until the thumb is let go.
+  void draggedThumbRedrawsAStripOfTheBar() {
+    GridFixture f(100000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    QScrollBar* bar = f.grid.verticalScrollBar();
+    TPaintRecorder recorder(bar);
+    QRegion& painted = recorder.painted;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() / 3);  // from the top: the whole bar
+    QCoreApplication::processEvents();
+    painted = QRegion();
+    bar->setSliderPosition(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!painted.isEmpty());
+    QVERIFY(!QRegion(bar->rect()).subtracted(painted).isEmpty());
+    QCOMPARE(f.RecNo(), 1);
+    bar->setSliderDown(false);
   }
 
   void draggedColumnsKeepTheirFieldsAndReportTheRelease() {

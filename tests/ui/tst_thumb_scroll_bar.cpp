@@ -1,13 +1,13 @@
 // The grid's scroll bar redraws only where its thumb was and is when its value moves
 // inside the range, and the bar on screen stays the same as the bar drawn whole.
 #include <QBackingStore>
-#include <QPaintEvent>
 #include <QRegion>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QtTest>
 
 #include "offscreen_main.h"
+#include "paint_recorder.h"
 #include "platform/ui/thumb_scroll_bar.h"
 
 namespace {
@@ -15,18 +15,6 @@ namespace {
 bool Covers(const QRegion& region, const QRect& rect) {
   return QRegion(rect).subtracted(region).isEmpty();
 }
-
-// Collects the regions the bar is asked to paint.
-class PaintRecorder : public QObject {
- public:
-  QRegion painted;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-};
 
 // The bar, with the place its style gives the thumb.
 class ThumbBar : public TThumbScrollBar {
@@ -45,7 +33,6 @@ struct BarFixture {
     bar.setRange(0, 1000000);
     bar.setPageStep(30);
     bar.resize(bar.sizeHint().width(), 400);
-    bar.installEventFilter(&recorder);
     bar.show();
   }
   // Moves the value and returns the region painted for it.
@@ -63,8 +50,8 @@ struct BarFixture {
     return shown->copy(bar.rect()).convertToFormat(QImage::Format_RGB32) == whole;
   }
 
-  PaintRecorder recorder;
   ThumbBar bar;
+  TPaintRecorder recorder{&bar};
 };
 
 }  // namespace
