@@ -1,6 +1,7 @@
 // The hunspell dictionaries of the platform behind TWordForms: ro_RO (Debian hunspell-ro)
 // for Romanian, en_US (Debian hunspell-en-us) for English, read from /usr/share/hunspell
 // or the folder VEXA_HUNSPELL_DIR names. Loading one takes about a second and 10-20 MB.
+// libhunspell itself is opened at the first dictionary loaded, not at the program's start.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,8 @@
 std::string HunspellFolder();
 // The file name stem of a language's dictionary ("ro_RO", "en_US").
 const char* HunspellDictionaryName(TFormsLanguage language);
-// The language's dictionary from folder, or null when its files are missing, unreadable
-// or the program was built without hunspell.
+// The language's dictionary from folder, or null when its files are missing, unreadable,
+// libhunspell cannot be opened or the program was built without hunspell.
 std::unique_ptr<TWordForms> OpenHunspellForms(TFormsLanguage language,
                                               const std::string& folder = HunspellFolder());
 // Whether the language's dictionary files are in folder (no loading).
