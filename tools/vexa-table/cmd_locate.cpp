@@ -132,16 +132,23 @@ std::string StoredKeyEncoding(const TTableHandle* h, const std::string& given) {
   return oem ? "CP866" : TableTextEncoding(h, given);
 }
 
-// text in lower case by the Unicode rules of the C.UTF-8 locale (ASCII alone
-// when that locale is missing); a malformed byte is kept as it is.
-std::string LowerUtf8(const std::string& text) {
+// The C.UTF-8 locale, loaded at the first call; null when it is missing.
+locale_t Utf8Locale() {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return utf8;
+}
+
+// text in lower case by the Unicode rules of the C.UTF-8 locale (ASCII alone
+// when that locale is missing); a malformed byte is kept as it is. Text in ASCII
+// alone loads no locale.
+std::string LowerUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   mbstate_t in{};
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80 || !utf8) {
+    const locale_t utf8 = c < 0x80 ? static_cast<locale_t>(0) : Utf8Locale();
+    if (!utf8) {
       out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
       ++i;
       continue;
