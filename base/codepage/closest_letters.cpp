@@ -141,28 +141,6 @@ bool IsForeignToHeadword(char32_t cp) {
 }
 
 
-// The code point at text[i] and the bytes it takes; false for a malformed sequence
-// (then *length is 1).
-bool DecodeAt(std::string_view text, size_t i, char32_t* cp, size_t* length) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t lead = b(i);
-  *length = 1;
-  *cp = lead;
-  if (lead < 0x80) return true;
-  const size_t n = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (n == 0 || i + n > text.size()) return false;
-  char32_t v = lead & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return false;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kSmallest[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-  *cp = v;
-  *length = n;
-  return true;
-}
-
 // The characters a code page holds, each with its byte.
 class TPageMap {
  public:
@@ -173,7 +151,7 @@ class TPageMap {
       CodePageToUtf8(std::string_view(&byte, 1), name, utf8);
       char32_t cp = 0;
       size_t n = 0;
-      if (!utf8.empty() && DecodeAt(utf8, 0, &cp, &n) && n == utf8.size() && cp != 0xFFFD)
+      if (!utf8.empty() && DecodeUtf8At(utf8, 0, &cp, &n) && n == utf8.size() && cp != 0xFFFD)
         bytes_[cp] = byte;
     }
     // Romanian comma-below letters are stored as the cedilla letters when the page has those.
@@ -212,24 +190,6 @@ const TPageMap* PageMap(const std::string& name) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string ClosestLetters(char32_t cp, TClosestFor use) {
   if (IsCombiningMark(cp)) return {};
   if (cp >= 0xC0 && cp < 0x180) return kLatin[cp - 0xC0];
@@ -260,7 +220,7 @@ bool Utf8ToCodePageClosest(std::string_view utf8, const std::string& codePage, T
     if (!page) page = PageMap(codePage);
     char32_t cp = 0;
     size_t n = 1;
-    const bool valid = DecodeAt(utf8, i, &cp, &n);
+    const bool valid = DecodeUtf8At(utf8, i, &cp, &n);
     i += n;
     char byte = 0;
     if (valid && page->Find(cp, &byte)) {
@@ -274,7 +234,7 @@ bool Utf8ToCodePageClosest(std::string_view utf8, const std::string& codePage, T
     for (size_t k = 0; k < letters.size();) {
       char32_t lc = 0;
       size_t ln = 1;
-      if (DecodeAt(letters, k, &lc, &ln) && (lc < 0x80 || page->Find(lc, &byte)))
+      if (DecodeUtf8At(letters, k, &lc, &ln) && (lc < 0x80 || page->Find(lc, &byte)))
         out.push_back(lc < 0x80 ? static_cast<char>(lc) : byte);
       k += ln;
     }

@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/codepage/codepage.h"  // AppendUtf8
+
 enum class TClosestFor {
   Headword,  // IPA and other scripts left out
   Text,      // IPA, Greek and Cyrillic as Latin letters
 };
-
-// Appends the UTF-8 form of code point cp (a valid scalar value) to out.
-void AppendUtf8(std::string& out, char32_t cp);
 
 // The closest letters of one character the code page may lack, as UTF-8 text in
 // ASCII; empty when it is left out for that use. A character with no rule of its

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include "base/codepage/builtin_pages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -90,6 +92,42 @@ std::string CedillaForCommaBelow(std::string_view utf8) {
   return result;
 }
 
+void BuiltInToUtf8(const TBuiltInPage& page, std::string_view bytes, std::string& out) {
+  for (const char c : bytes) AppendUtf8(out, BuiltInCharacter(page, static_cast<uint8_t>(c)));
+}
+
+// Where a character that cannot be converted, or a malformed sequence, begins at in[0]:
+// how many bytes it takes (the lead byte and the continuation bytes that belong to it).
+size_t BadSequenceLength(const char* in, size_t left) {
+  const size_t length = Utf8SequenceLength(static_cast<unsigned char>(in[0]));
+  size_t skip = 1;
+  while (skip < length && skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+    ++skip;
+  return skip;
+}
+
+// utf8 in page, as iconv writes it with the question marks of Utf8ToCodePage: the tag
+// characters (U+E0000 to U+E007F) are left out, as iconv leaves them out.
+void BuiltInFromUtf8(const TBuiltInPage& page, std::string_view utf8, std::string& out) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    size_t length = 1;
+    uint8_t byte = 0;
+    const bool valid = DecodeUtf8At(utf8, i, &cp, &length);
+    if (valid && cp >= 0xE0000 && cp <= 0xE007F) {
+      i += length;
+      continue;
+    }
+    if (valid && BuiltInByte(page, cp, &byte)) {
+      out.push_back(static_cast<char>(byte));
+      i += length;
+      continue;
+    }
+    out.push_back('?');
+    i += BadSequenceLength(utf8.data() + i, utf8.size() - i);
+  }
+}
+
 std::string& AnsiSetting() {
   static std::string setting = kDefaultAnsiCodePage;
   return setting;
@@ -98,12 +136,18 @@ std::string& AnsiSetting() {
 }  // namespace
 
 bool IsKnownCodePage(const std::string& codePage) {
+  if (FindBuiltInPage(codePage)) return true;
   return !codePage.empty() && Converter(kUtf8, codePage) != nullptr &&
          Converter(codePage, kUtf8) != nullptr;
 }
 
 bool CodePageToUtf8(std::string_view bytes, const std::string& codePage, std::string& out) {
   out.clear();
+  if (const TBuiltInPage* page = FindBuiltInPage(codePage)) {
+    out.reserve(bytes.size() * 2);
+    BuiltInToUtf8(*page, bytes, out);
+    return true;
+  }
   TIconv* conv = codePage.empty() ? nullptr : Converter(kUtf8, codePage);
   if (!conv) return false;
   out.reserve(bytes.size() * 2);
@@ -116,18 +160,18 @@ bool CodePageToUtf8(std::string_view bytes, const std::string& codePage, std::st
 
 bool Utf8ToCodePage(std::string_view utf8, const std::string& codePage, std::string& out) {
   out.clear();
-  TIconv* conv = codePage.empty() ? nullptr : Converter(codePage, kUtf8);
-  if (!conv) return false;
+  const TBuiltInPage* page = FindBuiltInPage(codePage);
+  TIconv* conv = page || codePage.empty() ? nullptr : Converter(codePage, kUtf8);
+  if (!page && !conv) return false;
   std::string source = CedillaForCommaBelow(utf8);
   out.reserve(source.size());
+  if (page) {
+    BuiltInFromUtf8(*page, source, out);
+    return true;
+  }
   Convert(conv, source, out, [](char* in, size_t left, std::string& o) {
     o.push_back('?');
-    // Skip the lead byte and the continuation bytes that belong to it.
-    size_t length = Utf8SequenceLength(static_cast<unsigned char>(in[0]));
-    size_t skip = 1;
-    while (skip < length && skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
-      ++skip;
-    return skip;
+    return BadSequenceLength(in, left);
   });
   return true;
 }
@@ -245,4 +289,42 @@ size_t FirstInvalidUtf8(std::string_view text) {
     i += length;
   }
   return std::string_view::npos;
+}
+
+bool DecodeUtf8At(std::string_view text, size_t i, char32_t* cp, size_t* length) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = b(i);
+  *length = 1;
+  *cp = lead;
+  if (lead < 0x80) return true;
+  const size_t n = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || i + n > text.size()) return false;
+  char32_t v = lead & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return false;
+    v = (v << 6) | (b(i + k) & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kSmallest[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  *cp = v;
+  *length = n;
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }

@@ -1,4 +1,5 @@
-// Text conversion between 8-bit code pages and UTF-8, through iconv.
+// Text conversion between 8-bit code pages and UTF-8, through iconv; windows-1250,
+// windows-1251 and CP866 are built in (base/codepage/builtin_pages.h) and give the same.
 // Code page names are those iconv knows ("windows-1250", "CP1251", "UTF-8", ...).
 // The "system ANSI code page" is a process-wide setting, "windows-1250" by default.
 #pragma once
@@ -29,6 +30,13 @@ bool Utf8ToCodePage(std::string_view utf8, const std::string& codePage, std::str
 // (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF), or
 // std::string_view::npos when all of it is well-formed.
 size_t FirstInvalidUtf8(std::string_view text);
+
+// The code point at text[i] (i < text.size()) and the bytes it takes, by the rules
+// FirstInvalidUtf8 checks; false for a malformed sequence (then *length is 1).
+bool DecodeUtf8At(std::string_view text, size_t i, char32_t* cp, size_t* length);
+
+// Appends the UTF-8 form of code point cp (a valid scalar value) to out.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Convenience forms that return the text; an unknown code page gives an empty text.
 std::string ToUtf8(std::string_view bytes, const std::string& codePage);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(CodePage, DecodesWindows1250RomanianLetters) {
@@ -123,6 +127,93 @@ TEST(FirstInvalidUtf8, FindsTheFirstByteOfAMalformedSequence) {
       {"\xE2\x82\xAC\xFF", 3},  // a byte UTF-8 never uses
   };
   for (const auto& c : cases) EXPECT_EQ(FirstInvalidUtf8(c.text), c.bad) << c.text;
+}
+
+}  // namespace
+
+namespace {
+
+// Each built-in code page under its names, and a name of the same page that only iconv
+// knows: the built-in conversions must give what iconv gives, byte for byte.
+struct TBuiltInCase {
+  std::vector<std::string> names;
+  std::string iconvOnly;
+};
+
+const std::vector<TBuiltInCase>& BuiltInCases() {
+  static const std::vector<TBuiltInCase> cases = {
+      {{"windows-1250", "WINDOWS-1250", "CP1250", "cp1250"}, "MS-EE"},
+      {{"windows-1251", "CP1251"}, "MS-CYRL"},
+      {{"CP866", "cp866", "IBM866"}, "CSIBM866"},
+  };
+  return cases;
+}
+
+TEST(BuiltInCodePage, ReadsEveryByteAsIconvDoes) {
+  for (const TBuiltInCase& page : BuiltInCases()) {
+    ASSERT_TRUE(IsKnownCodePage(page.iconvOnly)) << page.iconvOnly;
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (const std::string& name : page.names) {
+      EXPECT_TRUE(IsKnownCodePage(name)) << name;
+      for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(ToUtf8(byte, name), ToUtf8(byte, page.iconvOnly)) << name << " byte " << b;
+      }
+      EXPECT_EQ(ToUtf8(all, name), ToUtf8(all, page.iconvOnly)) << name;
+    }
+  }
+}
+
+// The characters a test writes: the whole Basic Multilingual Plane (every character the
+// pages hold lies in it), the tag characters, and every 251st character beyond.
+std::vector<char32_t> CharactersToWrite() {
+  std::vector<char32_t> all;
+  for (char32_t cp = 0; cp < 0x10000; ++cp)
+    if (cp < 0xD800 || cp > 0xDFFF) all.push_back(cp);
+  for (char32_t cp = 0xE0000; cp <= 0xE007F; ++cp) all.push_back(cp);
+  for (char32_t cp = 0x10000; cp <= 0x10FFFF; cp += 251) all.push_back(cp);
+  all.push_back(0x10FFFF);
+  return all;
+}
+
+// Both ways: every byte's character back to its byte, and every other character to
+// '?' (the comma-below letters to the cedilla letters' bytes, the tag characters to
+// nothing), as through iconv.
+TEST(BuiltInCodePage, WritesEveryCharacterAsIconvDoes) {
+  const std::vector<char32_t> characters = CharactersToWrite();
+  for (const TBuiltInCase& page : BuiltInCases()) {
+    int differences = 0;
+    std::string utf8;
+    for (size_t i = 0; i < characters.size() && differences < 5; ++i) {
+      utf8.clear();
+      AppendUtf8(utf8, characters[i]);
+      const std::string expected = FromUtf8(utf8, page.iconvOnly);
+      // The page's first name on every character, each of its names on a share of them.
+      for (const std::string* name : {&page.names[0], &page.names[i % page.names.size()]}) {
+        const std::string got = FromUtf8(utf8, *name);
+        if (got == expected) continue;
+        ++differences;
+        ADD_FAILURE() << *name << ": U+" << std::hex << static_cast<uint32_t>(characters[i])
+                      << " gives \"" << got << "\", iconv \"" << expected << "\"";
+      }
+    }
+  }
+}
+
+// Malformed UTF-8 becomes '?' in the same places, one for each sequence iconv skips.
+TEST(BuiltInCodePage, WritesMalformedTextAsIconvDoes) {
+  const std::string cases[] = {
+      "a\x80z",          "ab\xC3",           "\xC3(",           "\xC0\xAF",
+      "x\xE0\x80\xAF",   "\xED\xA0\x80",     "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+      "ok \xE2\x82",     "\xE2\x82\xAC\xFF", "\xC8\x99\xC8",    "\xC4\x83\x80\x80\xC4\x83",
+      "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",    "\xE4\xB8\xAD\xE4", std::string("\0\xC3\0", 3),
+      "a\xF3\xA0\x80\x81z",  // a tag character
+  };
+  for (const TBuiltInCase& page : BuiltInCases())
+    for (const std::string& text : cases)
+      EXPECT_EQ(FromUtf8(text, page.names[0]), FromUtf8(text, page.iconvOnly))
+          << page.names[0] << ": " << text;
 }
 
 }  // namespace
