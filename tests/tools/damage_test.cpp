@@ -134,9 +134,7 @@ TEST_F(DamagedChain, ALocateOnALargeTableReadsAFewBlocks) {
   const std::string table = dir.PathOf("out/er.dat"), trace = dir.PathOf("trace");
   const int64_t blocks = static_cast<int64_t>(std::filesystem::file_size(table)) / 4096;
   ASSERT_GT(blocks, 200);
-  const TRun r = Run({"locate", table, "w113333"},
-                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -e trace=pread64 "
-                     "-o " + tooltest::Quoted(trace));
+  const TRun r = Run({"locate", table, "w113333"}, tooltest::UnderStrace("-e trace=pread64", trace));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("w113333"), std::string::npos);
   const std::string lines = tooltest::TextOf(trace);

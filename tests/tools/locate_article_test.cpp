@@ -145,4 +145,34 @@ TEST(LocateArticleHtml, PrintsThePanesHtml) {
   EXPECT_EQ(RunTool(dir, {"locate", dir.PathOf("re.dat"), "zi", "--html"}).exitCode, 2);
 }
 
+// A one-shot lookup opens what it needs and no more: no spelling library, no iconv
+// module for the table's code page (windows-1250, built in), and for a key in ASCII
+// no locale.
+TEST(LocateArticleStart, OpensNoLibraryTheLookupDoesNotNeed) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  tb::TTempDir dir;
+  ASSERT_EQ(WriteTable(dir, kRows, pxtBlob), tblOk);
+  const std::string trace = dir.PathOf("trace");
+  const struct {
+    std::string Key;
+    bool Locale;  // whether the C.UTF-8 locale may be opened
+  } cases[] = {{"acq", false}, {"ACQUÊT", true}};
+  for (const auto& c : cases) {
+    const tooltest::TRun run = RunTool(dir, {"locate", dir.PathOf("re.dat"), c.Key, "--article"},
+                                       tooltest::UnderStrace("-e trace=open,openat", trace));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "acquet\n" + kAcquet + "\n") << c.Key;
+    const std::string opened = tooltest::TextOf(trace);
+    EXPECT_NE(opened.find("re.dat"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("hunspell"), std::string::npos) << c.Key << ":\n" << opened;
+    // A locale may read the list of iconv modules, never open one.
+    for (size_t at = opened.find("/gconv/"); at != std::string::npos;
+         at = opened.find("/gconv/", at + 1))
+      EXPECT_EQ(opened.compare(at, 20, "/gconv/gconv-modules"), 0) << c.Key << ":\n" << opened;
+    if (!c.Locale) {
+      EXPECT_EQ(opened.find("/locale"), std::string::npos) << c.Key << ":\n" << opened;
+    }
+  }
+}
+
 }  // namespace

@@ -98,10 +98,13 @@ inline std::vector<std::pair<std::string, tb::TByteVec>> FolderSnapshot(const st
 }
 
 // The shell text that runs a command under strace with expressions (e.g.
-// "-e inject=write:signal=KILL:when=3"). The leak check of a sanitizer build is
-// left off for it: it cannot stop the threads of a process another one traces.
-inline std::string UnderStrace(const std::string& expressions) {
-  return "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o /dev/null " + expressions;
+// "-e inject=write:signal=KILL:when=3"), the trace written to output. The leak check
+// of a sanitizer build is left off for it: it cannot stop the threads of a process
+// another one traces.
+inline std::string UnderStrace(const std::string& expressions,
+                               const std::string& output = "/dev/null") {
+  return "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o " + Quoted(output) + " " +
+         expressions;
 }
 
 // A Python 3 that can import every module named (space-separated), or empty.
