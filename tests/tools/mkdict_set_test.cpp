@@ -119,16 +119,16 @@ class DictionarySets : public ::testing::Test {
 TEST_F(DictionarySets, ReadersRacingRebuildsReadOneBuildEach) {
   ASSERT_EQ(Build(a).exitCode, 0);
   std::atomic<bool> done{false};
-  std::atomic<int> rebuilds{0}, failedRebuilds{0};
+  std::atomic<int> rebuilds{0}, failedRebuilds{0}, reads{0};
   std::thread rebuilder([&] {
     tb::TTempDir own;  // RunTool keeps its output in a folder of its own
-    // At least 3 s and 5 rebuilds, so a loaded machine still races enough of them; at
-    // most 60 s.
+    // At least 3 s, 5 rebuilds and 30 reads, so a loaded machine still races enough of
+    // them; at most 60 s.
     const auto start = std::chrono::steady_clock::now();
     const auto enough = [&] {
       const auto spent = std::chrono::steady_clock::now() - start;
       return spent > std::chrono::seconds(60) ||
-             (spent > std::chrono::seconds(3) && rebuilds + failedRebuilds >= 5);
+             (spent > std::chrono::seconds(3) && rebuilds + failedRebuilds >= 5 && reads >= 30);
     };
     for (int i = 0; !enough(); ++i) {
       const TRun r = RunTool(own, {"mkdict", "--en-ro", i % 2 ? a : b, "--out", out});
@@ -136,7 +136,6 @@ TEST_F(DictionarySets, ReadersRacingRebuildsReadOneBuildEach) {
     }
     done = true;
   });
-  int reads = 0;
   std::vector<std::string> wrong;
   for (int i = 0; !done; ++i, ++reads) {
     const std::string word = "ţw0" + std::to_string(100 + i % 200);
