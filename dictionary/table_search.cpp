@@ -10,6 +10,7 @@
 #include "dataset/alp_article.h"
 #include "engine/companion_names.h"
 #include "engine/memo.h"
+#include "engine/tbl.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
     return true;
   };
   try {
+    // One search of the table: its file's stamps are asked at most once for all the hits.
+    const TblSearchScope scope(FTable->Handle());
     if (!FIndex.Query(words, PoolFor(limit, terms), &hits, error, keep)) return false;
   } catch (const std::exception& e) {
     if (error) *error = e.what();

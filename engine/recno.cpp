@@ -174,6 +174,7 @@ TLanding SeekLive(TTableHandle* h, int64_t value, int direction) {
 void TblForgetRecNoMap(TTableHandle* h) {
   if (!h) return;
   h->RecNoMap.Built = false;
+  h->RecNoMap.Trusted = false;
   h->RecNoMap.Blocks.clear();
   h->DataBlocks.Reset({});
 }
@@ -181,8 +182,18 @@ void TblForgetRecNoMap(TTableHandle* h) {
 bool TblRecNoAscends(TTableHandle* h) {
   if (!h || !h->Buffer || h->RecordSize == 0 || h->BlockSize <= 0) return false;
   TRecNoMap& map = h->RecNoMap;
+  TChangeWatch& watch = h->Watch;
+  if (h->SearchDepth > 0 && map.Built && map.Trusted && map.TrustedEpoch == watch.Epoch())
+    return map.Ascending;
+  // The watch is set before the stamp is taken, so that no change after it goes unseen.
+  if (h->SearchDepth > 0) watch.WatchTable(h->FileHandle.Descriptor());
   const TFileStamp stamp = TblFileStamp(h->FileHandle.Descriptor());
+  map.Trusted = false;
   if (stamp.Size < 0) return false;
+  if (h->SearchDepth > 0 && watch.WatchesTable()) {
+    map.Trusted = true;
+    map.TrustedEpoch = watch.Epoch();
+  }
   if (!map.Built || !(map.Stamp == stamp)) {
     map.Stamp = stamp;
     map.Built = true;

@@ -168,10 +168,14 @@ struct TBlockMapEntry {
 // What positioning by record number knows of the table's layout, taken on
 // first need from the block headers and dropped when the table is written or
 // the file's stamp changes. Four bytes per Paradox block; nothing per record.
+// Within a search (TblSearchScope) the map found current at the watch's epoch is
+// served without asking the file's stamp again while the epoch stays.
 struct TRecNoMap {
   bool Built = false;
   bool Ascending = false;  // record numbers rise along the walk forward
   TFileStamp Stamp;
+  bool Trusted = false;    // found current at TrustedEpoch, with the table watched
+  uint64_t TrustedEpoch = 0;
   std::vector<TBlockMapEntry> Blocks;
 };
 
@@ -251,8 +255,8 @@ struct TTableHandle {
 using THandlePtr = std::unique_ptr<TTableHandle>;
 
 // One search on a table: the watch of its files is polled once as it starts,
-// and within it the side index and the data blocks kept are served without
-// asking the system again when nothing changed; the blocks it steps onto are
+// and within it the side index, the data blocks kept and the record-number map
+// are served without asking the system again when nothing changed; the blocks it steps onto are
 // kept as well. Searches may nest; only the outermost polls. A handle's first
 // search sets up no watch (a command that searches once never pays for one):
 // it asks the files' stamps; the second sets the watch up.
@@ -356,7 +360,9 @@ TResult TblSeekKey(TTableHandle* h, const uint8_t* key, size_t n, size_t keyWidt
 // ---- Positioning by record number (a walk's end without the walk) ----------
 // Whether record numbers rise along the walk forward, and the walk back meets
 // the same records in reverse, so that a number's record can be found without
-// stepping. Builds the record-number map when it is missing or stale.
+// stepping. Builds the record-number map when it is missing or stale; within a
+// search (TblSearchScope) on a watched handle, the map found current is served
+// without asking the file's stamp again until the watch sees a change.
 bool TblRecNoAscends(TTableHandle* h);
 // Makes current, with its RecNo, the live record on which a walk toward value
 // ends: direction > 0 the first whose number is at least value, else the last

@@ -120,3 +120,34 @@ TEST(RecNoSeek, MapFollowsAppends) {
 }
 
 }  // namespace
+
+// Within searches on a watched handle the map is served without asking the file
+// again; a change by another handle between two searches is still seen.
+TEST(RecNoSeek, MapInWatchedSearchesFollowsAnotherHandle) {
+  tb::TTempDir dir;
+  tb::TPxBuilder b(0x0C, 1);
+  b.Field("WORD", tb::pxAlpha, 10).RecordsPerBlock(3);
+  for (int i = 0; i < 9; ++i) b.Record(tb::PdxAlpha("w" + std::to_string(i), 10));
+  const std::string path = dir.Write("p.db", b.Build());
+  THandlePtr h, other;
+  ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
+  ASSERT_EQ(TblOpen(path, false, false, other), tblOk);
+  TblWatchChanges(h.get());
+  const auto lastInSearch = [&] {
+    const TblSearchScope search(h.get());
+    EXPECT_EQ(TblSeekRecNo(h.get(), 100000, +1), tblAtEnd);
+    EXPECT_EQ(TblSeekRecNo(h.get(), 100000, +1), tblAtEnd);  // the map as trusted
+    TRecordInfo info;
+    TblCurrent(h.get(), nullptr, &info);
+    return info.RecNo;
+  };
+  const int32_t before = lastInSearch();
+  EXPECT_EQ(lastInSearch(), before);
+  const tb::TByteVec image = tb::PdxAlpha("zz", 10);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(TblAppendRecord(other.get(), image.data()), tblOk);
+  const int32_t after = lastInSearch();
+  EXPECT_GT(after, before + 150);
+  EXPECT_EQ(after, SteppedNumbers(h.get()).back());
+  TblClose(other);
+  TblClose(h);
+}
