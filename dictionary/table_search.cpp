@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "base/codepage/codepage.h"
 #include "dataset/alp_article.h"
@@ -132,8 +133,8 @@ bool TTableSearch::Find(const std::vector<std::string>& words, size_t limit,
     if (phrase || !hit->InHeadword) hit->InHeadword = HoldsTerms(terms, headword);
     if (hit->InHeadword) hit->Score = SearchHeadClass(headword);
     if (phrase && !hit->InHeadword && !HoldsTerms(terms, headword + "\n" + text)) return false;
-    texts.push_back(text);
-    headwords[hit->RecNo] = headword;
+    texts.push_back(std::move(text));
+    headwords[hit->RecNo] = std::move(headword);
     return true;
   };
   try {
