@@ -130,6 +130,20 @@ std::string MatchOf(const TSearchTerms& terms) {
   return match;
 }
 
+// How many different tokens the words of terms have.
+size_t DistinctTokens(const TSearchTerms& terms) {
+  std::unordered_set<std::string_view> tokens;
+  for (const std::vector<std::string>& word : terms.Words)
+    for (const std::string& token : word) tokens.insert(token);
+  return tokens.size();
+}
+
+// Whether a headword of size class sizeClass (one token, two, more) may hold distinct
+// different tokens: a headword of fewer tokens cannot, and its table is not asked.
+bool HeadClassMayHold(int sizeClass, size_t distinct) {
+  return sizeClass == kHeadClasses - 1 || size_t(sizeClass) + 1 >= distinct;
+}
+
 }  // namespace
 
 struct TSearchIndexWriter::TState {
@@ -365,6 +379,7 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
     return false;
   }
   const std::string match = MatchOf(terms);
+  const size_t distinct = DistinctTokens(terms);
   std::unordered_set<int32_t> seen;
   const std::vector<std::pair<bool, int>> tables = Tables();
   // The first limit + 1 hits of the words tables. When there are no more than limit,
@@ -392,6 +407,7 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
       t = kHeadClasses - 1;
       continue;
     }
+    if (heads && !HeadClassMayHold(sizeClass, distinct)) continue;
     if (!QueryTable(FQueries[t], match, heads, double(sizeClass), limit, keep, &seen, hits, error))
       return false;
   }

@@ -104,6 +104,29 @@ TEST_F(SearchIndexTest, HeadwordMatchesComeBeforeMentions) {
   EXPECT_EQ(SearchHeadClass("--"), 0);
 }
 
+// Headwords of one, two and more tokens holding several query words (a word given twice
+// counts once) come before the mentions, whatever the order of the words.
+TEST_F(SearchIndexTest, HeadwordsOfSeveralTokensHoldingSeveralWordsComeFirst) {
+  Build({{"run", "to move fast"},       // 1
+         {"run away", "to flee"},       // 2
+         {"to run away", "to flee"},    // 3
+         {"away", "not here; run"},     // 4
+         {"go", "run away quickly"},    // 5
+         {"aha", "ha ha"},              // 6
+         {"ha", "a laugh"}});           // 7
+  const struct {
+    const char* Query;
+    std::vector<int32_t> Expected;
+  } cases[] = {
+      {"run", {1, 2, 3, 4, 5}},
+      {"run away", {2, 3, 4, 5}},
+      {"away run", {2, 3, 4, 5}},
+      {"to run away", {3, 2}},
+      {"ha ha", {7, 6}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.Query), c.Expected) << "query: " << c.Query;
+}
+
 // With a reader of the records (keep), as the table search has: headword matches first
 // whether the hits are few or many, each once, and a record keep leaves out is made up
 // for by the next.
