@@ -31,7 +31,7 @@ int32_t TMemoWindow::ReadAt(const TOsFile& file, int64_t offset, void* buffer, i
   if (!inside(offset, n)) {
     if (n > kSpan) return file.ReadAt(offset, buffer, n);
     const int64_t end = start_ + static_cast<int64_t>(bytes_.size());
-    const bool forward = !bytes_.empty() && offset >= start_ && offset - end < kSpan;
+    const bool forward = !bytes_.empty() && offset >= start_ && offset - end < kJump;
     const int64_t wanted = forward ? kSpan : kJump;
     // Up to the kept size when it is known: no read call is spent on finding the end.
     const int64_t left = size_ > offset ? size_ - offset : wanted;

@@ -1,9 +1,10 @@
 // The part of a memo file read last, kept so that memos read one after another
 // (the articles of records in storage order) read each stretch of the file once:
 // a read that misses the window and goes on forward from it (starting less than
-// kSpan past its end) fills it with kSpan bytes from the offset asked for onwards,
+// kJump past its end) fills it with kSpan bytes from the offset asked for onwards,
 // and later reads inside it are served from memory; a read that jumps elsewhere
-// (records read out of storage order, as search hits are) reads kJump bytes. The file's size
+// (records read out of storage order, as search hits are, even forward: hits in
+// record order lie tens of KB apart) reads kJump bytes. The file's size
 // is asked of the system once and kept; a range that lies past the kept size has
 // it asked again before the range is refused, so a file grown by another writer
 // is still read whole. Forget drops both: every write through the engine does,
