@@ -20,6 +20,14 @@ std::vector<int32_t> SteppedNumbers(TTableHandle* h) {
   return numbers;
 }
 
+// A Paradox table of nine records, three to a block, in dir.
+std::string NineRecords(tb::TTempDir& dir) {
+  tb::TPxBuilder b(0x0C, 1);
+  b.Field("WORD", tb::pxAlpha, 10).RecordsPerBlock(3);
+  for (int i = 0; i < 9; ++i) b.Record(tb::PdxAlpha("w" + std::to_string(i), 10));
+  return dir.Write("p.db", b.Build());
+}
+
 void ExpectSeeksAgreeWithStepping(const std::string& path) {
   THandlePtr h;
   ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
@@ -92,10 +100,7 @@ TEST(RecNoSeek, ChainOutOfFileOrderIsLeftToTheWalk) {
 // seen from the file's size and time.
 TEST(RecNoSeek, MapFollowsAppends) {
   tb::TTempDir dir;
-  tb::TPxBuilder b(0x0C, 1);
-  b.Field("WORD", tb::pxAlpha, 10).RecordsPerBlock(3);
-  for (int i = 0; i < 9; ++i) b.Record(tb::PdxAlpha("w" + std::to_string(i), 10));
-  const std::string path = dir.Write("p.db", b.Build());
+  const std::string path = NineRecords(dir);
   THandlePtr h, other;
   ASSERT_EQ(TblOpen(path, false, false, h), tblOk);
   ASSERT_EQ(TblOpen(path, false, false, other), tblOk);
@@ -119,16 +124,11 @@ TEST(RecNoSeek, MapFollowsAppends) {
   TblClose(h);
 }
 
-}  // namespace
-
 // Within searches on a watched handle the map is served without asking the file
 // again; a change by another handle between two searches is still seen.
 TEST(RecNoSeek, MapInWatchedSearchesFollowsAnotherHandle) {
   tb::TTempDir dir;
-  tb::TPxBuilder b(0x0C, 1);
-  b.Field("WORD", tb::pxAlpha, 10).RecordsPerBlock(3);
-  for (int i = 0; i < 9; ++i) b.Record(tb::PdxAlpha("w" + std::to_string(i), 10));
-  const std::string path = dir.Write("p.db", b.Build());
+  const std::string path = NineRecords(dir);
   THandlePtr h, other;
   ASSERT_EQ(TblOpen(path, true, false, h), tblOk);
   ASSERT_EQ(TblOpen(path, false, false, other), tblOk);
@@ -151,3 +151,5 @@ TEST(RecNoSeek, MapInWatchedSearchesFollowsAnotherHandle) {
   TblClose(other);
   TblClose(h);
 }
+
+}  // namespace
