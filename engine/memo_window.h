@@ -4,7 +4,9 @@
 // kJump past its end) fills it with kSpan bytes from the offset asked for onwards,
 // and later reads inside it are served from memory; a read that jumps elsewhere
 // (records read out of storage order, as search hits are, even forward: hits in
-// record order lie tens of KB apart) reads kJump bytes. The file's size
+// record order lie tens of KB apart) reads kJump bytes. The last kJumpsKept stretches
+// a jump read are kept besides the window, so that the hits of a search asked again
+// (or refined) read no stretch twice: at most kJumpsKept * kJump bytes. The file's size
 // is asked of the system once and kept; a range that lies past the kept size has
 // it asked again before the range is refused, so a file grown by another writer
 // is still read whole. Forget drops both: every write through the engine does,
@@ -26,6 +28,7 @@ class TMemoWindow {
  public:
   static constexpr int32_t kSpan = 64 << 10;
   static constexpr int32_t kJump = 4 << 10;
+  static constexpr size_t kJumpsKept = 32;
 
   void Forget();
   // Forgets everything when generation differs from the one followed so far.
@@ -42,8 +45,16 @@ class TMemoWindow {
 
  private:
   int64_t size_ = -1;  // -1: not asked yet
+  struct TStretch {
+    int64_t Start = 0;  // file offset of Bytes[0]
+    std::vector<uint8_t> Bytes;
+  };
+  // Keeps the window's bytes among the jumps, before it is refilled, when a jump read them.
+  void KeepJump();
   int64_t start_ = 0;  // file offset of bytes_[0]
   std::vector<uint8_t> bytes_;
+  std::vector<TStretch> jumps_;  // at most kJumpsKept; the oldest replaced first
+  size_t nextJump_ = 0;          // where the next stretch kept goes
   uint64_t generation_ = 0;
   std::shared_ptr<const void> kept_;
 };

@@ -612,6 +612,30 @@ TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
   TblClose(h);
 }
 
+// The same memos read out of storage order again (a search asked twice) make no read
+// call: the stretches their jumps read are kept.
+TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderAgainAreNotReadTwice) {
+  std::vector<size_t> order;  // backwards, every seventh: fewer stretches than are kept
+  for (size_t i = images.size(); i >= 7; i -= 7) order.push_back(i - 1);
+  ASSERT_LE(order.size(), TMemoWindow::kJumpsKept);
+  const auto readAll = [&] {
+    for (const size_t i : order) {
+      std::vector<uint8_t> content;
+      uint8_t blank = 0;
+      ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, nullptr), tblOk);
+      const std::string want =
+          i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
+      EXPECT_EQ(std::string(content.begin(), content.end()), want) << i;
+    }
+  };
+  readAll();
+  const int64_t first = ReadCalls(), before = ReadCalls();
+  if (first < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
+  readAll();
+  EXPECT_EQ(ReadCalls() - before, before - first);  // only the count's own read
+  TblClose(h);
+}
+
 // Another program (one that takes no lock) appends a block to the memo file after
 // the reader has read from it: a record referring to the new block is read whole.
 TEST_F(MemoFiles, AMemoAppendedByAnotherProgramAfterAReadIsReadWhole) {
