@@ -4,14 +4,15 @@
 // kJump past its end) fills it with kSpan bytes from the offset asked for onwards,
 // and later reads inside it are served from memory; a read that jumps elsewhere
 // (records read out of storage order, as search hits are, even forward: hits in
-// record order lie tens of KB apart) reads kJump bytes. The last kJumpsKept stretches
-// a jump read are kept besides the window, so that the hits of a search asked again
-// (or refined) read no stretch twice: at most kJumpsKept * kJump bytes. The file's size
-// is asked of the system once and kept; a range that lies past the kept size has
-// it asked again before the range is refused, so a file grown by another writer
-// is still read whole. Forget drops both: every write through the engine does,
-// and so does a change of the table's kept blocks (Follow), so that a table found
-// changed is never paired with memo bytes read before the change.
+// record order lie tens of KB apart) reads kJump bytes. The last kJumpsKept
+// stretches of kJump bytes at most that the window held are kept besides it, so
+// that the hits of a search asked again (or refined) read no stretch twice: at
+// most kJumpsKept * kJump bytes. The file's size is asked of the system once and
+// kept; a range that lies past the kept size has it asked again before the range
+// is refused, so a file grown by another writer is still read whole. Forget drops
+// the bytes and the size: every write through the engine does, and so does a
+// change of the table's kept blocks (Follow), so that a table found changed is
+// never paired with memo bytes read before the change.
 //
 // The window also keeps one object that a reader made from the file's bytes (the
 // articles' decoding dictionary, dataset/packed_article.h), dropped with the bytes.
@@ -44,13 +45,14 @@ class TMemoWindow {
   void Keep(std::shared_ptr<const void> object) { kept_ = std::move(object); }
 
  private:
-  int64_t size_ = -1;  // -1: not asked yet
   struct TStretch {
     int64_t Start = 0;  // file offset of Bytes[0]
     std::vector<uint8_t> Bytes;
   };
   // Keeps the window's bytes among the jumps, before it is refilled, when a jump read them.
   void KeepJump();
+
+  int64_t size_ = -1;  // -1: not asked yet
   int64_t start_ = 0;  // file offset of bytes_[0]
   std::vector<uint8_t> bytes_;
   std::vector<TStretch> jumps_;  // at most kJumpsKept; the oldest replaced first

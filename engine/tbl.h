@@ -257,9 +257,9 @@ using THandlePtr = std::unique_ptr<TTableHandle>;
 // One search on a table: the watch of its files is polled once as it starts,
 // and within it the side index, the data blocks kept and the record-number map
 // are served without asking the system again when nothing changed; the blocks
-// it steps onto are kept as well. Searches may nest; only the outermost polls. A handle's first
-// search sets up no watch (a command that searches once never pays for one):
-// it asks the files' stamps; the second sets the watch up.
+// it steps onto are kept as well. Searches may nest; only the outermost polls.
+// A handle's first search sets up no watch (a command that searches once never
+// pays for one): it asks the files' stamps; the second sets the watch up.
 class TblSearchScope {
  public:
   explicit TblSearchScope(TTableHandle* h);
