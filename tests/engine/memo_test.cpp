@@ -565,6 +565,22 @@ class ManyMemoFiles : public MemoFiles {
     TblFirst(h.get());
     while (TblNext(h.get(), image.data(), nullptr) == tblOk) images.push_back(image);
   }
+  // Reads the memo of the i-th record in storage order and checks it.
+  void ExpectMemo(size_t i) {
+    std::vector<uint8_t> content;
+    uint8_t blank = 0;
+    std::string detail;
+    ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, &detail), tblOk) << detail;
+    const std::string want =
+        i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
+    EXPECT_EQ(std::string(content.begin(), content.end()), want) << i;
+  }
+  // Every seventh record, backwards: out of storage order, as search hits are read.
+  std::vector<size_t> EverySeventhBackwards() const {
+    std::vector<size_t> order;
+    for (size_t i = images.size(); i >= 7; i -= 7) order.push_back(i - 1);
+    return order;
+  }
   std::vector<TByteVec> fields;
   TByteVec mb;
   THandlePtr h;
@@ -576,15 +592,7 @@ TEST_F(ManyMemoFiles, MemosReadInStorageOrderReadEachStretchOfTheMemoFileOnce) {
   const int64_t first = ReadCalls(), before = ReadCalls();
   if (first < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
   const int64_t ownReads = before - first;  // what reading /proc/self/io costs
-  for (size_t i = 0; i < images.size(); ++i) {
-    std::vector<uint8_t> content;
-    uint8_t blank = 0;
-    std::string detail;
-    ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, &detail), tblOk) << detail;
-    const std::string want =
-        i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
-    EXPECT_EQ(std::string(content.begin(), content.end()), want);
-  }
+  for (size_t i = 0; i < images.size(); ++i) ExpectMemo(i);
   EXPECT_LE(ReadCalls() - before - ownReads,
             static_cast<int64_t>(mb.size() / TMemoWindow::kSpan + 2));  // the first read jumps
   TblClose(h);
@@ -596,16 +604,7 @@ TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
   ASSERT_GT(mb.size(), size_t{TMemoWindow::kSpan});
   const int64_t before = ProcessIo("rchar:");
   if (before < 0) GTEST_SKIP() << "/proc/self/io does not count bytes read here";
-  std::vector<size_t> order;  // backwards, every seventh
-  for (size_t i = images.size(); i >= 7; i -= 7) order.push_back(i - 1);
-  for (const size_t i : order) {
-    std::vector<uint8_t> content;
-    uint8_t blank = 0;
-    ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, nullptr), tblOk);
-    const std::string want =
-        i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
-    EXPECT_EQ(std::string(content.begin(), content.end()), want);
-  }
+  for (const size_t i : EverySeventhBackwards()) ExpectMemo(i);
   // Every seventh memo, backwards: far less than half the file (a window of kSpan bytes
   // at each jump reads most of it).
   EXPECT_LE(ProcessIo("rchar:") - before, static_cast<int64_t>(mb.size() / 2));
@@ -615,23 +614,12 @@ TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderReadShortStretches) {
 // The same memos read out of storage order again (a search asked twice) make no read
 // call: the stretches their jumps read are kept.
 TEST_F(ManyMemoFiles, MemosReadOutOfStorageOrderAgainAreNotReadTwice) {
-  std::vector<size_t> order;  // backwards, every seventh: fewer stretches than are kept
-  for (size_t i = images.size(); i >= 7; i -= 7) order.push_back(i - 1);
-  ASSERT_LE(order.size(), TMemoWindow::kJumpsKept);
-  const auto readAll = [&] {
-    for (const size_t i : order) {
-      std::vector<uint8_t> content;
-      uint8_t blank = 0;
-      ASSERT_EQ(TblGetMemo(h.get(), 2, images[i].data(), &content, &blank, nullptr), tblOk);
-      const std::string want =
-          i < 40 ? LongMemo(static_cast<int>(i)) : SubMemo(static_cast<int>(i) - 40);
-      EXPECT_EQ(std::string(content.begin(), content.end()), want) << i;
-    }
-  };
-  readAll();
+  const std::vector<size_t> order = EverySeventhBackwards();
+  ASSERT_LE(order.size(), TMemoWindow::kJumpsKept);  // fewer stretches than are kept
+  for (const size_t i : order) ExpectMemo(i);
   const int64_t first = ReadCalls(), before = ReadCalls();
   if (first < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
-  readAll();
+  for (const size_t i : order) ExpectMemo(i);
   EXPECT_EQ(ReadCalls() - before, before - first);  // only the count's own read
   TblClose(h);
 }
