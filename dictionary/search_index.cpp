@@ -23,6 +23,7 @@ constexpr int kHeadClasses = 3;
 constexpr int kWordClasses = 4;
 constexpr size_t kWordClassBytes = 128;
 constexpr size_t kClassGrowth = 4;
+static_assert(kHeadClasses + kWordClasses == kSearchIndexTables);
 
 int ClassOf(size_t bytes, size_t firstBytes, int classes) {
   int c = 0;
@@ -54,17 +55,22 @@ std::string ForTable(std::string_view sql, bool heads, int sizeClass) {
   return out;
 }
 
-// sql for each table in turn, as ForTable makes it.
-std::string ForEachTable(std::string_view sql) {
+constexpr int kAllTables = -1;
+
+// sql for each table in turn (or for table alone), as ForTable makes it.
+std::string ForEachTable(std::string_view sql, int table = kAllTables) {
   std::string out;
-  for (const auto& [heads, c] : Tables()) out += ForTable(sql, heads, c);
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (int t = 0; t < int(tables.size()); ++t)
+    if (table == kAllTables || t == table) out += ForTable(sql, tables[t].first, tables[t].second);
   return out;
 }
 
-// The tables, contentless, without places or sizes, and the index's form.
-std::string CreateSql() {
+// The tables (or table alone), contentless, without places or sizes, and the index's form.
+std::string CreateSql(int table = kAllTables) {
   return ForEachTable("CREATE VIRTUAL TABLE $ USING fts5(@, content='', detail=none, "
-                      "columnsize=0, " VEXA_SEARCH_TOKENIZER ");") +
+                      "columnsize=0, " VEXA_SEARCH_TOKENIZER ");",
+                      table) +
          "PRAGMA user_version=" + std::to_string(kSearchIndexVersion);
 }
 
@@ -72,20 +78,42 @@ std::string CreateSql() {
 // merges them all at once, less work than merging as they come), segment pages as
 // large as the file's; 2 MB of page cache (a larger one holds up to the whole index in
 // memory while a dictionary is built and makes the build no faster).
-std::string BuildSettingsSql() {
+std::string BuildSettingsSql(int table) {
   return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
-                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);") +
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);",
+                      table) +
          "PRAGMA cache_size=-2048";
 }
 
-std::string OptimizeSql() { return ForEachTable("INSERT INTO $($) VALUES('optimize');") + "COMMIT"; }
+std::string OptimizeSql(int table) {
+  return ForEachTable("INSERT INTO $($) VALUES('optimize');", table) + "COMMIT";
+}
+
+// What FTS5 keeps of a contentless table without sizes, in ordinary tables of its own
+// (its shadow tables): the index itself, its segments' first keys, and its settings.
+constexpr const char* kStoredParts[] = {"_data", "_idx", "_config"};
+
+// Replaces the stored parts of each table with those of the table of the same name in
+// the database attached as part<t>: the tables become what the ones apart were.
+std::string CopyTablesSql() {
+  std::string sql = "BEGIN;";
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (size_t t = 0; t < tables.size(); ++t)
+    for (const char* stored : kStoredParts) {
+      const std::string name = TableName(tables[t].first, tables[t].second) + stored;
+      const std::string from = "part" + std::to_string(t) + "." + name;
+      sql += "DELETE FROM main." + name + "; INSERT INTO main." + name + " SELECT * FROM " +
+             from + ";";
+    }
+  return sql + "COMMIT";
+}
 
 // Before anything is written: pages of 8 KB; pages freed by the final merge given back
 // at the commit (the file holds no free pages); no journal (a new file that takes
 // its place by rename once complete needs none); one transaction.
 constexpr const char* kFileSettings =
     "PRAGMA page_size=8192; PRAGMA auto_vacuum=FULL; PRAGMA journal_mode=OFF; "
-    "PRAGMA synchronous=OFF; BEGIN";
+    "PRAGMA synchronous=OFF";
 
 struct TStmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -148,7 +176,8 @@ bool HeadClassMayHold(int sizeClass, size_t distinct) {
 
 struct TSearchIndexWriter::TState {
   sqlite3* Db = nullptr;
-  std::vector<TStmt> Inserts;  // one per table, in the order of Tables()
+  int Table = kAllTables;      // the one table written, or kAllTables
+  std::vector<TStmt> Inserts;  // one per table written, in the order of Tables()
   std::string Document;        // the text of the record being added to a words table
   std::string Path;
   bool Finished = false;
@@ -162,18 +191,39 @@ struct TSearchIndexWriter::TState {
 TSearchIndexWriter::TSearchIndexWriter() = default;
 TSearchIndexWriter::~TSearchIndexWriter() = default;
 
+namespace {
+
+// A new file, never one a link names. Each connection is used by one thread at a time.
+constexpr int kNewFile = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
+                         SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+
+}  // namespace
+
 bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
-                    SQLITE_OPEN_NOFOLLOW;
-  return Open(path, flags, error);
+  return Open(path, kNewFile, kAllTables, error) && Begin(error);
 }
 
 bool TSearchIndexWriter::CreateTemporary(std::string* error) {
   // SQLite makes an unnamed file for an empty name and removes it at close.
-  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, kAllTables,
+              error) &&
+         Begin(error);
 }
 
-bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* error) {
+bool TSearchIndexWriter::CreateTable(const std::string& path, int table, std::string* error) {
+  if (table < 0 || table >= kSearchIndexTables) {
+    if (error) *error = "search index: no table " + std::to_string(table);
+    return false;
+  }
+  return Open(path, kNewFile, table, error) && Begin(error);
+}
+
+bool TSearchIndexWriter::CreateForTables(const std::string& path, std::string* error) {
+  // The tables stay untouched until FinishFrom fills them.
+  return Open(path, kNewFile, kAllTables, error);
+}
+
+bool TSearchIndexWriter::Open(const std::string& path, int flags, int table, std::string* error) {
   FState = std::make_unique<TState>();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -183,12 +233,19 @@ bool TSearchIndexWriter::Open(const std::string& path, int flags, std::string* e
   }
   FState->Db = db;
   FState->Path = path;
-  if (!Exec(db, kFileSettings, error) || !Exec(db, CreateSql().c_str(), error) ||
-      !Exec(db, BuildSettingsSql().c_str(), error)) {
+  FState->Table = table;
+  return Exec(db, kFileSettings, error) && Exec(db, CreateSql(table).c_str(), error);
+}
+
+bool TSearchIndexWriter::Begin(std::string* error) {
+  sqlite3* db = FState->Db;
+  if (!Exec(db, "BEGIN", error) || !Exec(db, BuildSettingsSql(FState->Table).c_str(), error))
     return false;
-  }
-  for (const auto& [heads, c] : Tables()) {
-    const std::string sql = ForTable("INSERT INTO $(rowid, @) VALUES(?, ?)", heads, c);
+  const std::vector<std::pair<bool, int>> tables = Tables();
+  for (int t = 0; t < int(tables.size()); ++t) {
+    if (FState->Table != kAllTables && t != FState->Table) continue;
+    const std::string sql =
+        ForTable("INSERT INTO $(rowid, @) VALUES(?, ?)", tables[t].first, tables[t].second);
     FState->Inserts.emplace_back();
     if (!::Prepare(db, sql.c_str(), &FState->Inserts.back(), error)) return false;
   }
@@ -221,15 +278,55 @@ bool TSearchIndexWriter::AddIndexed(int32_t recNo, std::string_view headword,
     if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
     return false;
   }
-  const size_t head = size_t(std::clamp(headClass, 0, kHeadClasses - 1));
-  const size_t words = kHeadClasses + size_t(ClassOf(textSize, kWordClassBytes, kWordClasses));
+  if (!FState || FState->Table != kAllTables || FState->Inserts.empty()) {
+    if (error) *error = "search index: not open for every table";
+    return false;
+  }
+  const size_t words = size_t(SearchWordsTable(textSize));
   return Insert(FState->Db, FState->Inserts[words].get(), recNo, tokens, error) &&
-         Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
+         Insert(FState->Db, FState->Inserts[size_t(SearchHeadTable(headClass))].get(), recNo,
+                headword, error);
+}
+
+bool TSearchIndexWriter::AddToTable(int32_t recNo, std::string_view text, std::string* error) {
+  if (!FState || FState->Table == kAllTables || FState->Inserts.empty()) {
+    if (error) *error = "search index: not open for one table";
+    return false;
+  }
+  if (text.size() >= size_t(INT32_MAX)) {
+    if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
+    return false;
+  }
+  return Insert(FState->Db, FState->Inserts.front().get(), recNo, text, error);
 }
 
 bool TSearchIndexWriter::Merge(std::string* error) {
   FState->Inserts.clear();
-  return Exec(FState->Db, OptimizeSql().c_str(), error);
+  return Exec(FState->Db, OptimizeSql(FState->Table).c_str(), error);
+}
+
+bool TSearchIndexWriter::FinishFrom(const std::vector<std::string>& tablePaths,
+                                    std::string* error) {
+  if (!FState || !FState->Db || !FState->Inserts.empty() ||
+      tablePaths.size() != size_t(kSearchIndexTables)) {
+    if (error) *error = "search index: not made to be filled from its tables";
+    return false;
+  }
+  sqlite3* db = FState->Db;
+  for (size_t t = 0; t < tablePaths.size(); ++t) {
+    const std::string attach = "ATTACH DATABASE ?1 AS part" + std::to_string(t);
+    TStmt s;
+    if (!::Prepare(db, attach.c_str(), &s, error)) return false;
+    sqlite3_bind_text(s.get(), 1, tablePaths[t].data(), int(tablePaths[t].size()), SQLITE_STATIC);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) return Fail(db, error);
+  }
+  if (!Exec(db, CopyTablesSql().c_str(), error)) return false;
+  for (size_t t = 0; t < tablePaths.size(); ++t)
+    if (!Exec(db, ("DETACH DATABASE part" + std::to_string(t)).c_str(), error)) return false;
+  if (sqlite3_close(db) != SQLITE_OK) return Fail(db, error);
+  FState->Db = nullptr;
+  FState->Finished = true;
+  return true;
 }
 
 bool TSearchIndexWriter::Finish(std::string* error) {
@@ -414,6 +511,12 @@ bool TSearchIndex::Query(const std::vector<std::string>& words, size_t limit,
   return true;
 }
 
+int SearchHeadTable(int headClass) { return std::clamp(headClass, 0, kHeadClasses - 1); }
+
+int SearchWordsTable(size_t textSize) {
+  return kHeadClasses + ClassOf(textSize, kWordClassBytes, kWordClasses);
+}
+
 int SearchHeadClass(std::string_view headword) {
   int tokens = 0;
   TSearchTokenizer::OfThisThread().ForEach(headword, [&](const TSearchToken&) {
@@ -423,16 +526,26 @@ int SearchHeadClass(std::string_view headword) {
 }
 
 std::string IndexedTokens(std::string_view headword, std::string_view text) {
-  thread_local std::vector<std::string> tokens;
-  tokens.clear();
+  // The tokens one after the other in one buffer, and where each starts and ends there:
+  // no allocation for each token.
+  thread_local std::string buffer;
+  thread_local std::vector<size_t> ends;
+  thread_local std::vector<std::string_view> tokens;
+  buffer.clear();
+  ends.clear();
   const auto keep = [](const TSearchToken& t) {
-    tokens.emplace_back(t.Folded);
+    buffer.append(t.Folded);
+    ends.push_back(buffer.size());
     return true;
   };
   TSearchTokenizer::OfThisThread().ForEach(headword, keep);
   TSearchTokenizer::OfThisThread().ForEach(text, keep);
+  tokens.clear();
+  for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+    tokens.emplace_back(buffer.data() + start, ends[i] - start);
   std::sort(tokens.begin(), tokens.end());
   std::string out;
+  out.reserve(buffer.size() + tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (i > 0 && tokens[i] == tokens[i - 1]) continue;
     if (!out.empty()) out += ' ';

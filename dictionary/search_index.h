@@ -38,7 +38,18 @@ struct sqlite3_stmt;
 // The form of the index this build writes and reads.
 inline constexpr int kSearchIndexVersion = 2;
 
-// Writes a new index; nothing is visible at path until Finish succeeds.
+// The number of tables of an index (heads0..heads2, words0..words3).
+inline constexpr int kSearchIndexTables = 7;
+// The table (0 .. kSearchIndexTables - 1, in the order a query reads them) a record's
+// headword goes to, by its SearchHeadClass, and the one its text goes to, by the size of
+// its headword, a line break and its text.
+int SearchHeadTable(int headClass);
+int SearchWordsTable(size_t textSize);
+
+// Writes a new index; nothing is visible at path until Finish (or FinishFrom) succeeds.
+// The tables can also be written apart, each on a thread of its own: each into a
+// private file of its own (CreateTable, AddToTable, Finish), then all of them copied
+// into the index (CreateForTables, FinishFrom).
 class TSearchIndexWriter {
  public:
   TSearchIndexWriter();
@@ -57,14 +68,27 @@ class TSearchIndexWriter {
   // headClass SearchHeadClass(headword): they rank the record.
   bool AddIndexed(int32_t recNo, std::string_view headword, std::string_view tokens,
                   size_t textSize, int headClass, std::string* error);
-  // Merges the index into its final compact form and closes it.
+  // Creates a private file at path (which must not exist yet) holding table alone
+  // (0 .. kSearchIndexTables - 1). Finish merges it and closes it, keeping the file;
+  // whoever made it removes it.
+  bool CreateTable(const std::string& path, int table, std::string* error);
+  // Adds a record's text to the one table of a writer made by CreateTable: the headword
+  // for a heads table, the tokens (IndexedTokens) for a words table.
+  bool AddToTable(int32_t recNo, std::string_view text, std::string* error);
+  // Creates the index at path (which must not exist yet), to be filled by FinishFrom.
+  bool CreateForTables(const std::string& path, std::string* error);
+  // Fills an index made by CreateForTables with the finished tables at tablePaths[t]
+  // (made by CreateTable(tablePaths[t], t)), one for each table, and closes it.
+  bool FinishFrom(const std::vector<std::string>& tablePaths, std::string* error);
+  // Merges the index (or the one table) into its final compact form and closes it.
   bool Finish(std::string* error);
   // Merges a temporary index into its final form and hands it to index for queries.
   bool FinishInto(class TSearchIndex* index, std::string* error);
 
  private:
   struct TState;
-  bool Open(const std::string& path, int flags, std::string* error);
+  bool Open(const std::string& path, int flags, int table, std::string* error);
+  bool Begin(std::string* error);
   bool Merge(std::string* error);
   std::unique_ptr<TState> FState;
 };

@@ -1,5 +1,8 @@
 #include "dictionary/search_index_job.h"
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -9,19 +12,36 @@ constexpr size_t kWaitingBatches = 4;    // batches waiting at each stage, at mo
 
 }  // namespace
 
-TSearchIndexJob::~TSearchIndexJob() { Stop(); }
+void PrepareSearchIndexJobs() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
 
-void TSearchIndexJob::Stop() {
+TSearchIndexJob::~TSearchIndexJob() {
+  SetFailed("");  // a batch still to be handed over is not waited for
+  Join();
+  RemoveTableFiles();
+}
+
+void TSearchIndexJob::Join() {
+  for (std::thread& t : FTokenThreads)
+    if (t.joinable()) t.join();
+  for (std::thread& t : FWriteThreads)
+    if (t.joinable()) t.join();
+}
+
+void TSearchIndexJob::RemoveTableFiles() {
+  for (const std::string& path : FTablePaths) std::remove(path.c_str());
+  FTablePaths.clear();
+}
+
+void TSearchIndexJob::SetFailed(const std::string& error) {
   {
     std::lock_guard<std::mutex> hold(FLock);
+    if (!FFailed) FError = error;
+    FFailed = true;
     FNoMore = true;
-    FFailed = true;  // a batch still to be handed over is not waited for
     FQueue.clear();
-    FReady.clear();
+    for (std::deque<TTableBatch>& ready : FReady) ready.clear();
   }
   FChanged.notify_all();
-  if (FTokenThread.joinable()) FTokenThread.join();
-  if (FThread.joinable()) FThread.join();
 }
 
 bool TSearchIndexJob::Start(const std::string& path, const std::string& headwordCodePage,
@@ -30,42 +50,72 @@ bool TSearchIndexJob::Start(const std::string& path, const std::string& headword
     if (error) *error = "search index: no single-byte code page " + headwordCodePage;
     return false;
   }
-  if (!FWriter.Create(path, error)) return false;
-  FTokenThread = std::thread(&TSearchIndexJob::Tokenize, this);
-  FThread = std::thread(&TSearchIndexJob::Run, this);
+  if (!FWriter.CreateForTables(path, error)) return false;
+  for (size_t t = 0; t < FTables.size(); ++t) {
+    FTablePaths.push_back(path + "-" + std::to_string(t));
+    if (!FTables[t].CreateTable(FTablePaths.back(), int(t), error)) {
+      FTablePaths.pop_back();  // not made: someone else's file, if any
+      return false;
+    }
+  }
+  FTokenizing = kTokenizers;
+  for (size_t n = 0; n < kTokenizers; ++n) FTokenThreads.emplace_back(&TSearchIndexJob::Tokenize, this);
+  for (size_t t = 0; t < FTables.size(); ++t) FWriteThreads.emplace_back(&TSearchIndexJob::Write, this, t);
   return true;
 }
 
 void TSearchIndexJob::Add(int32_t recNo, std::string_view headword, std::string_view text) {
   FFilling.Bytes.append(headword).append(text);
-  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(text.size()), 0, 0});
-  if (FFilling.Bytes.size() >= kBatchBytes) Put(FQueue, std::exchange(FFilling, TBatch{}));
+  FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(text.size())});
+  if (FFilling.Bytes.size() >= kBatchBytes) {
+    FFilling.Number = FBatches++;
+    Put(std::exchange(FFilling, TBatch{}));
+  }
 }
 
-bool TSearchIndexJob::Put(std::deque<TBatch>& to, TBatch batch) {
+bool TSearchIndexJob::Put(TBatch batch) {
   std::unique_lock<std::mutex> hold(FLock);
-  FChanged.wait(hold, [&] { return to.size() < kWaitingBatches || FFailed; });
+  FChanged.wait(hold, [&] { return FQueue.size() < kWaitingBatches || FFailed; });
   if (FFailed) return false;  // nothing more is written; Finish says why
-  to.push_back(std::move(batch));
+  FQueue.push_back(std::move(batch));
   FChanged.notify_all();
   return true;
 }
 
-bool TSearchIndexJob::Take(std::deque<TBatch>& from, const bool& done, TBatch* batch) {
+bool TSearchIndexJob::Deliver(uint64_t number,
+                              std::array<TTableBatch, kSearchIndexTables>& parts) {
   std::unique_lock<std::mutex> hold(FLock);
-  FChanged.wait(hold, [&] { return !from.empty() || done || FFailed; });
-  if (from.empty() || FFailed) return false;
-  *batch = std::move(from.front());
-  from.pop_front();
+  FChanged.wait(hold, [&] { return FDelivered == number || FFailed; });
+  for (size_t t = 0; t < parts.size() && !FFailed; ++t) {
+    if (parts[t].Items.empty()) continue;
+    std::deque<TTableBatch>& ready = FReady[t];
+    FChanged.wait(hold, [&] { return ready.size() < kWaitingBatches || FFailed; });
+    if (!FFailed) ready.push_back(std::move(parts[t]));
+    FChanged.notify_all();
+  }
+  ++FDelivered;
   FChanged.notify_all();
-  return true;
+  return !FFailed;
 }
 
 void TSearchIndexJob::Tokenize() {
   std::string headword;
-  TBatch batch;
-  while (Take(FQueue, FNoMore, &batch)) {
-    TBatch ready;
+  for (;;) {
+    TBatch batch;
+    {
+      std::unique_lock<std::mutex> hold(FLock);
+      FChanged.wait(hold, [&] { return !FQueue.empty() || FNoMore || FFailed; });
+      if (FQueue.empty() || FFailed) break;
+      batch = std::move(FQueue.front());
+      FQueue.pop_front();
+    }
+    FChanged.notify_all();
+    std::array<TTableBatch, kSearchIndexTables> parts;
+    auto add = [&parts](int table, int32_t recNo, std::string_view text) {
+      TTableBatch& part = parts[size_t(table)];
+      part.Bytes.append(text);
+      part.Items.emplace_back(recNo, uint32_t(text.size()));
+    };
     std::string_view rest = batch.Bytes;
     for (const TItem& item : batch.Items) {
       headword.clear();
@@ -73,57 +123,61 @@ void TSearchIndexJob::Tokenize() {
       rest.remove_prefix(item.HeadwordSize);
       const std::string_view text = rest.substr(0, item.TextSize);
       rest.remove_prefix(item.TextSize);
-      const std::string tokens = IndexedTokens(headword, text);
-      ready.Bytes.append(headword).append(tokens);
-      ready.Items.push_back({item.RecNo, uint32_t(headword.size()), uint32_t(tokens.size()),
-                             headword.size() + 1 + text.size(), SearchHeadClass(headword)});
+      add(SearchWordsTable(headword.size() + 1 + text.size()), item.RecNo,
+          IndexedTokens(headword, text));
+      add(SearchHeadTable(SearchHeadClass(headword)), item.RecNo, headword);
     }
-    if (!Put(FReady, std::move(ready))) return;
+    if (!Deliver(batch.Number, parts)) break;
   }
   std::lock_guard<std::mutex> hold(FLock);
-  FTokenized = true;
+  --FTokenizing;
   FChanged.notify_all();
 }
 
-void TSearchIndexJob::Run() {
+void TSearchIndexJob::Write(size_t table) {
   std::string error;
-  TBatch batch;
-  while (Take(FReady, FTokenized, &batch)) {
+  std::deque<TTableBatch>& ready = FReady[table];
+  for (;;) {
+    TTableBatch batch;
+    {
+      std::unique_lock<std::mutex> hold(FLock);
+      FChanged.wait(hold, [&] { return !ready.empty() || FTokenizing == 0 || FFailed; });
+      if (FFailed) return;
+      if (ready.empty()) break;
+      batch = std::move(ready.front());
+      ready.pop_front();
+    }
+    FChanged.notify_all();
     std::string_view rest = batch.Bytes;
-    for (const TItem& item : batch.Items) {
-      const std::string_view headword = rest.substr(0, item.HeadwordSize);
-      rest.remove_prefix(item.HeadwordSize);
-      if (!FWriter.AddIndexed(item.RecNo, headword, rest.substr(0, item.TextSize),
-                              item.RankSize, item.HeadClass, &error)) {
-        std::lock_guard<std::mutex> hold(FLock);
-        FFailed = true;
-        FError = error;
-        FQueue.clear();
-        FReady.clear();
-        FChanged.notify_all();
-        return;
-      }
-      rest.remove_prefix(item.TextSize);
+    for (const auto& [recNo, size] : batch.Items) {
+      if (!FTables[table].AddToTable(recNo, rest.substr(0, size), &error))
+        return SetFailed(error);
+      rest.remove_prefix(size);
     }
   }
+  if (!FTables[table].Finish(&error)) SetFailed(error);
 }
 
 bool TSearchIndexJob::Finish(std::string* error) {
-  if (!FThread.joinable()) {
+  if (FTablePaths.size() != FTables.size()) {
     if (error) *error = "search index: not started";
     return false;
   }
-  if (!FFilling.Items.empty()) Put(FQueue, std::exchange(FFilling, TBatch{}));
+  if (!FFilling.Items.empty()) {
+    FFilling.Number = FBatches++;
+    Put(std::exchange(FFilling, TBatch{}));
+  }
   {
     std::lock_guard<std::mutex> hold(FLock);
     FNoMore = true;
   }
   FChanged.notify_all();
-  FTokenThread.join();
-  FThread.join();
+  Join();
   if (FFailed) {
     if (error) *error = FError.empty() ? "search index: not written" : FError;
     return false;
   }
-  return FWriter.Finish(error);
+  const bool done = FWriter.FinishFrom(FTablePaths, error);
+  RemoveTableFiles();
+  return done;
 }

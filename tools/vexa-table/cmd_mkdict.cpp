@@ -356,6 +356,7 @@ int RunMkdict(const std::vector<std::string>& args) {
   int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
   const TStopOnSignals stopOnSignals;
+  PrepareSearchIndexJobs();
 #ifdef __GLIBC__
   // The build's threads free much memory as they go; past 1 MiB free at the top of a
   // heap it goes back to the system at once (the fixed threshold also keeps large blocks
