@@ -554,18 +554,30 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   TProgress progress("writing " + layout_.TableFile, PairCount());
   // A record goes to the search index under the number readers give it, known once
   // its block is written.
-  std::deque<std::pair<std::string, std::string>> unplaced;
+  // The records not yet placed: each one's key and search text one after the other in
+  // unplacedBytes from unplacedAt, and their sizes.
+  std::string unplacedBytes;
+  size_t unplacedAt = 0;
+  std::deque<std::pair<size_t, size_t>> unplaced;
   if (search)
     writer.OnPlaced([&](int32_t recNo) {
-      search->Add(recNo, unplaced.front().first, unplaced.front().second);
+      const auto [keySize, textSize] = unplaced.front();
       unplaced.pop_front();
+      const std::string_view bytes(unplacedBytes);
+      search->Add(recNo, bytes.substr(unplacedAt, keySize),
+                  bytes.substr(unplacedAt + keySize, textSize));
+      unplacedAt += keySize + textSize;
+      if (unplaced.empty()) unplacedBytes.clear(), unplacedAt = 0;
     });
   const size_t width = layout_.Key.Size;
   const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
   TSharedBlobs shared;
   auto put = [&](std::string_view key, std::string_view text, std::string_view memo,
                  std::string_view searchText, int64_t done) {
-    if (search) unplaced.emplace_back(key, searchText);
+    if (search) {
+      unplacedBytes.append(key).append(searchText);
+      unplaced.emplace_back(key.size(), searchText.size());
+    }
     std::fill(record.begin(), record.end(), 0);
     std::memcpy(record.data(), key.data(), std::min(key.size(), width));
     std::memcpy(record.data() + width, text.data(), text.size());
