@@ -556,6 +556,7 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
   // its block is written.
   // The records not yet placed: each one's key and search text one after the other in
   // unplacedBytes from unplacedAt, and their sizes.
+  constexpr size_t kPlacedBytesKept = 1 << 16;
   std::string unplacedBytes;
   size_t unplacedAt = 0;
   std::deque<std::pair<size_t, size_t>> unplaced;
@@ -567,7 +568,8 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
       search->Add(recNo, bytes.substr(unplacedAt, keySize),
                   bytes.substr(unplacedAt + keySize, textSize));
       unplacedAt += keySize + textSize;
-      if (unplaced.empty()) unplacedBytes.clear(), unplacedAt = 0;
+      // The bytes of placed records go once they are many: the buffer stays small.
+      if (unplacedAt >= kPlacedBytesKept) unplacedBytes.erase(0, unplacedAt), unplacedAt = 0;
     });
   const size_t width = layout_.Key.Size;
   const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
