@@ -1,5 +1,6 @@
 #include "dictionary/search_index.h"
 
+#include "base/file/os_file.h"
 #include "dictionary/rich_text.h"
 #include "dictionary/search_tokens.h"
 
@@ -225,6 +226,16 @@ bool TSearchIndexWriter::CreateForTables(const std::string& path, std::string* e
 
 bool TSearchIndexWriter::Open(const std::string& path, int flags, int table, std::string* error) {
   FState = std::make_unique<TState>();
+  // SQLite opens a file that is there already (an empty one as a new database): the file
+  // is made here, so that one there already is refused and left as it is.
+  if (flags & SQLITE_OPEN_EXCLUSIVE) {
+    TOsFile made;
+    if (!made.CreateNew(path, 0644) || !made.Close()) {
+      if (error) *error = "search index: cannot create " + path + " (it is there already?)";
+      return false;
+    }
+    FState->Path = path;  // the file is this writer's from here on
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     Fail(db, error);

@@ -2,6 +2,7 @@
 // matches first, words never read as query syntax; and every query against a
 // brute-force reading of every article.
 #include "dictionary/search_index.h"
+#include "base/codepage/codepage.h"
 #include "dictionary/search_index_job.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,17 @@ class SearchIndexTest : public ::testing::Test {
       ASSERT_TRUE(w.Add(int32_t(i + 1), articles[i].Headword, articles[i].Text, &error)) << error;
     }
     ASSERT_TRUE(w.Finish(&error)) << error;
+  }
+
+  // As Build, through a job: every table written apart, then copied into the index.
+  void BuildWithJob(const std::vector<TArticle>& articles) {
+    std::remove(path.c_str());
+    TSearchIndexJob job;
+    std::string error;
+    ASSERT_TRUE(job.Start(path, "windows-1250", &error)) << error;
+    for (size_t i = 0; i < articles.size(); ++i)
+      job.Add(int32_t(i + 1), FromUtf8(articles[i].Headword, "windows-1250"), articles[i].Text);
+    ASSERT_TRUE(job.Finish(&error)) << error;
   }
 
   std::vector<int32_t> Find(const std::string& text, size_t limit = 100) {
@@ -227,9 +239,11 @@ TEST_F(SearchIndexTest, AnIndexOfAnotherFormIsRefused) {
 
 TEST_F(SearchIndexTest, TheWriterRefusesAnExistingFileAndLeavesNothingHalfDone) {
   Build(kArticles);
-  TSearchIndexWriter w;
   std::string error;
-  EXPECT_FALSE(w.Create(path, &error));  // the old index stays
+  {
+    TSearchIndexWriter w;
+    EXPECT_FALSE(w.Create(path, &error));  // the old index stays, also once the writer goes
+  }
   EXPECT_EQ(Find("butterfly"), std::vector<int32_t>({4}));
   const std::string other = path + ".other";
   {
@@ -271,29 +285,38 @@ TEST_F(SearchIndexTest, AgreesWithReadingEveryArticle) {
                                                "ţară", "tara", "mare", "Mare", "râu", "rau"};
   std::mt19937 random(7);
   std::vector<std::string> headwords, texts;
+  // Headwords of one to three words, texts of every size class (a filler of other words).
+  const size_t fillers[] = {0, 200, 700, 2500};
   for (int i = 0; i < 400; ++i) {
     std::string text;
     const int n = 1 + int(random() % 6);
     for (int k = 0; k < n; ++k) text += vocabulary[random() % vocabulary.size()] + (k % 2 ? ", " : " ");
-    headwords.push_back(vocabulary[random() % vocabulary.size()]);
+    for (size_t f = fillers[random() % 4]; text.size() < f;) text += " lorem";
+    std::string headword = vocabulary[random() % vocabulary.size()];
+    for (int k = int(random() % 3); k > 0; --k) headword += " " + vocabulary[random() % vocabulary.size()];
+    headwords.push_back(headword);
     texts.push_back(text);
   }
   std::vector<TArticle> articles;
   for (size_t i = 0; i < texts.size(); ++i) articles.push_back({headwords[i].c_str(), texts[i].c_str()});
-  Build(articles);
-  for (const std::string& a : vocabulary) {
-    for (const std::string& b : {std::string(), std::string("mare"), std::string("fisier")}) {
-      const std::string query = b.empty() ? a : a + " " + b;
-      std::set<int32_t> expected;
-      for (size_t i = 0; i < texts.size(); ++i) {
-        std::set<std::string> words = WordsOf(headwords[i] + " " + texts[i]);
-        bool all = true;
-        for (const std::string& w : SearchWords(query)) all = all && words.count(FoldWord(w));
-        if (all) expected.insert(int32_t(i + 1));
+  for (const bool withJob : {false, true}) {
+    SCOPED_TRACE(withJob ? "written by a job" : "written by one writer");
+    if (withJob) BuildWithJob(articles);
+    else Build(articles);
+    for (const std::string& a : vocabulary) {
+      for (const std::string& b : {std::string(), std::string("mare"), std::string("fisier")}) {
+        const std::string query = b.empty() ? a : a + " " + b;
+        std::set<int32_t> expected;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          std::set<std::string> words = WordsOf(headwords[i] + " " + texts[i]);
+          bool all = true;
+          for (const std::string& w : SearchWords(query)) all = all && words.count(FoldWord(w));
+          if (all) expected.insert(int32_t(i + 1));
+        }
+        const std::vector<int32_t> got = Find(query, 1000);
+        EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()), expected) << query;
+        EXPECT_EQ(got.size(), expected.size()) << query << ": a record given twice";
       }
-      const std::vector<int32_t> got = Find(query, 1000);
-      EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()), expected) << query;
-      EXPECT_EQ(got.size(), expected.size()) << query << ": a record given twice";
     }
   }
 }
@@ -410,6 +433,41 @@ TEST_F(SearchIndexTest, TheJobIndexesEveryRecordHandedOver) {
   TSearchIndexJob refused;
   EXPECT_FALSE(refused.Start(path, "windows-1250", &error));  // the index is there already
   EXPECT_FALSE(refused.Finish(&error));
+}
+
+// Each table is written into a file of its own (the index's name, "-" and the table's
+// number) and copied into the index at the end: a table's file lost on the way, or one
+// there already, fails the job, and it leaves no file of its own behind.
+TEST_F(SearchIndexTest, AJobWhoseTableFailsMakesNoIndex) {
+  auto tableFile = [&](int t) { return path + "-" + std::to_string(t); };
+  auto nothingLeft = [&] {
+    bool none = access(path.c_str(), F_OK) != 0;
+    for (int t = 0; t < kSearchIndexTables; ++t) none = none && access(tableFile(t).c_str(), F_OK) != 0;
+    return none;
+  };
+  std::remove(path.c_str());
+  std::string error;
+  {
+    TSearchIndexJob job;
+    ASSERT_TRUE(job.Start(path, "windows-1250", &error)) << error;
+    for (int32_t i = 1; i <= 300; ++i)
+      job.Add(i, "w" + std::to_string(i), std::string(size_t(i) * 10, 'y') + " n" + std::to_string(i));
+    ASSERT_EQ(std::remove(tableFile(4).c_str()), 0);
+    EXPECT_FALSE(job.Finish(&error));
+    EXPECT_NE(error.find("search index"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(nothingLeft());
+  {
+    std::FILE* other = std::fopen(tableFile(3).c_str(), "w");
+    ASSERT_NE(other, nullptr);
+    std::fclose(other);
+    TSearchIndexJob job;
+    EXPECT_FALSE(job.Start(path, "windows-1250", &error));
+    EXPECT_FALSE(job.Finish(&error));
+  }
+  EXPECT_EQ(access(tableFile(3).c_str(), F_OK), 0);  // not the job's: left alone
+  std::remove(tableFile(3).c_str());
+  EXPECT_TRUE(nothingLeft());
 }
 
 }  // namespace
