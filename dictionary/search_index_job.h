@@ -64,6 +64,7 @@ class TSearchIndexJob {
     std::string Bytes;
     std::vector<std::pair<int32_t, uint32_t>> Items;  // record number, size of its text
   };
+  // Threads that tokenize: enough to keep up with the records of a table being written.
   static constexpr size_t kTokenizers = 3;
 
   // Waits for room in the queue of batches handed over and puts batch there; false when
