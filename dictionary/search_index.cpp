@@ -206,9 +206,8 @@ bool TSearchIndexWriter::Create(const std::string& path, std::string* error) {
 
 bool TSearchIndexWriter::CreateTemporary(std::string* error) {
   // SQLite makes an unnamed file for an empty name and removes it at close.
-  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, kAllTables,
-              error) &&
-         Begin(error);
+  // Its connection goes to a TSearchIndex, which may be queried from several threads.
+  return Open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kAllTables, error) && Begin(error);
 }
 
 bool TSearchIndexWriter::CreateTable(const std::string& path, int table, std::string* error) {
