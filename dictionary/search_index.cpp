@@ -535,12 +535,34 @@ int SearchHeadClass(std::string_view headword) {
   return std::max(tokens - 1, 0);
 }
 
+namespace {
+
+// A token and its first 8 bytes as a number, the first byte highest (zeros past its
+// end): tokens (which hold no zero byte) compare as their numbers do, unless both
+// begin with the same 8 bytes.
+struct TSortedToken {
+  uint64_t Head;
+  std::string_view Text;
+  bool operator<(const TSortedToken& other) const {
+    return Head != other.Head ? Head < other.Head : Text < other.Text;
+  }
+};
+
+uint64_t HeadOf(std::string_view token) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i)
+    head = head << 8 | (i < token.size() ? static_cast<unsigned char>(token[i]) : 0u);
+  return head;
+}
+
+}  // namespace
+
 std::string IndexedTokens(std::string_view headword, std::string_view text) {
-  // The tokens one after the other in one buffer, and where each starts and ends there:
-  // no allocation for each token.
+  // The tokens one after the other in one buffer, and where each ends there: no
+  // allocation for each token.
   thread_local std::string buffer;
   thread_local std::vector<size_t> ends;
-  thread_local std::vector<std::string_view> tokens;
+  thread_local std::vector<TSortedToken> tokens;
   buffer.clear();
   ends.clear();
   const auto keep = [](const TSearchToken& t) {
@@ -551,15 +573,17 @@ std::string IndexedTokens(std::string_view headword, std::string_view text) {
   TSearchTokenizer::OfThisThread().ForEach(headword, keep);
   TSearchTokenizer::OfThisThread().ForEach(text, keep);
   tokens.clear();
-  for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
-    tokens.emplace_back(buffer.data() + start, ends[i] - start);
+  for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++]) {
+    const std::string_view token(buffer.data() + start, ends[i] - start);
+    tokens.push_back({HeadOf(token), token});
+  }
   std::sort(tokens.begin(), tokens.end());
   std::string out;
   out.reserve(buffer.size() + tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (i > 0 && tokens[i] == tokens[i - 1]) continue;
+    if (i > 0 && tokens[i].Text == tokens[i - 1].Text) continue;
     if (!out.empty()) out += ' ';
-    out += tokens[i];
+    out += tokens[i].Text;
   }
   return out;
 }
