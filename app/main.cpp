@@ -17,6 +17,7 @@
 #include "app/interface_language.h"
 #include "app/main_loop.h"
 #include "app/no_dictionary.h"
+#include "dictionary/search_index_job.h"
 
 #ifndef VEXA_APP_ID
 #define VEXA_APP_ID "io.github.vexa_dictionary.VexaDictionary"
@@ -110,6 +111,7 @@ bool AddToLibrary(const QStringList& sources) {
 
 int main(int argc, char** argv) {
   if (int code = AnswerInformation(argc, argv); code >= 0) return code;
+  PrepareSearchIndexJobs();  // the library's rebuilds write search indexes on threads
   std::vector<std::string> held = AbsoluteFileArguments(argc, argv);
   std::vector<char*> absolute;
   for (std::string& argument : held) absolute.push_back(argument.data());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dictionary/library.h"
+#include "dictionary/search_index_job.h"
 #include "tools/vexa-table/command.h"
 #include "tools/vexa-table/record_format.h"
 
@@ -269,6 +270,7 @@ int RunLibrary(const std::vector<std::string>& args) {
   TLibraryOptions o;
   const int parsed = ParseOptions(args, o);
   if (parsed != 0) return parsed < 0 ? kExitOk : parsed;
+  PrepareSearchIndexJobs();  // every change rebuilds the tables and their search index
   TLibrary library(o.Dir);
   std::string error;
   if (o.Action == "list") return library.Load(&error) ? List(library, o.Json) : Refuse(error);
