@@ -70,12 +70,14 @@ std::string CreateSql() {
 
 // While the records are added: no merging of a table's segments (the final 'optimize'
 // merges them all at once, less work than merging as they come), segment pages as
-// large as the file's; 2 MB of page cache (a larger one holds up to the whole index in
-// memory while a dictionary is built and makes the build no faster).
+// large as the file's; 128 KB of terms held for each table before they are written as a
+// segment, and 1 MB of page cache (more of either holds more of the index in memory
+// while a dictionary is built, seven tables a direction, and makes the build no faster).
 std::string BuildSettingsSql() {
   return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
-                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);") +
-         "PRAGMA cache_size=-2048";
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000); "
+                      "INSERT INTO $($, rank) VALUES('hashsize', 131072);") +
+         "PRAGMA cache_size=-1024";
 }
 
 std::string OptimizeSql() { return ForEachTable("INSERT INTO $($) VALUES('optimize');") + "COMMIT"; }
