@@ -39,6 +39,10 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
   *keyWidth = key.FileWidth;
   const uint16_t articleNo = ArticleFieldNo(h.get());
   if (articleNo != 0) (void)TblOpenMemo(h.get(), tablePath, false, nullptr);
+  // Room for every record's row and folded headword reserved at once (untouched room
+  // costs no memory): growing would hold the old and the new copy together.
+  rows->reserve(static_cast<size_t>(std::max(h->RecordCount, 0)));
+  arena->reserve(rows->capacity() * (key.FileWidth + 1));
   std::vector<uint8_t> image(h->DataSize), memo;
   std::string previous, stored, unpacked;
   TResult r = TblFirst(h.get());
