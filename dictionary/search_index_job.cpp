@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t kBatchBytes = 256 << 10;  // text copied before a batch is handed over
+constexpr size_t kBatchBytes = 128 << 10;  // text copied before a batch is handed over
 constexpr size_t kWaitingBatches = 2;      // batches waiting at each stage, at most
 
 }  // namespace
