@@ -10,6 +10,7 @@
 #include "dataset/alp_article.h"
 #include "dataset/fold.h"
 #include "dictionary/key_width.h"
+#include "dictionary/text_arena.h"
 #include "engine/memo.h"
 #include "engine/pdx_writer.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 constexpr uint8_t kPositionSize = 4;
 
-// One row of the folded side index: its folded key in the arena, and the position.
+// One row of the folded side index: its folded key in the arena (AppendSized), and
+// the position.
 struct TRow {
   uint32_t At;
-  uint32_t Size;
   int32_t Position;
 };
 
@@ -39,6 +40,10 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
   *keyWidth = key.FileWidth;
   const uint16_t articleNo = ArticleFieldNo(h.get());
   if (articleNo != 0) (void)TblOpenMemo(h.get(), tablePath, false, nullptr);
+  // Room for every record's row and folded headword reserved at once (untouched room
+  // costs no memory): growing would hold the old and the new copy together.
+  rows->reserve(static_cast<size_t>(std::max(h->RecordCount, 0)));
+  arena->reserve(rows->capacity() * (key.FileWidth + 2));
   std::vector<uint8_t> image(h->DataSize), memo;
   std::string previous, stored, unpacked;
   TResult r = TblFirst(h.get());
@@ -60,9 +65,8 @@ TResult ReadRows(const std::string& tablePath, std::string* arena, std::vector<T
     if (folded.empty()) continue;
     int32_t position = 0;
     if ((r = TblGetPosition(h.get(), &position)) != tblOk) break;
-    rows->push_back({static_cast<uint32_t>(arena->size()), static_cast<uint32_t>(folded.size()),
-                     position});
-    arena->append(folded);
+    rows->push_back({static_cast<uint32_t>(arena->size()), position});
+    AppendSized(*arena, folded);
   }
   TblClose(h);
   if (r == tblAtEnd) return tblOk;
@@ -77,13 +81,13 @@ TResult WriteFoldedIndex(const std::string& tablePath, const std::string& datPat
   std::vector<TRow> rows;
   size_t keyWidth = 1;
   if (TResult r = ReadRows(tablePath, &arena, &rows, &keyWidth)) return r;
-  const auto folded = [&](const TRow& row) { return std::string_view(arena).substr(row.At, row.Size); };
+  const auto folded = [&](const TRow& row) { return ArenaText(arena, row.At); };
   std::sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
     const int c = folded(a).compare(folded(b));
     return c != 0 ? c < 0 : a.Position < b.Position;
   });
   TKeyLengths lengths;
-  for (const TRow& row : rows) lengths.Add(row.Size);
+  for (const TRow& row : rows) lengths.Add(folded(row).size());
   // A cut folded form costs nothing elsewhere: the lookup folds the whole headword.
   const size_t width = std::min(lengths.Width(kPositionSize, 0), std::max<size_t>(keyWidth, 1));
 

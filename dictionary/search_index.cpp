@@ -77,13 +77,15 @@ std::string CreateSql(int table = kAllTables) {
 
 // While the records are added: no merging of a table's segments (the final 'optimize'
 // merges them all at once, less work than merging as they come), segment pages as
-// large as the file's; 2 MB of page cache (a larger one holds up to the whole index in
-// memory while a dictionary is built and makes the build no faster).
+// large as the file's; 64 KB of terms held for each table before they are written as a
+// segment, and 512 KB of page cache (more of either holds more of the index in memory
+// while a dictionary is built, seven tables a direction, for little gain in speed).
 std::string BuildSettingsSql(int table) {
   return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
-                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);",
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000); "
+                      "INSERT INTO $($, rank) VALUES('hashsize', 65536);",
                       table) +
-         "PRAGMA cache_size=-2048";
+         "PRAGMA cache_size=-512";
 }
 
 std::string OptimizeSql(int table) {

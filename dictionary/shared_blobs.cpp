@@ -27,16 +27,19 @@ uint64_t WordHash(std::string_view bytes) {
 }  // namespace
 
 TSharedBlobs::TKey TSharedBlobs::KeyOf(std::string_view stored) {
-  return TKey{std::hash<std::string_view>{}(stored), WordHash(stored), stored.size()};
+  return TKey{std::hash<std::string_view>{}(stored), WordHash(stored),
+              static_cast<uint32_t>(stored.size())};
 }
 
 bool TSharedBlobs::Share(std::string_view stored, uint8_t* reference, size_t referenceSize,
                          const std::function<bool()>& store) {
-  if (stored.size() < kShortestShared) return store();
+  if (stored.size() < kShortestShared || stored.size() > UINT32_MAX ||
+      referenceSize != kLongestReference)
+    return store();
   const TKey key = KeyOf(stored);  // hashed once, for the lookup and for keeping
   for (const TGeneration* generation : {&newer_, &older_}) {
     const auto found = generation->find(key);
-    if (found == generation->end() || found->second.size() != referenceSize) continue;
+    if (found == generation->end()) continue;
     std::copy(found->second.begin(), found->second.end(), reference);
     return true;
   }
@@ -45,6 +48,8 @@ bool TSharedBlobs::Share(std::string_view stored, uint8_t* reference, size_t ref
     older_ = std::move(newer_);
     newer_ = TGeneration();
   }
-  newer_.emplace(key, std::vector<uint8_t>(reference, reference + referenceSize));
+  std::array<uint8_t, kLongestReference> kept;
+  std::copy(reference, reference + kLongestReference, kept.begin());
+  newer_.emplace(key, kept);
   return true;
 }

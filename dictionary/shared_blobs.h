@@ -7,20 +7,23 @@
 // Memory stays bounded: the articles kept are the last kMostKept to 2 * kMostKept
 // remembered (records sharing an article mostly lie near each other: the compounds
 // under one entry), in two generations, the older dropped when the newer is full.
+// An article kept takes about 56 bytes: its key and its reference in one node.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 class TSharedBlobs {
  public:
   // Articles shorter than this are stored for each record: a repeat saves little.
   static constexpr size_t kShortestShared = 48;
   static constexpr size_t kMostKept = 65536;  // articles a generation keeps
+  // The size of the references kept: with another size every record stores its own article.
+  static constexpr size_t kLongestReference = 10;
 
   // Copies into reference (referenceSize bytes) the blob reference of an article of
   // exactly these bytes stored before; else calls store, which stores the article and
@@ -31,13 +34,15 @@ class TSharedBlobs {
 
  private:
   struct TKey {
-    uint64_t First = 0, Second = 0, Size = 0;
+    uint64_t First = 0, Second = 0;
+    uint32_t Size = 0;  // of the article (longer ones are never shared)
     bool operator==(const TKey&) const = default;
   };
   struct THash {
     size_t operator()(const TKey& k) const { return static_cast<size_t>(k.First); }
   };
   static TKey KeyOf(std::string_view stored);
-  using TGeneration = std::unordered_map<TKey, std::vector<uint8_t>, THash>;
+  using TGeneration =
+      std::unordered_map<TKey, std::array<uint8_t, kLongestReference>, THash>;
   TGeneration newer_, older_;
 };

@@ -48,7 +48,7 @@ class TBufferedOut {
   void SeekEnd(int64_t offset) { offset_ = offset; }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBufferSize = 256 << 10;
   TOsFile file_;
   int64_t offset_ = 0;
   std::vector<uint8_t> buffer_;

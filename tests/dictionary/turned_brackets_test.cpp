@@ -140,3 +140,20 @@ TEST(TurnedBrackets, EveryHeadwordTurnedFromFreeDictEngRomIsBalanced) {
 }
 
 }  // namespace
+
+// The short translation of a turned-around term: its source headword as the table
+// stores it, then the note the term had there; the same term from one entry with no
+// note, then with each note in the order the entry gives them.
+TEST(TurnedBrackets, ATurnedTermShowsItsSourceHeadwordStoredAndItsNotes) {
+  const TRecords records = TurnedAround({
+      {"caf\xC3\xA9", {"cafenea"}},                      // é: a letter of Windows-1250
+      {"na\xC3\xAFve", {"naiv (fam.)", "naiv"}},        // ï: not one, stored as i
+      {"bar", {"tejghea (rar), tejghea (tehn.)"}},
+  });
+  const TRecords expected = {
+      {"cafenea", "caf\xC3\xA9"},
+      {"naiv", "naive; naive (fam.)"},
+      {"tejghea", "bar (rar); bar (tehn.)"},
+  };
+  EXPECT_EQ(records, expected);
+}
