@@ -1,5 +1,6 @@
 #include "dictionary/dictd.h"
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -28,6 +29,23 @@ std::string JoinedLines(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& t : texts) out.append(out.empty() ? "" : "\n").append(t);
   return out;
+}
+
+// Whether a line of a body (blanks squashed) is a translation rather than what the
+// sources put beside them: an example in quotes ("er ist gelaufen" - he has run) or a
+// labelled line of references or remarks (Synonyms: {...}, see: {...}, Note: ...).
+bool IsTranslationLine(std::string_view line) {
+  static constexpr std::string_view kLabels[] = {"synonym:", "synonyms:", "antonym:", "antonyms:",
+                                                 "see:",     "see also:", "note:",    "notes:"};
+  if (line.substr(0, 1) == "\"" || line.substr(0, 3) == "\u201C") return false;  // " or “
+  for (std::string_view label : kLabels) {
+    if (line.size() < label.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < label.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(line[i])) == label[i];
+    if (same) return false;
+  }
+  return true;
 }
 
 bool IsDatabaseEntry(const std::string& headword) {
@@ -103,7 +121,7 @@ TDictEntry ParseDictdBody(std::string_view indexWord, const std::string& body) {
       continue;
     }
     e.Article.append(e.Article.empty() ? "" : "\n").append(line);
-    e.Translations.push_back(std::move(line));
+    if (IsTranslationLine(line)) e.Translations.push_back(std::move(line));
   }
   if (first) e.Headword = SquashBlanks(indexWord);  // an empty article
   return e;
