@@ -237,6 +237,7 @@ int RunDump(const std::vector<std::string>& args) {
   const std::string encoding = TableTextEncoding(h.get(), o.Encoding);
   TMemoReading memo;
   memo.Contents = !o.NoMemo;
+  memo.ContentsAsBytes = o.Sqlite;  // a BLOB column takes the bytes themselves
   if (memo.Contents) OpenMemoForReading("dump", h.get(), o.Path);
   if (o.Sqlite) {
     if (std::string clash = OutputOverInput(o.Out, {o.Path}); !clash.empty()) {

@@ -45,6 +45,11 @@ void SetHex(TCell* cell, const uint8_t* value, size_t n) {
   for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, kHexPairs.Digits[value[i]], 2);
 }
 
+void SetBytes(TCell* cell, const uint8_t* value, size_t n) {
+  cell->Type = TCell::ctBytes;
+  cell->Text.assign(reinterpret_cast<const char*>(value), n);
+}
+
 template <typename T>
 T Load(const uint8_t* p) {
   T v;
@@ -259,6 +264,8 @@ bool ReadMemoCell(TTableHandle* h, const TFieldDesc& d, const uint8_t* image,
       SetUtf8(cell,
               std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
               encoding, nullptr);
+    else if (memo->ContentsAsBytes)
+      SetBytes(cell, content.data(), content.size());
     else
       SetHex(cell, content.data(), content.size());
   }
@@ -371,6 +378,12 @@ void AppendJsonCell(std::string& out, const TCell& cell) {
       out.append(cell.Text);
       out.push_back('"');
       break;
+    case TCell::ctBytes: {  // not asked for by JSON's callers; written as hex all the same
+      TCell hex;
+      SetHex(&hex, reinterpret_cast<const uint8_t*>(cell.Text.data()), cell.Text.size());
+      AppendJsonCell(out, hex);
+      break;
+    }
   }
 }
 

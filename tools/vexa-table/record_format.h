@@ -22,8 +22,9 @@
 
 struct TCell {
   // ctHex: bytes as lowercase hex digits, text that CSV never quotes and JSON never escapes.
-  enum TType { ctNull, ctNumber, ctBool, ctText, ctHex } Type = ctNull;
-  std::string Text;  // the number, "true"/"false", the UTF-8 text or the hex digits
+  // ctBytes: the bytes themselves, only for a reader that asks for them (TMemoReading).
+  enum TType { ctNull, ctNumber, ctBool, ctText, ctHex, ctBytes } Type = ctNull;
+  std::string Text;  // the number, "true"/"false", the UTF-8 text, the hex digits or the bytes
 };
 
 // The code page in which the table's text is read: windows-1251 for dBASE and
@@ -40,6 +41,9 @@ struct TMemoReading {
   // True: the memo's content (text kinds as text, the others as hexadecimal),
   // read through TblGetMemo; false: the stored reference, as any other kind.
   bool Contents = true;
+  // True: a memo's content of a kind that is not text comes as its bytes (ctBytes), for a
+  // caller that stores bytes; false: as hexadecimal.
+  bool ContentsAsBytes = false;
   // The record being read, for the problems below.
   int32_t RecNo = 0;
   // The memo cells that could not be read and were left blank, each as

@@ -129,6 +129,10 @@ int BindCell(sqlite3_stmt* s, int at, TColumnClass c, const TCell& cell) {
         return sqlite3_bind_int64(s, at, whole);
       return sqlite3_bind_double(s, at, std::strtod(cell.Text.c_str(), nullptr));
     }
+    case TCell::ctBytes:  // a memo's bytes, bound as they are
+      if (c == ccBlob)
+        return sqlite3_bind_blob(s, at, cell.Text.data(), int(cell.Text.size()), SQLITE_TRANSIENT);
+      break;
     case TCell::ctText:
     case TCell::ctHex:
       break;
