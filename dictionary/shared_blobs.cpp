@@ -24,11 +24,33 @@ uint64_t WordHash(std::string_view bytes) {
   return h ^ (h >> 32);
 }
 
+constexpr size_t kSlots = 2 * TSharedBlobs::kMostKept;  // a power of two
+
 }  // namespace
 
 TSharedBlobs::TKey TSharedBlobs::KeyOf(std::string_view stored) {
   return TKey{std::hash<std::string_view>{}(stored), WordHash(stored),
               static_cast<uint32_t>(stored.size())};
+}
+
+const TSharedBlobs::TKept* TSharedBlobs::TGeneration::Find(const TKey& key) const {
+  if (Slots.empty()) return nullptr;
+  for (size_t slot = key.First % kSlots;; slot = (slot + 1) % kSlots) {
+    const uint32_t at = Slots[slot];
+    if (at == 0) return nullptr;
+    const TKept& kept = Kept[at - 1];
+    if (kept.First == key.First && kept.Second == key.Second && kept.Size == key.Size)
+      return &kept;
+  }
+}
+
+void TSharedBlobs::TGeneration::Keep(const TKey& key, const uint8_t* reference) {
+  if (Slots.empty()) Slots.assign(kSlots, 0);
+  size_t slot = key.First % kSlots;
+  while (Slots[slot] != 0) slot = (slot + 1) % kSlots;
+  TKept& kept = Kept.emplace_back(TKept{key.First, key.Second, key.Size, {}});
+  std::copy(reference, reference + kLongestReference, kept.Reference.begin());
+  Slots[slot] = static_cast<uint32_t>(Kept.size());
 }
 
 bool TSharedBlobs::Share(std::string_view stored, uint8_t* reference, size_t referenceSize,
@@ -37,19 +59,16 @@ bool TSharedBlobs::Share(std::string_view stored, uint8_t* reference, size_t ref
       referenceSize != kLongestReference)
     return store();
   const TKey key = KeyOf(stored);  // hashed once, for the lookup and for keeping
-  for (const TGeneration* generation : {&newer_, &older_}) {
-    const auto found = generation->find(key);
-    if (found == generation->end()) continue;
-    std::copy(found->second.begin(), found->second.end(), reference);
-    return true;
-  }
+  for (const TGeneration* generation : {&newer_, &older_})
+    if (const TKept* found = generation->Find(key)) {
+      std::copy(found->Reference.begin(), found->Reference.end(), reference);
+      return true;
+    }
   if (!store()) return false;
-  if (newer_.size() >= kMostKept) {
+  if (newer_.Kept.size() >= kMostKept) {
     older_ = std::move(newer_);
     newer_ = TGeneration();
   }
-  std::array<uint8_t, kLongestReference> kept;
-  std::copy(reference, reference + kLongestReference, kept.begin());
-  newer_.emplace(key, kept);
+  newer_.Keep(key, reference);
   return true;
 }

@@ -7,7 +7,8 @@
 // Memory stays bounded: the articles kept are the last kMostKept to 2 * kMostKept
 // remembered (records sharing an article mostly lie near each other: the compounds
 // under one entry), in two generations, the older dropped when the newer is full.
-// An article kept takes about 56 bytes: its key and its reference in one node.
+// An article kept takes about 40 bytes: its key and its reference side by side in one
+// array, and its place in a table of slots (twice as many as the articles kept).
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class TSharedBlobs {
  public:
@@ -38,11 +39,20 @@ class TSharedBlobs {
     uint32_t Size = 0;  // of the article (longer ones are never shared)
     bool operator==(const TKey&) const = default;
   };
-  struct THash {
-    size_t operator()(const TKey& k) const { return static_cast<size_t>(k.First); }
+  struct TKept {
+    uint64_t First, Second;
+    uint32_t Size;
+    std::array<uint8_t, kLongestReference> Reference;
+  };
+  // The articles kept since the generation began, found by their key: Slots holds
+  // each one's place in Kept plus one (0: a free slot), at the slot its first hash
+  // picks or the next free one after it.
+  struct TGeneration {
+    std::vector<TKept> Kept;
+    std::vector<uint32_t> Slots;
+    const TKept* Find(const TKey& key) const;
+    void Keep(const TKey& key, const uint8_t* reference);
   };
   static TKey KeyOf(std::string_view stored);
-  using TGeneration =
-      std::unordered_map<TKey, std::array<uint8_t, kLongestReference>, THash>;
   TGeneration newer_, older_;
 };
