@@ -94,8 +94,18 @@ bool ParseStarDictIfo(std::string_view text, TStarDictInfo* info, std::string* e
   return true;
 }
 
+std::string_view TStarDictWord::WordIn(std::string_view idx) const {
+  if (WordAt >= idx.size()) return {};
+  const std::string_view rest = idx.substr(WordAt);
+  return rest.substr(0, rest.find('\0'));
+}
+
 bool ParseStarDictIdx(std::string_view idx, const TStarDictInfo& info,
                       std::vector<TStarDictWord>* words, std::string* error) {
+  if (idx.size() > UINT32_MAX) {
+    *error = "a .idx of more than 4 GiB (" + std::to_string(idx.size()) + " bytes)";
+    return false;
+  }
   const int offsetBytes = info.OffsetBits / 8;
   const auto* p = reinterpret_cast<const uint8_t*>(idx.data());
   size_t at = 0;
@@ -113,9 +123,9 @@ bool ParseStarDictIdx(std::string_view idx, const TStarDictInfo& info,
       return false;
     }
     TStarDictWord w;
-    w.Word = idx.substr(at, end - at);
+    w.WordAt = static_cast<uint32_t>(at);
     w.Offset = ReadBE(p + end + 1, offsetBytes);
-    w.Size = ReadBE(p + end + 1 + offsetBytes, 4);
+    w.Size = static_cast<uint32_t>(ReadBE(p + end + 1 + offsetBytes, 4));
     words->push_back(w);
     at = end + 1 + offsetBytes + 4;
   }
@@ -331,20 +341,20 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
       const TStarDictWord& w = words[i];
       const TStarDictChunk::TParsed& p = chunk.Parsed[n];
       if (w.Size > kMaxArticleBytes) {
-        skips->Add("article longer than 1 MiB, left out", std::string(w.Word));
+        skips->Add("article longer than 1 MiB, left out", std::string(w.WordIn(idx)));
         for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
         }
         continue;
       }
       if (!p.Ok) {
-        *error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" is damaged";
+        *error = dictPath + ": the article of \"" + ClipText(w.WordIn(idx)) + "\" is damaged";
         return false;
       }
       for (char t : p.Skipped)
         skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
-                   std::string(w.Word));
+                   std::string(w.WordIn(idx)));
       ++*entries;
-      sink->Entry(SquashBlanks(w.Word), p.Parts, {});
+      sink->Entry(SquashBlanks(w.WordIn(idx)), p.Parts, {});
       for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
         ++*entries;
         sink->Entry(SquashBlanks(synonyms[nextSyn].Word), p.Parts, p.Stored);
@@ -367,7 +377,7 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
         case TArticleWindow::TResult::Got:
           break;
         case TArticleWindow::TResult::PastEnd:
-          chunk.Error = dictPath + ": the article of \"" + ClipText(w.Word) + "\" (offset " +
+          chunk.Error = dictPath + ": the article of \"" + ClipText(w.WordIn(idx)) + "\" (offset " +
                         std::to_string(w.Offset) + ", " + std::to_string(w.Size) +
                         " bytes) lies past the end of the file (" +
                         std::to_string(dict.TextSize()) + " bytes)";

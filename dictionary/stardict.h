@@ -19,9 +19,13 @@ struct TStarDictInfo {
   uint64_t WordCount = 0, IdxFileSize = 0, SynWordCount = 0;
   int OffsetBits = 32;
 };
+// 16 bytes an entry: a dictionary of millions of words keeps them all while it is read.
 struct TStarDictWord {
-  std::string_view Word;  // into the .idx bytes
-  uint64_t Offset = 0, Size = 0;
+  uint64_t Offset = 0;
+  uint32_t Size = 0;    // the format's sizes are 32-bit
+  uint32_t WordAt = 0;  // where the headword starts in the .idx bytes (a zero byte ends it)
+  // The headword, within idx (the bytes the entry was parsed from).
+  std::string_view WordIn(std::string_view idx) const;
 };
 struct TStarDictSynonym {
   std::string_view Word;  // into the .syn bytes
@@ -29,8 +33,8 @@ struct TStarDictSynonym {
 };
 
 bool ParseStarDictIfo(std::string_view text, TStarDictInfo* info, std::string* error);
-// Every entry of the .idx; false (error set) when it is damaged or holds
-// another number of entries than wordcount.
+// Every entry of the .idx; false (error set) when it is damaged, holds another number
+// of entries than wordcount, or passes 4 GiB.
 bool ParseStarDictIdx(std::string_view idx, const TStarDictInfo& info,
                       std::vector<TStarDictWord>* words, std::string* error);
 // Appends the synonyms; false (error set) when damaged or one points past wordCount.
