@@ -395,6 +395,9 @@ int BuildDictionary(const TMkdictOptions& o) {
   if (!LoadSources(o, dict, skips, read, &error) || !dict.Healthy(&error))
     return Fail(error + "; " + o.Out + " left as it was");
   dict.DoneReading();
+#ifdef __GLIBC__
+  malloc_trim(0);  // what reading freed inside the heaps goes back before writing starts
+#endif
   // A direction made only by turning the other around is left out when it would
   // pass the format's limit; any other failure leaves o.Out as it was.
   std::vector<TPlanned> plans;
