@@ -77,15 +77,15 @@ std::string CreateSql(int table = kAllTables) {
 
 // While the records are added: no merging of a table's segments (the final 'optimize'
 // merges them all at once, less work than merging as they come), segment pages as
-// large as the file's; 128 KB of page cache and 320 KB of terms held before a segment
-// is written (under a third of FTS5's default: seven tables a direction are written
-// at once; less makes more segments to merge, and the build slower).
+// large as the file's; 512 KB of page cache (more holds more of the index in memory
+// while a dictionary is built, seven tables a direction, for little gain in speed). The
+// terms each table holds before it writes a segment stay at FTS5's default: less makes
+// more segments to merge, and the build slower.
 std::string BuildSettingsSql(int table) {
   return ForEachTable("INSERT INTO $($, rank) VALUES('automerge', 0); "
-                      "INSERT INTO $($, rank) VALUES('pgsz', 8000); "
-                      "INSERT INTO $($, rank) VALUES('hashsize', 327680);",
+                      "INSERT INTO $($, rank) VALUES('pgsz', 8000);",
                       table) +
-         "PRAGMA cache_size=-128";
+         "PRAGMA cache_size=-512";
 }
 
 std::string OptimizeSql(int table) {

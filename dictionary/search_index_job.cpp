@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr size_t kBatchBytes = 128 << 10;  // text copied before a batch is handed over
-constexpr size_t kWaitingBatches = 4;      // batches waiting at each stage, at most
+constexpr size_t kBatchBytes = 256 << 10;  // text copied before a batch is handed over
+constexpr size_t kWaitingBatches = 8;      // batches waiting at each stage, at most
 
 }  // namespace
 
