@@ -278,26 +278,20 @@ bool Insert(sqlite3* db, sqlite3_stmt* s, int32_t recNo, std::string_view text, 
 
 bool TSearchIndexWriter::Add(int32_t recNo, std::string_view headword, std::string_view text,
                              std::string* error) {
-  std::string& document = FState->Document;
-  document.assign(headword).append("\n").append(text);
-  return AddIndexed(recNo, headword, document, document.size(), SearchHeadClass(headword), error);
-}
-
-bool TSearchIndexWriter::AddIndexed(int32_t recNo, std::string_view headword,
-                                    std::string_view tokens, size_t textSize, int headClass,
-                                    std::string* error) {
-  if (headword.size() >= size_t(INT32_MAX) || tokens.size() >= size_t(INT32_MAX)) {
-    if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
-    return false;
-  }
   if (!FState || FState->Table != kAllTables || FState->Inserts.empty()) {
     if (error) *error = "search index: not open for every table";
     return false;
   }
-  const size_t words = size_t(SearchWordsTable(textSize));
-  return Insert(FState->Db, FState->Inserts[words].get(), recNo, tokens, error) &&
-         Insert(FState->Db, FState->Inserts[size_t(SearchHeadTable(headClass))].get(), recNo,
-                headword, error);
+  std::string& document = FState->Document;
+  document.assign(headword).append("\n").append(text);
+  if (document.size() >= size_t(INT32_MAX)) {
+    if (error) *error = "search index: record " + std::to_string(recNo) + " is too long";
+    return false;
+  }
+  const size_t words = size_t(SearchWordsTable(document.size()));
+  const size_t head = size_t(SearchHeadTable(SearchHeadClass(headword)));
+  return Insert(FState->Db, FState->Inserts[words].get(), recNo, document, error) &&
+         Insert(FState->Db, FState->Inserts[head].get(), recNo, headword, error);
 }
 
 bool TSearchIndexWriter::AddToTable(int32_t recNo, std::string_view text, std::string* error) {

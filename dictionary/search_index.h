@@ -63,11 +63,6 @@ class TSearchIndexWriter {
   bool CreateTemporary(std::string* error);
   // Adds a record's headword and article text (UTF-8).
   bool Add(int32_t recNo, std::string_view headword, std::string_view text, std::string* error);
-  // Adds a record whose text IndexedTokens turned into tokens already (on another
-  // thread); textSize is the size of the headword, a line break and the text, and
-  // headClass SearchHeadClass(headword): they rank the record.
-  bool AddIndexed(int32_t recNo, std::string_view headword, std::string_view tokens,
-                  size_t textSize, int headClass, std::string* error);
   // Creates a private file at path (which must not exist yet) holding table alone
   // (0 .. kSearchIndexTables - 1). Finish merges it and closes it, keeping the file;
   // whoever made it removes it.
