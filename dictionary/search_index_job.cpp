@@ -67,10 +67,12 @@ bool TSearchIndexJob::Start(const std::string& path, const std::string& headword
 void TSearchIndexJob::Add(int32_t recNo, std::string_view headword, std::string_view text) {
   FFilling.Bytes.append(headword).append(text);
   FFilling.Items.push_back({recNo, uint32_t(headword.size()), uint32_t(text.size())});
-  if (FFilling.Bytes.size() >= kBatchBytes) {
-    FFilling.Number = FBatches++;
-    Put(std::exchange(FFilling, TBatch{}));
-  }
+  if (FFilling.Bytes.size() >= kBatchBytes) HandOverFilling();
+}
+
+void TSearchIndexJob::HandOverFilling() {
+  FFilling.Number = FBatches++;
+  Put(std::exchange(FFilling, TBatch{}));
 }
 
 bool TSearchIndexJob::Put(TBatch batch) {
@@ -163,10 +165,7 @@ bool TSearchIndexJob::Finish(std::string* error) {
     if (error) *error = "search index: not started";
     return false;
   }
-  if (!FFilling.Items.empty()) {
-    FFilling.Number = FBatches++;
-    Put(std::exchange(FFilling, TBatch{}));
-  }
+  if (!FFilling.Items.empty()) HandOverFilling();
   {
     std::lock_guard<std::mutex> hold(FLock);
     FNoMore = true;

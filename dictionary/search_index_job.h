@@ -70,6 +70,8 @@ class TSearchIndexJob {
   // Waits for room in the queue of batches handed over and puts batch there; false when
   // the job failed.
   bool Put(TBatch batch);
+  // Numbers the batch being filled and puts it in the queue (Put).
+  void HandOverFilling();
   // Hands the tables' parts of batch number to their writers, after those of every
   // batch before it; false when the job failed.
   bool Deliver(uint64_t number, std::array<TTableBatch, kSearchIndexTables>& parts);
