@@ -339,22 +339,23 @@ bool ReadStarDict(const std::string& ifoPath, TEntrySink* sink, TSkipLog* skips,
       const size_t i = chunk.Begin + n;
       progress.Advance(static_cast<int64_t>(i));
       const TStarDictWord& w = words[i];
+      const std::string_view word = w.WordIn(idx);
       const TStarDictChunk::TParsed& p = chunk.Parsed[n];
       if (w.Size > kMaxArticleBytes) {
-        skips->Add("article longer than 1 MiB, left out", std::string(w.WordIn(idx)));
+        skips->Add("article longer than 1 MiB, left out", std::string(word));
         for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
         }
         continue;
       }
       if (!p.Ok) {
-        *error = dictPath + ": the article of \"" + ClipText(w.WordIn(idx)) + "\" is damaged";
+        *error = dictPath + ": the article of \"" + ClipText(word) + "\" is damaged";
         return false;
       }
       for (char t : p.Skipped)
         skips->Add(std::string("StarDict article part of type '") + t + "' (not text)",
-                   std::string(w.WordIn(idx)));
+                   std::string(word));
       ++*entries;
-      sink->Entry(SquashBlanks(w.WordIn(idx)), p.Parts, {});
+      sink->Entry(SquashBlanks(word), p.Parts, {});
       for (; nextSyn < synonyms.size() && synonyms[nextSyn].Index == i; ++nextSyn) {
         ++*entries;
         sink->Entry(SquashBlanks(synonyms[nextSyn].Word), p.Parts, p.Stored);
