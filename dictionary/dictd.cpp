@@ -1,6 +1,7 @@
 #include "dictionary/dictd.h"
 
-#include <cctype>
+#include <strings.h>
+
 #include <cstring>
 #include <sstream>
 
@@ -38,13 +39,10 @@ bool IsTranslationLine(std::string_view line) {
   static constexpr std::string_view kLabels[] = {"synonym:", "synonyms:", "antonym:", "antonyms:",
                                                  "see:",     "see also:", "note:",    "notes:"};
   if (line.substr(0, 1) == "\"" || line.substr(0, 3) == "\u201C") return false;  // " or “
-  for (std::string_view label : kLabels) {
-    if (line.size() < label.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < label.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(line[i])) == label[i];
-    if (same) return false;
-  }
+  for (std::string_view label : kLabels)
+    if (line.size() >= label.size() &&
+        ::strncasecmp(line.data(), label.data(), label.size()) == 0)
+      return false;
   return true;
 }
 
