@@ -569,7 +569,10 @@ TResult TDictDirection::Write(const std::string& dataPath, const std::string& in
                   bytes.substr(unplacedAt + keySize, textSize));
       unplacedAt += keySize + textSize;
       // The bytes of placed records go once they are many: the buffer stays small.
-      if (unplacedAt >= kPlacedBytesKept) unplacedBytes.erase(0, unplacedAt), unplacedAt = 0;
+      if (unplacedAt >= kPlacedBytesKept) {
+        unplacedBytes.erase(0, unplacedAt);
+        unplacedAt = 0;
+      }
     });
   const size_t width = layout_.Key.Size;
   const size_t referenceAt = width + layout_.Text.Size;  // the article's blob reference
